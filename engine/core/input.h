@@ -1,0 +1,52 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine::input {
+
+enum class Key { Escape, Left, Right, Up, Down, A, D, Enter, Backspace, Other };
+
+// Edge of this frame: the key went down during it. The back key is Escape.
+bool keyDown(Key key);
+bool keyHeld(Key key);
+inline bool backKeyDown() { return keyDown(Key::Escape); }
+
+// Taps in canvas units, delivered to the event system once per frame.
+struct Tap {
+    Vec2 position;
+};
+const std::vector<Tap>& tapsThisFrame();
+void setMultiTouch(bool enabled);  // off: at most one tap per frame is delivered
+bool multiTouch();
+
+// Text typed this frame, for the focused input field.
+const std::string& typedText();
+int backspacesThisFrame();
+
+// Scroll wheel or drag this frame, in canvas units, at a canvas position.
+struct Scroll {
+    Vec2 position;
+    float dy;
+};
+const std::vector<Scroll>& scrollsThisFrame();
+
+// Virtual axes by name. "Horizontal": arrow keys and A/D, ramping toward -1 or +1 like a
+// game engine's axis (sensitivity 3 per second, gravity 3 per second, snap on reversal);
+// a script can set it directly.
+float getAxis(const std::string& name);
+void setAxis(const std::string& name, float value);  // held until cleared
+void clearAxis(const std::string& name);
+
+// The frame loop feeds these; scripts and tests use them too.
+void beginFrame();  // clears this frame's edges, taps, text and scrolls
+void pressKey(Key key);
+void releaseKey(Key key);
+void addTap(Vec2 canvasPosition);
+void addText(const std::string& utf8);
+void addBackspace();
+void addScroll(Vec2 canvasPosition, float dy);
+void updateAxes(float dt);
+
+}  // namespace engine::input

@@ -1,0 +1,235 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Object;
+class Component;
+class Scene;
+class Task;
+class Description;
+
+// Shared life token: reset when its owner is destroyed, so every handle sees it go.
+struct LifeToken {};
+
+// A non-owning reference that knows when its target has been destroyed.
+template <class T>
+class Handle {
+public:
+    Handle() = default;
+    Handle(T* target);  // defined below Object and Component
+    T* get() const { return token_.expired() ? nullptr : target_; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    void reset() { token_.reset(); target_ = nullptr; }
+    friend bool operator==(const Handle& a, const Handle& b) { return a.get() == b.get(); }
+
+private:
+    std::weak_ptr<LifeToken> token_;
+    T* target_ = nullptr;
+};
+
+// Maps the objects and components of a copied tree to their copies, so that references
+// inside the tree point into the copy afterwards.
+class CloneMap {
+public:
+    void add(const void* original, void* copy) { map_[original] = copy; }
+    template <class T>
+    T* find(T* original) const {
+        auto it = map_.find(original);
+        return it == map_.end() ? original : static_cast<T*>(it->second);
+    }
+    template <class T>
+    void remap(T*& ref) const { ref = find(ref); }
+    template <class T>
+    void remap(Handle<T>& ref) const { if (T* t = ref.get()) ref = Handle<T>(find(t)); }
+
+private:
+    std::unordered_map<const void*, void*> map_;
+};
+
+// Placement of an object. Canvas units, origin at the top-left of the canvas, y down.
+// The pivot of the object sits at localPosition, measured from the anchor point in the
+// parent's rectangle (anchorMin == anchorMax) or from the stretched anchor rectangle.
+// localEulerAngles are degrees about x, y, z; a turn about x or y foreshortens the drawing.
+struct Transform {
+    Vec3 localPosition{};
+    Vec3 localEulerAngles{};
+    Vec3 localScale{1, 1, 1};
+    Vec2 sizeDelta{100, 100};  // the size when the anchors meet; added to the stretch otherwise
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+};
+
+class Component {
+public:
+    Component() = default;
+    Component(const Component&) = default;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component();
+
+    Object& object() const { return *object_; }
+    Transform& transform() const;
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    bool destroyed() const { return !life_; }
+    Handle<Component> handle();
+
+    // The engine's calls. awake: when the component is created (for a scene, after its
+    // set-up function has returned; on an inactive object, when it first becomes active).
+    // start: before its first update. update: once per frame. fixedUpdate: once per 0.02 s
+    // of game time. onDestroy: when it or its object is destroyed. An exception thrown
+    // from any of them ends that call only: it is logged as an error line.
+    virtual void awake() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void fixedUpdate() {}
+    virtual void onDestroy() {}
+    virtual void onEnable() {}
+    virtual void onDisable() {}
+
+    // Copying object trees: every component type can copy itself with its field values;
+    // remap() then points its references to objects of the copied tree at their copies.
+    virtual std::unique_ptr<Component> clone() const = 0;
+    virtual void remap(const CloneMap& map) {}
+
+    // What the tree dump shows of this component: its type name and visible state.
+    virtual const char* typeName() const = 0;
+    virtual void describe(Description& d) const {}
+
+    // Stepwise tasks that end with this component. The task runs at once up to its first
+    // wait, then the engine resumes it once per frame.
+    void startTask(Task task);
+    void stopAllTasks();
+
+private:
+    friend class Object;
+    friend class World;
+    template <class> friend class Handle;
+    Object* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
+};
+
+// Convenience base: clone() and typeName() for a component type.
+template <class Derived>
+class ComponentOf : public Component {
+public:
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+    }
+};
+
+class Object {
+public:
+    explicit Object(std::string name = "Object");
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+
+    bool activeSelf() const { return active_; }
+    bool activeInHierarchy() const;
+    void setActive(bool on);
+    bool destroyed() const { return !life_; }
+    Handle<Object> handle();
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    // Hierarchy. setParent appends at the end of the new parent's children; nullptr makes
+    // the object a root of its scene. keepWorld keeps its world position.
+    Object* parent() const { return parent_; }
+    const std::vector<Object*>& children() const { return children_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Object* child(int index) const;  // nullptr when out of range
+    void setParent(Object* parent, bool keepWorld = false);
+    int siblingIndex() const;
+    void setSiblingIndex(int index);
+    Scene* scene() const { return scene_; }
+
+    // World placement (canvas units): the object's rectangle and its pivot position.
+    Rect worldRect() const;
+    Vec2 rectSize() const;  // the object's own width and height before scaling
+    Vec3 position() const;  // world position of the pivot
+    void setPosition(Vec3 world);
+    Vec3 lossyScale() const;
+    void rotate(Vec3 degrees);  // adds to localEulerAngles
+    void translate(Vec3 delta);  // along the object's own axes
+
+    // Components. addComponent creates it; awake is called at once when the object is
+    // active and not inside a scene set-up (then after the set-up).
+    template <class T, class... Args>
+    T* addComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        attach(std::move(c));
+        return raw;
+    }
+    template <class T>
+    T* getComponent() const {
+        for (auto& c : components_)
+            if (!c->destroyed())
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> getComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (!c->destroyed())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const;  // self first, then depth-first
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    void destroyComponent(Component* c);  // onDestroy now, freed at the end of the frame
+
+private:
+    friend class Scene;
+    friend class World;
+    friend class Component;
+    template <class> friend class Handle;
+    void attach(std::unique_ptr<Component> c);
+
+    std::string name_;
+    std::string tag_;
+    bool active_ = true;
+    Transform transform_;
+    Object* parent_ = nullptr;
+    std::vector<Object*> children_;
+    Scene* scene_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
+};
+
+template <class T>
+T* Object::getComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (auto* t = getComponent<T>()) return t;
+    for (Object* c : children_)
+        if (auto* t = c->getComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+}
+
+template <class T>
+Handle<T>::Handle(T* target) : target_(target) {
+    if (target) token_ = target->life_;
+}
+
+}  // namespace engine

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+namespace engine::platform {
+void quit();               // the frame loop ends after this frame
+bool quitRequested();
+void vibrate();            // a no-op on the desktop
+// Opens an http or https address in the browser (xdg-open, the address as one argument,
+// never through a shell). Any other scheme is refused with a warning line; false then.
+bool openUrl(const std::string& url);
+std::string name();        // "Linux" here, "Android" there
+bool isAndroid();
+}  // namespace engine::platform
+
+namespace engine {
+// Two-dimensional Perlin noise with values from 0 to 1.
+float perlinNoise(float x, float y);
+}  // namespace engine

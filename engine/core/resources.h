@@ -1,0 +1,49 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+// A decoded picture (RGBA pixels, kept in an SDL surface by the implementation) and a
+// sprite: a rectangle of a picture. The renderer uploads pictures to textures lazily.
+struct PictureData;
+struct Sprite {
+    std::shared_ptr<PictureData> picture;
+    int x = 0, y = 0, w = 0, h = 0;  // pixels of the picture
+    std::string name;                // the resource path or sheet entry it came from
+    bool pixelArt = true;            // nearest-neighbour scaling
+    Vec2 pivot{0.5f, 0.5f};
+    float pixelsPerUnit = 100;
+};
+using SpritePtr = std::shared_ptr<const Sprite>;
+
+// Makes a sprite of a whole picture decoded from PNG (or any SDL_image format) bytes.
+SpritePtr spriteFromImageBytes(const std::string& bytes, const std::string& name);
+int pictureWidth(const PictureData& p);
+int pictureHeight(const PictureData& p);
+
+namespace resources {
+// Resources live under one root folder and are named by path without extension
+// ("Sprites/bulbasaur", "Type/PokeTypes"). A path that would leave the root (a ".." part,
+// an absolute path, a backslash, a NUL) loads nothing and writes a warning line.
+void setRoot(const std::filesystem::path& root);
+const std::filesystem::path& root();
+std::optional<std::filesystem::path> resolve(const std::string& path, const std::string& extension);
+
+// Text files: "<path>.json", "<path>.txt" or the path as given. Cached after the first read.
+std::shared_ptr<const std::string> loadText(const std::string& path);
+// Pictures: "<path>.png". nullptr when missing (nothing logged for a plain miss).
+SpritePtr loadSprite(const std::string& path);
+// Picture sheets: "<path>.png" with "<path>.json" beside it:
+//   {"sprites": [{"name": "bug", "x": 0, "y": 0, "w": 32, "h": 32}, ...]}
+// The sub-pictures in file order; empty when missing.
+const std::vector<SpritePtr>& loadSheet(const std::string& path);
+void clearCache();
+}  // namespace resources
+
+}  // namespace engine
