@@ -1,0 +1,7 @@
+#pragma once
+
+// Registers every scene set-up of the app under its name. The title scene is the first.
+namespace app {
+void registerAllScenes();
+inline constexpr const char* kFirstScene = "Title";
+}  // namespace app
