@@ -40,13 +40,14 @@ void setAxis(const std::string& name, float value);  // held until cleared
 void clearAxis(const std::string& name);
 
 // The frame loop feeds these; scripts and tests use them too.
-void beginFrame();  // clears this frame's edges, taps, text and scrolls
+void beginFrame();  // clears this frame's edges, taps, text and scrolls (World::frame also does at its end)
 void pressKey(Key key);
 void releaseKey(Key key);
 void addTap(Vec2 canvasPosition);
 void addText(const std::string& utf8);
 void addBackspace();
 void addScroll(Vec2 canvasPosition, float dy);
-void updateAxes(float dt);
+void updateAxes(float dt);  // World::frame calls it with the frame's time
+void reset();               // releases every key, clears axes; multi-touch back on
 
 }  // namespace engine::input

@@ -1,8 +1,9 @@
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <typeinfo>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -14,6 +15,9 @@ class Component;
 class Scene;
 class Task;
 class Description;
+namespace detail {
+struct Access;
+}
 
 // Shared life token: reset when its owner is destroyed, so every handle sees it go.
 struct LifeToken {};
@@ -38,27 +42,48 @@ private:
 
 // Maps the objects and components of a copied tree to their copies, so that references
 // inside the tree point into the copy afterwards.
+// A flat sorted table: copies are made in bulk (card templates), so no node allocations.
 class CloneMap {
 public:
-    void add(const void* original, void* copy) { map_[original] = copy; }
+    void add(const void* original, void* copy) {
+        map_.emplace_back(original, copy);
+        sorted_ = false;
+    }
     template <class T>
     T* find(T* original) const {
-        auto it = map_.find(original);
-        return it == map_.end() ? original : static_cast<T*>(it->second);
+        if (!original) return nullptr;
+        if (!sorted_) sort();
+        const void* key = static_cast<const void*>(original);
+        auto it = std::lower_bound(map_.begin(), map_.end(), key,
+                                   [](const auto& e, const void* k) { return e.first < k; });
+        return (it == map_.end() || it->first != key) ? original : static_cast<T*>(it->second);
     }
     template <class T>
     void remap(T*& ref) const { ref = find(ref); }
     template <class T>
     void remap(Handle<T>& ref) const { if (T* t = ref.get()) ref = Handle<T>(find(t)); }
+    void clear() { map_.clear(); sorted_ = true; }
+    std::size_t size() const { return map_.size(); }
 
 private:
-    std::unordered_map<const void*, void*> map_;
+    void sort() const {
+        std::sort(map_.begin(), map_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        sorted_ = true;
+    }
+    mutable std::vector<std::pair<const void*, void*>> map_;
+    mutable bool sorted_ = true;
 };
 
 // Placement of an object. Canvas units, origin at the top-left of the canvas, y down.
 // The pivot of the object sits at localPosition, measured from the anchor point in the
 // parent's rectangle (anchorMin == anchorMax) or from the stretched anchor rectangle.
+// Anchors and pivot are fractions of a rectangle from its top-left corner (0, 0) to its
+// bottom-right corner (1, 1). A root object's parent rectangle is the whole canvas
+// (kRootRect). localScale scales the object's rectangle and everything below it about
+// the object's pivot.
 // localEulerAngles are degrees about x, y, z; a turn about x or y foreshortens the drawing.
+inline constexpr Rect kRootRect{0, 0, 720, 1280};
+
 struct Transform {
     Vec3 localPosition{};
     Vec3 localEulerAngles{};
@@ -72,7 +97,8 @@ struct Transform {
 class Component {
 public:
     Component() = default;
-    Component(const Component&) = default;
+    // A copy (clone()) starts a life of its own: not attached, not awoken, not started.
+    Component(const Component& other) : enabled_(other.enabled_) {}
     Component& operator=(const Component&) = delete;
     virtual ~Component();
 
@@ -113,11 +139,13 @@ public:
 private:
     friend class Object;
     friend class World;
+    friend struct detail::Access;
     template <class> friend class Handle;
     Object* object_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
+    bool live_ = false;  // between onEnable and onDisable
     std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
 };
 
@@ -204,6 +232,7 @@ private:
     friend class Scene;
     friend class World;
     friend class Component;
+    friend struct detail::Access;
     template <class> friend class Handle;
     void attach(std::unique_ptr<Component> c);
 
@@ -216,6 +245,9 @@ private:
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
+    bool destroying_ = false;
+    bool hasDeadComponents_ = false;
+    bool moving_ = false;
 };
 
 template <class T>

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace engine::platform {
@@ -8,6 +9,8 @@ void vibrate();            // a no-op on the desktop
 // Opens an http or https address in the browser (xdg-open, the address as one argument,
 // never through a shell). Any other scheme is refused with a warning line; false then.
 bool openUrl(const std::string& url);
+// Replaces the browser start (tests, headless runs); the scheme check still comes first.
+void setUrlOpener(std::function<bool(const std::string&)> opener);
 std::string name();        // "Linux" here, "Android" there
 bool isAndroid();
 }  // namespace engine::platform

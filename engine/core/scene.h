@@ -23,9 +23,11 @@ public:
 private:
     friend class World;
     friend class Object;
+    friend struct detail::Access;
     std::string name_;
     std::vector<std::unique_ptr<Object>> owned_;  // every object that belongs to this scene
     std::vector<Object*> rootOrder_;
+    bool deadObjects_ = false;  // some owned objects wait to be freed at the end of the frame
 };
 
 // The done flag of an asynchronous scene load or unload; tasks wait on it.

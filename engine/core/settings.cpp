@@ -1,0 +1,21 @@
+#include "engine/core/settings.h"
+
+namespace engine::settings {
+
+namespace {
+std::string& apiBaseValue() {
+    static std::string value = "https://pokeapi.co/";
+    return value;
+}
+std::string& adGameIdValue() {
+    static std::string value;
+    return value;
+}
+}  // namespace
+
+const std::string& apiBase() { return apiBaseValue(); }
+void setApiBase(std::string url) { apiBaseValue() = std::move(url); }
+const std::string& adGameId() { return adGameIdValue(); }
+void setAdGameId(std::string id) { adGameIdValue() = std::move(id); }
+
+}  // namespace engine::settings
