@@ -1,0 +1,126 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+
+// The audio engine: clips, sources carried by objects, mixer groups, the audio clock and
+// one output device (SDL2 or offline). Every call is for the main thread; the mixer runs
+// on the device's thread (SDL2) or inside renderOffline (offline) and never waits on the
+// main thread.
+namespace engine::audio {
+
+// Decoded audio in float, interleaved. Length and positions count frames per channel.
+struct AudioClip {
+    int sampleRate = 0;
+    int channels = 0;
+    int lengthSamples = 0;
+    std::vector<float> data;
+    std::string name;
+};
+using ClipPtr = std::shared_ptr<const AudioClip>;
+
+// "Music/title" -> Music/title.ogg or Music/title.wav under the resources root (a path that
+// names its extension is taken as it is). Decoded once and cached by path; nullptr (and a
+// warning line) when missing or undecodable.
+ClipPtr loadClip(const std::string& resourcePath);
+// WAV (PCM 8/16/24/32-bit, float 32/64-bit) or OGG Vorbis, chosen by the file's content.
+ClipPtr loadClipFile(const std::filesystem::path& file);
+ClipPtr decodeClip(const std::string& bytes, const std::string& name);
+ClipPtr makeClip(int sampleRate, int channels, std::vector<float> interleaved, std::string name);
+void clearClipCache();
+
+// 16-bit PCM WAV of interleaved float frames (clamped to -1..1). false when it cannot be written.
+bool writeWav(const std::filesystem::path& file, const float* interleaved, std::int64_t frames,
+              int channels, int sampleRate);
+
+// A named bus with a volume of its own; every source routed to it is scaled by it.
+struct MixerGroup {
+    std::string name;
+    float volume = 1;
+};
+// The group of that name, made on first use; the same object for the same name.
+std::shared_ptr<MixerGroup> mixerGroup(const std::string& name);
+
+// The audio clock: frames mixed / output rate, in seconds. On the SDL2 device the main
+// thread sees the clock and every source position as one picture taken at the start of
+// each frame (or at update()), so a schedule computed from a position and the clock is exact.
+double dspTime();
+int outputSampleRate();
+int outputChannels();
+std::int64_t framesMixed();
+// Takes a fresh picture of the mixer's clock and positions and hands pending field
+// changes of every source to the mixer. The first audio call of each frame does it;
+// programs that run no frames call it themselves.
+void update();
+
+// A source of sound carried by an object. Its clip, volume, loop flag and group are
+// plain fields; changes reach the mixer at the next call on the source or the next frame
+// (assigning another clip stops the source and rewinds it).
+class AudioSource : public ComponentOf<AudioSource> {
+public:
+    AudioSource();
+    AudioSource(const AudioSource& other);
+    ~AudioSource() override;
+
+    ClipPtr clip;
+    float volume = 1;
+    bool loop = false;
+    bool playOnAwake = false;
+    std::shared_ptr<MixerGroup> outputGroup;
+
+    // Plays from the position it holds, now (at the start of the next mixed buffer).
+    void play();
+    // Plays from the position it holds, from output frame round(time x rate); a time
+    // already past starts at once. Clears a scheduled stop and a pause.
+    void playScheduled(double dspTime);
+    // Moves the start of a scheduled source; on a playing one it schedules anew.
+    void setScheduledStartTime(double dspTime);
+    // Stops at output frame round(time x rate) (that frame is silent). A later call
+    // replaces the earlier time. The position stays where it stopped.
+    void setScheduledEndTime(double dspTime);
+    // Stops now and rewinds to 0.
+    void stop();
+    // Freezes the source: its position, and its scheduled start and stop wait with it
+    // (their times are not moved).
+    void pause();
+    void unPause();
+
+    // From the moment it is scheduled (or played) until it stops or its clip ends; a
+    // paused source still counts as playing.
+    bool isPlaying() const;
+    bool isPaused() const;
+    // The clip frame the mixer is at, on the same picture as dspTime(). A scheduled
+    // source keeps the position it was given until its start.
+    int timeSamples() const;
+    void setTimeSamples(int sample);
+
+    void awake() override;
+    void update() override;
+    void onDestroy() override;
+    const char* typeName() const override { return "AudioSource"; }
+    void describe(Description& d) const override;
+
+    struct State;  // the engine's bookkeeping for this source
+
+private:
+    friend struct SourceAccess;
+    std::unique_ptr<State> state_;
+};
+
+// Devices. Opening one closes the one before, rewinds the clock to 0 and stops every source.
+// Before any device is opened the engine behaves as an offline device of 48000 Hz stereo.
+bool openDevice(int bufferFrames = 512);  // SDL2 output; false (and a warning line) when none
+void openOfflineDevice(int sampleRate = 48000, int channels = 2);
+bool isOffline();
+// Offline device: mixes the next frames into interleavedOut (overwritten), advancing the clock.
+void renderOffline(float* interleavedOut, int frames);
+// Offline device: mixes and discards audio up to the clock time reached after seconds more
+// (kept as an exact running total, so many small steps do not drift).
+void advanceOffline(double seconds);
+void closeDevice();
+
+}  // namespace engine::audio

@@ -1,0 +1,1 @@
+// mixer: filled in next
