@@ -3,6 +3,7 @@
 // Canvas; the canvas is 720 x 1280 reference units (a portrait phone), scaled into the
 // window with letterboxing. Coordinates are canvas units, y down (see engine/core/object.h).
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,25 +11,73 @@
 #include "engine/core/resources.h"
 #include "engine/core/description.h"
 
+namespace engine {
+class Scene;
+}
+
 namespace engine::ui {
 
 constexpr float kCanvasWidth = 720;
 constexpr float kCanvasHeight = 1280;
 
-// A listener list, as controls carry them (onClick, onValueChanged).
+// A listener list, as controls carry them (onClick, onValueChanged). addListener returns
+// an id for removeListener. Listeners added during an invoke run from the next invoke on;
+// listeners removed during an invoke are skipped. Invoking allocates nothing.
 template <class... Args>
 class Event {
 public:
-    void addListener(std::function<void(Args...)> f) { listeners_.push_back(std::move(f)); }
-    void removeAllListeners() { listeners_.clear(); }
-    int listenerCount() const { return static_cast<int>(listeners_.size()); }
+    Event() = default;
+    Event(const Event& o) : slots_(o.slots_), nextId_(o.nextId_) {}
+    Event& operator=(const Event& o) {
+        slots_ = o.slots_;
+        nextId_ = o.nextId_;
+        return *this;
+    }
+
+    int addListener(std::function<void(Args...)> f) {
+        int id = nextId_++;
+        slots_.push_back({id, std::make_shared<std::function<void(Args...)>>(std::move(f)), false});
+        return id;
+    }
+    void removeListener(int id) {
+        for (auto& s : slots_)
+            if (s.id == id) s.removed = true;
+        compact();
+    }
+    void removeAllListeners() {
+        for (auto& s : slots_) s.removed = true;
+        compact();
+    }
+    int listenerCount() const {
+        int n = 0;
+        for (auto& s : slots_) n += s.removed ? 0 : 1;
+        return n;
+    }
     void invoke(Args... args) const {
-        auto copy = listeners_;  // a listener may add listeners
-        for (auto& f : copy) f(args...);
+        ++depth_;
+        const std::size_t n = slots_.size();
+        for (std::size_t i = 0; i < n && i < slots_.size(); ++i) {
+            if (slots_[i].removed) continue;
+            auto f = slots_[i].fn;  // keeps the listener alive while it runs
+            (*f)(args...);
+        }
+        --depth_;
+        compact();
     }
 
 private:
-    std::vector<std::function<void(Args...)>> listeners_;
+    struct Slot {
+        int id;
+        std::shared_ptr<std::function<void(Args...)>> fn;
+        bool removed;
+    };
+    void compact() const {
+        if (depth_ > 0) return;
+        std::erase_if(slots_, [](const Slot& s) { return s.removed; });
+    }
+    mutable std::vector<Slot> slots_;
+    mutable int depth_ = 0;
+    int nextId_ = 1;
 };
 
 // The root of a drawn user interface. Objects under it are drawn in tree order (later
@@ -37,13 +86,17 @@ class Canvas : public ComponentOf<Canvas> {
 public:
     int sortOrder = 0;
     const char* typeName() const override { return "Canvas"; }
+    void describe(Description& d) const override;
 };
 
-// Anything drawn: a colour and whether it catches taps.
+// Anything drawn: a colour and whether it catches taps. A control tints its target
+// graphic by state (pressed, disabled); the renderer draws drawColor().
 class Graphic : public Component {
 public:
     Color color = Color::white();
     bool raycastTarget = true;
+    Color tint = Color::white();  // set by the control whose targetGraphic this is
+    Color drawColor() const { return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a}; }
 };
 
 enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
@@ -84,8 +137,18 @@ public:
     Color normalColor = Color::white();
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    float pressedSeconds = 0.12f;       // how long a tap shows the pressed tint
     void remap(const CloneMap& map) override { map.remap(targetGraphic); }
     virtual void onTap(Vec2 canvasPosition) {}
+    void update() override;             // tints targetGraphic
+    // interactable, enabled, active, and no non-interactable group above it.
+    bool isInteractable() const;
+
+protected:
+    void markPressed();
+
+private:
+    double pressedUntil_ = -1;
 };
 
 class Button : public Selectable {
@@ -104,7 +167,8 @@ public:
     const char* typeName() const override { return "Mask"; }
 };
 
-// Alpha multiplies the whole subtree; a non-interactable group takes no taps;
+// Alpha multiplies the whole subtree; a non-interactable group takes no taps (its
+// controls do not respond; its graphics still stop taps unless blocksRaycasts is false);
 // blocksRaycasts false lets taps through.
 class CanvasGroup : public ComponentOf<CanvasGroup> {
 public:
@@ -116,35 +180,51 @@ public:
     void describe(Description& d) const override;
 };
 
+// A drop-down list. A tap opens the option list as an overlay: objects under the root
+// canvas, drawn on top, one button per option carrying a Text that shows the option
+// exactly. A tap on an option selects it and closes the list; a tap elsewhere closes it.
 class Dropdown : public Selectable {
 public:
     std::vector<std::string> options;
     Text* captionText = nullptr;   // shows the selected option
     Event<int> onValueChanged;
+    float itemHeight = 64;         // of one option in the open list
+    Color listColor = Color::white();
+    Color itemColor{0.96f, 0.97f, 0.99f, 1};
+    Color selectedItemColor{0.80f, 0.87f, 0.98f, 1};
     int value() const { return value_; }
     void setValue(int v);                 // calls onValueChanged when it changes
     void setValueWithoutNotify(int v);
     void clearOptions();
     void addOptions(const std::vector<std::string>& more);
-    bool isOpen() const { return open_ != nullptr; }
+    void refreshShownValue();             // the caption shows options[value], or nothing
+    bool isOpen() const;
+    Object* openList() const;             // the overlay's root while open, else nullptr
     void show();                          // opens the list as an overlay
     void hide();
     void onTap(Vec2 p) override;
     void update() override;
+    void onDisable() override;
+    void onDestroy() override;
     void remap(const CloneMap& map) override;
     std::unique_ptr<Component> clone() const override;
     const char* typeName() const override { return "Dropdown"; }
     void describe(Description& d) const override;
 
 private:
+    void select(int index);
     int value_ = 0;
     Object* open_ = nullptr;
+    Handle<Object> openHandle_;
 };
 
+// A one-line text field. Typed text from engine::input goes to the focused field; a
+// backspace deletes one UTF-8 character; Enter ends the editing. A tap focuses the field,
+// a tap elsewhere unfocuses it.
 class InputField : public Selectable {
 public:
     Text* textComponent = nullptr;
-    Text* placeholder = nullptr;
+    Text* placeholder = nullptr;          // shown while the text is empty
     Event<const std::string&> onValueChanged;
     const std::string& text() const { return text_; }
     void setText(const std::string& t);   // calls onValueChanged when it changes
@@ -152,24 +232,46 @@ public:
     void activateInputField();            // takes the focus (the keyboard opens)
     void deactivateInputField();
     void onTap(Vec2 p) override;
-    void update() override;               // takes typed text while focused
+    void start() override;
+    void update() override;
+    void onDisable() override;
+    // Applies this frame's typed text and backspaces (the event system calls it for the
+    // focused field).
+    void takeTypedInput(const std::string& typed, int backspaces);
     void remap(const CloneMap& map) override;
     std::unique_ptr<Component> clone() const override;
     const char* typeName() const override { return "InputField"; }
     void describe(Description& d) const override;
 
 private:
+    void refresh();
     std::string text_;
 };
 
-// Lays out its children top to bottom.
+// Lays out its active children top to bottom. It takes over their anchors (top-left of
+// the group) and positions. Laid out when something it depends on has changed (late in
+// the frame) and by forceLayout(); switched off (setEnabled(false)) it leaves them alone.
 class VerticalLayoutGroup : public ComponentOf<VerticalLayoutGroup> {
 public:
     float spacing = 0;
     float paddingTop = 0, paddingBottom = 0, paddingLeft = 0, paddingRight = 0;
     bool childControlWidth = false;   // stretch children to the group's width
     bool childAlignCenter = true;
+    ~VerticalLayoutGroup() override;
+    void awake() override;
+    void onDestroy() override;
+    void onEnable() override { dirty_ = true; }
+    void setDirty() { dirty_ = true; }
+    void layoutNow();                 // lays out children, then fits the height when asked
+    float preferredHeight() const;
     const char* typeName() const override { return "VerticalLayoutGroup"; }
+    void describe(Description& d) const override;
+
+private:
+    friend void layoutPass(bool force);
+    unsigned long long signature() const;
+    unsigned long long lastSignature_ = 0;
+    bool dirty_ = true;
 };
 
 // Sets the object's height to what its layout group needs.
@@ -179,7 +281,12 @@ public:
     const char* typeName() const override { return "ContentSizeFitter"; }
 };
 
-// A scroll view: drags, the wheel and inertia move content vertically inside viewport.
+// A scroll view: drags, the wheel and inertia move content vertically inside viewport,
+// held within the content's bounds. Scroll input dy > 0 moves the content up, bringing
+// later content into view (a wheel turned toward the user, a finger dragging upwards).
+// Scrolls arriving on consecutive frames are a drag: when they stop, inertia carries the
+// content on. onValueChanged fires after every move, also when someone else moved the
+// content (noticed in update).
 class ScrollRect : public Component {
 public:
     Object* content = nullptr;
@@ -188,33 +295,59 @@ public:
     bool horizontal = false;
     bool inertia = true;
     float decelerationRate = 0.135f;
-    Event<Vec2> onValueChanged;      // the normalised position after a move
-    float velocity = 0;
+    Event<Vec2> onValueChanged;      // the normalised position after a move (y: 1 top, 0 bottom)
+    float velocity = 0;              // canvas units per second, positive downwards through the content
     void scrollBy(float dy);         // moves content, clamps, fires onValueChanged
     void scrollToTop();
+    void onScrollInput(float dy);    // the event system's delivery of wheel and drag
+    float scrollOffset() const;      // how far the content's top is above the viewport's top
+    float maxScrollOffset() const;
+    Vec2 normalizedPosition() const;
+    Object& viewportObject() const { return viewport ? *viewport : object(); }
     void update() override;
     void remap(const CloneMap& map) override;
     std::unique_ptr<Component> clone() const override;
     const char* typeName() const override { return "ScrollRect"; }
+    void describe(Description& d) const override;
+
+private:
+    void moveContent(float delta);
+    float lastOffset_ = 0;
+    bool tracking_ = false;
+    long long inputFrame_ = -2;
+    long long lastInputFrame_ = -2;
+    float inputThisFrame_ = 0;
 };
 
-// A horizontally snapping carousel: its items are the children of content, one page each.
+// A horizontally snapping carousel: its items are the children of content, one page each,
+// a page as wide as the carousel's own rectangle. Scroll input drags it (dy > 0 toward
+// the next page); when the drag stops it snaps to the nearest page.
 class HorizontalScrollSnap : public Component {
 public:
     Object* content = nullptr;
+    float snapSpeed = 12;            // the share of the way to the page covered per second
     int currentPage() const { return page_; }
+    int pageCount() const;
     void goToPage(int page);
     void nextPage();
     void previousPage();
+    void onScrollInput(float dy);
     Event<int> onPageChanged;
     void update() override;
+    void onEnable() override { laidOutCount_ = -1; }
     void remap(const CloneMap& map) override;
     std::unique_ptr<Component> clone() const override;
     const char* typeName() const override { return "HorizontalScrollSnap"; }
     void describe(Description& d) const override;
 
 private:
+    void layoutPages();
+    void setPage(int page);
     int page_ = 0;
+    float offset_ = 0;
+    int laidOutCount_ = -1;
+    Vec2 laidOutSize_{};
+    long long dragFrame_ = -2;
 };
 
 // The occlusion helper for long scroll lists, on the scroll view's object. Initialise takes
@@ -222,28 +355,44 @@ private:
 // first scroll after that it switches the content's layout group and size fitter off, so
 // the items keep their places; on every scroll it shows the items within the visible area
 // plus a margin and hides the rest. Removing it leaves items and layout as they are.
+// It does nothing per frame: it works on the scroll view's onValueChanged.
 class ScrollOcclusion : public Component {
 public:
     bool initOnAwake = true;   // false: waits for an explicit init()
     float margin = 200;        // canvas units above and below the view
+    ScrollRect* scrollRect = nullptr;  // found on the object (or above or below it) when empty
     void init();
     bool initialized() const { return initialized_; }
+    bool layoutSwitchedOff() const { return layoutOff_; }
     const std::vector<Object*>& items() const { return items_; }
+    int shownCount() const { return shown_; }
     void awake() override;
     void onDestroy() override;
+    void remap(const CloneMap& map) override { map.remap(scrollRect); }
     std::unique_ptr<Component> clone() const override;
     const char* typeName() const override { return "ScrollOcclusion"; }
     void describe(Description& d) const override;
 
 private:
     void onScroll();
+    void detach();
+    void switchLayoutOff();
+    void visibleRange(int& first, int& last) const;
     bool initialized_ = false;
     bool layoutOff_ = false;
     std::vector<Object*> items_;
+    std::vector<Handle<Object>> itemHandles_;
+    std::vector<float> tops_, bottoms_;  // item edges relative to the content's top
+    bool sorted_ = true;
+    int first_ = 0, last_ = 0;          // items [first_, last_) are the shown ones
+    int shown_ = 0;
     int listener_ = -1;
+    Handle<Component> listenedTo_;
 };
 
 // Noise-threshold dissolve on an image: while on, the picture dissolves over `duration`.
+// The renderer cuts away the pixels whose perlinNoise(u * 8, v * 8) < progress and draws
+// edgeColor along the cut.
 class Dissolve : public ComponentOf<Dissolve> {
 public:
     bool on = false;
@@ -263,12 +412,31 @@ Object* currentSelected();
 void setSelected(Object* object);
 void deliverFrameInput();   // the core input hook; installed by ui::install()
 Object* hitTest(Vec2 canvasPosition);  // the object a tap there would reach, or nullptr
+// The topmost object under the point that catches taps (a raycast-target graphic or a
+// control), whether or not a control takes them; nullptr when none.
+Object* raycast(Vec2 canvasPosition);
+void deliverTap(Vec2 canvasPosition);            // what a tap there does, now
+void deliverScroll(Vec2 canvasPosition, float dy);
+InputField* focusedField();
+Dropdown* openDropdown();
 }  // namespace events
+
+// Canvases (objects carrying a Canvas, not under another one) of every loaded scene in
+// drawing order: by sortOrder, then scene order. Taps are tested in the reverse order.
+std::vector<Object*> canvasesInDrawOrder();
+void canvasesInDrawOrder(std::vector<Object*>& out);
+// The product of the alphas of the enabled groups on the object and above it.
+float groupAlpha(const Object& object);
 
 // Recomputes every layout group and size fitter at once (an immediate layout pass).
 void forceLayout();
+// Lays out the groups whose children, sizes or settings changed (the late frame hook).
+void layoutPass(bool force = false);
 
 // Installs the event system and the layout pass into the frame loop.
 void install();
+
+// A root object with a Canvas covering the whole 720 x 1280 canvas.
+Object* createCanvas(Scene& scene, const std::string& name, int sortOrder = 0);
 
 }  // namespace engine::ui

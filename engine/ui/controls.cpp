@@ -1,0 +1,117 @@
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/description.h"
+#include "engine/core/time.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_internal.h"
+
+namespace engine::ui {
+
+namespace detail {
+
+std::string colorJson(const Color& c) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "[%.3g,%.3g,%.3g,%.3g]", c.r, c.g, c.b, c.a);
+    return buf;
+}
+
+void placeTopLeft(Object& obj, float x, float y, float w, float h) {
+    Transform& t = obj.transform();
+    t.anchorMin = t.anchorMax = {0, 0};
+    t.sizeDelta = {w, h};
+    t.localPosition.x = x + t.pivot.x * w;
+    t.localPosition.y = y + t.pivot.y * h;
+}
+
+void stretch(Object& obj, float left, float top, float right, float bottom) {
+    Transform& t = obj.transform();
+    t.anchorMin = {0, 0};
+    t.anchorMax = {1, 1};
+    t.sizeDelta = {-(left + right), -(top + bottom)};
+    // The pivot sits at localPosition from its point in the anchor rectangle.
+    t.localPosition.x = left - t.pivot.x * (left + right);
+    t.localPosition.y = top - t.pivot.y * (top + bottom);
+}
+
+Object& rootCanvasObject(Object& obj) {
+    Object* found = nullptr;
+    Object* top = &obj;
+    for (Object* o = &obj; o; o = o->parent()) {
+        if (o->getComponent<Canvas>()) found = o;
+        top = o;
+    }
+    return found ? *found : *top;
+}
+
+bool groupsAllowInteraction(const Object& obj) {
+    for (const Object* o = &obj; o; o = o->parent())
+        for (auto* g : o->getComponents<CanvasGroup>())
+            if (g->enabled() && !g->interactable) return false;
+    return true;
+}
+
+}  // namespace detail
+
+void Canvas::describe(Description& d) const { d.add("sortOrder", sortOrder); }
+
+void Text::describe(Description& d) const { d.add("text", text); }
+
+void Image::setFill(float amount) { fillAmount = std::clamp(amount, 0.0f, 1.0f); }
+
+void Image::describe(Description& d) const {
+    d.add("sprite", sprite ? sprite->name : std::string());
+    d.add("fill", static_cast<double>(fillAmount));
+    d.addRaw("color", detail::colorJson(color));
+}
+
+void CanvasGroup::setAlpha(float a) { alpha = std::clamp(a, 0.0f, 1.0f); }
+
+void CanvasGroup::describe(Description& d) const {
+    d.add("alpha", static_cast<double>(alpha));
+    d.add("interactable", interactable);
+    d.add("blocksRaycasts", blocksRaycasts);
+}
+
+bool Selectable::isInteractable() const {
+    return interactable && enabled() && !destroyed() && object().activeInHierarchy() &&
+           detail::groupsAllowInteraction(object());
+}
+
+void Selectable::markPressed() { pressedUntil_ = time::sinceStart() + pressedSeconds; }
+
+void Selectable::update() {
+    if (!targetGraphic) return;
+    if (!interactable)
+        targetGraphic->tint = disabledColor;
+    else if (time::sinceStart() < pressedUntil_)
+        targetGraphic->tint = pressedColor;
+    else
+        targetGraphic->tint = normalColor;
+}
+
+void Button::onTap(Vec2) {
+    if (!isInteractable()) return;
+    markPressed();
+    onClick.invoke();
+}
+
+std::unique_ptr<Component> Button::clone() const {
+    auto copy = std::make_unique<Button>(*this);
+    copy->onClick.removeAllListeners();
+    return copy;
+}
+
+void Button::describe(Description& d) const { d.add("interactable", interactable); }
+
+void Dissolve::update() {
+    if (!on || progress >= 1) return;
+    progress = duration > 0 ? std::min(1.0f, progress + time::deltaTime() / duration) : 1.0f;
+}
+
+void Dissolve::describe(Description& d) const {
+    d.add("on", on);
+    d.add("progress", static_cast<double>(progress));
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,235 @@
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/world.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_internal.h"
+
+namespace engine::ui {
+
+namespace {
+
+Handle<Object> gSelected;
+Handle<Component> gFocused;
+Handle<Component> gOpenDropdown;
+
+Rect intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+enum class RayKind { Tap, Scroll };
+
+// The topmost object of o's subtree (o included) under p that catches rays, in drawing
+// order: children over their parent, later siblings over earlier ones.
+Object* visit(Object* o, Vec2 p, bool blocks, const Rect* clip, RayKind kind) {
+    if (!o->activeSelf()) return nullptr;
+    bool target = false;
+    bool masks = false;
+    for (const auto& c : o->components()) {
+        if (c->destroyed() || !c->enabled()) continue;
+        Component* comp = c.get();
+        if (auto* g = dynamic_cast<CanvasGroup*>(comp)) {
+            if (!g->blocksRaycasts) blocks = false;
+        } else if (auto* gr = dynamic_cast<Graphic*>(comp)) {
+            target = target || gr->raycastTarget;
+        } else if (dynamic_cast<Selectable*>(comp)) {
+            target = true;
+        } else if (dynamic_cast<Mask*>(comp)) {
+            masks = true;
+        } else if (kind == RayKind::Scroll &&
+                   (dynamic_cast<ScrollRect*>(comp) || dynamic_cast<HorizontalScrollSnap*>(comp))) {
+            target = true;
+        }
+    }
+    Rect rect{};
+    const bool needRect = target || masks;
+    if (needRect) rect = o->worldRect();
+
+    bool childrenReachable = true;
+    Rect childClip{};
+    const Rect* childClipPtr = clip;
+    if (masks) {
+        childClip = clip ? intersect(*clip, rect) : rect;
+        childClipPtr = &childClip;
+        childrenReachable = childClip.contains(p);
+    }
+    if (childrenReachable) {
+        const auto& children = o->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (Object* hit = visit(*it, p, blocks, childClipPtr, kind)) return hit;
+    }
+    if (blocks && target && rect.contains(p) && (!clip || clip->contains(p))) return o;
+    return nullptr;
+}
+
+void collectCanvases(Object* o, std::vector<Object*>& out) {
+    if (!o->activeSelf()) return;
+    if (auto* c = o->getComponent<Canvas>(); c && c->enabled()) {
+        out.push_back(o);
+        return;
+    }
+    for (Object* child : o->children()) collectCanvases(child, out);
+}
+
+int sortOrderOf(const Object* o) {
+    auto* c = o->getComponent<Canvas>();
+    return c ? c->sortOrder : 0;
+}
+
+Object* raycastAll(Vec2 p, RayKind kind) {
+    thread_local std::vector<Object*> canvases;
+    canvasesInDrawOrder(canvases);
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+        if (Object* hit = visit(*it, p, true, nullptr, kind)) return hit;
+    return nullptr;
+}
+
+Selectable* controlFor(Object* hit) {
+    for (Object* o = hit; o; o = o->parent())
+        for (auto* s : o->getComponents<Selectable>())
+            if (s->enabled()) return s;
+    return nullptr;
+}
+
+// The open drop-down list takes rays first; nullptr when none is open.
+Object* openListRoot() {
+    Dropdown* d = events::openDropdown();
+    if (!d) return nullptr;
+    if (!d->object().activeInHierarchy() || !d->openList()) {
+        d->hide();
+        return nullptr;
+    }
+    return d->openList();
+}
+
+template <class F>
+void guarded(const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        log::error(std::string(what) + ": " + e.what());
+    } catch (...) {
+        log::error(std::string(what) + ": unknown exception");
+    }
+}
+
+bool scrollHandlerAt(Object* from, float dy) {
+    for (Object* o = from; o; o = o->parent()) {
+        if (auto* s = o->getComponent<ScrollRect>(); s && s->enabled()) {
+            s->onScrollInput(dy);
+            return true;
+        }
+        if (auto* s = o->getComponent<HorizontalScrollSnap>(); s && s->enabled()) {
+            s->onScrollInput(dy);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace detail {
+void setOpenDropdown(Dropdown* d) { gOpenDropdown = d ? Handle<Component>(d) : Handle<Component>(); }
+void setFocusedField(InputField* f) { gFocused = f ? Handle<Component>(f) : Handle<Component>(); }
+}  // namespace detail
+
+void canvasesInDrawOrder(std::vector<Object*>& out) {
+    out.clear();
+    for (Object* root : engine::detail::allRootsInOrder()) collectCanvases(root, out);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Object* a, const Object* b) { return sortOrderOf(a) < sortOrderOf(b); });
+}
+
+std::vector<Object*> canvasesInDrawOrder() {
+    std::vector<Object*> out;
+    canvasesInDrawOrder(out);
+    return out;
+}
+
+float groupAlpha(const Object& object) {
+    float a = 1;
+    for (const Object* o = &object; o; o = o->parent())
+        for (auto* g : o->getComponents<CanvasGroup>())
+            if (g->enabled()) a *= g->alpha;
+    return a;
+}
+
+namespace events {
+
+Object* currentSelected() { return gSelected.get(); }
+
+void setSelected(Object* object) { gSelected = object ? object->handle() : Handle<Object>(); }
+
+InputField* focusedField() { return static_cast<InputField*>(gFocused.get()); }
+
+Dropdown* openDropdown() { return static_cast<Dropdown*>(gOpenDropdown.get()); }
+
+Object* raycast(Vec2 p) {
+    if (Object* list = openListRoot()) return visit(list, p, true, nullptr, RayKind::Tap);
+    return raycastAll(p, RayKind::Tap);
+}
+
+Object* hitTest(Vec2 p) {
+    Object* hit = raycast(p);
+    Selectable* control = hit ? controlFor(hit) : nullptr;
+    return control && control->isInteractable() ? &control->object() : nullptr;
+}
+
+void deliverTap(Vec2 p) {
+    Object* hit = raycast(p);
+    Selectable* control = hit ? controlFor(hit) : nullptr;
+    const bool takes = control && control->isInteractable();
+    if (InputField* field = focusedField(); field && (!takes || control != field)) field->deactivateInputField();
+    // Selected before the control acts, so its listeners see the tapped control.
+    setSelected(takes ? &control->object() : nullptr);
+    if (takes) control->onTap(p);
+}
+
+void deliverScroll(Vec2 p, float dy) {
+    Object* hit = nullptr;
+    if (Object* list = openListRoot())
+        hit = visit(list, p, true, nullptr, RayKind::Scroll);
+    else
+        hit = raycastAll(p, RayKind::Scroll);
+    if (hit) scrollHandlerAt(hit, dy);
+}
+
+void deliverFrameInput() {
+    for (const input::Tap& tap : input::tapsThisFrame()) guarded("tap", [&] { deliverTap(tap.position); });
+    for (const input::Scroll& s : input::scrollsThisFrame()) guarded("scroll", [&] { deliverScroll(s.position, s.dy); });
+    if (InputField* field = focusedField()) {
+        if (!field->isInteractable()) {
+            field->deactivateInputField();
+        } else {
+            const std::string& typed = input::typedText();
+            const int backspaces = input::backspacesThisFrame();
+            if (!typed.empty() || backspaces > 0) guarded("typing", [&] { field->takeTypedInput(typed, backspaces); });
+        }
+    }
+}
+
+}  // namespace events
+
+void install() {
+    World::setInputHook(&events::deliverFrameInput);
+    World::addLateHook([] { layoutPass(false); });
+}
+
+Object* createCanvas(Scene& scene, const std::string& name, int sortOrder) {
+    Object* o = scene.createObject(name);
+    o->addComponent<Canvas>()->sortOrder = sortOrder;
+    Transform& t = o->transform();
+    t.anchorMin = t.anchorMax = {0, 0};
+    t.pivot = {0, 0};
+    t.localPosition = {0, 0, 0};
+    t.sizeDelta = {kCanvasWidth, kCanvasHeight};
+    return o;
+}
+
+}  // namespace engine::ui

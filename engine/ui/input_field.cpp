@@ -1,0 +1,93 @@
+#include "engine/core/description.h"
+#include "engine/core/input.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_internal.h"
+
+namespace engine::ui {
+
+namespace {
+
+void popUtf8Character(std::string& s) {
+    if (s.empty()) return;
+    std::size_t i = s.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;  // continuation bytes
+    s.erase(i);
+}
+
+}  // namespace
+
+void InputField::setText(const std::string& t) {
+    if (t == text_) {
+        refresh();
+        return;
+    }
+    text_ = t;
+    refresh();
+    const std::string copy = text_;  // a listener may set the text again
+    onValueChanged.invoke(copy);
+}
+
+void InputField::refresh() {
+    if (textComponent) textComponent->text = text_;
+    if (!placeholder) return;
+    const bool show = text_.empty();
+    if (&placeholder->object() != &object()) {
+        if (placeholder->object().activeSelf() != show) placeholder->object().setActive(show);
+    } else if (placeholder->enabled() != show) {
+        placeholder->setEnabled(show);
+    }
+}
+
+bool InputField::isFocused() const { return events::focusedField() == this; }
+
+void InputField::activateInputField() {
+    if (!isInteractable()) return;
+    if (InputField* other = events::focusedField(); other && other != this) other->deactivateInputField();
+    detail::setFocusedField(this);
+}
+
+void InputField::deactivateInputField() {
+    if (isFocused()) detail::setFocusedField(nullptr);
+}
+
+void InputField::onTap(Vec2) {
+    if (!isInteractable()) return;
+    markPressed();
+    activateInputField();
+}
+
+void InputField::start() { refresh(); }
+
+void InputField::update() {
+    Selectable::update();
+    if (isFocused() && input::keyDown(input::Key::Enter)) deactivateInputField();
+}
+
+void InputField::onDisable() { deactivateInputField(); }
+
+void InputField::takeTypedInput(const std::string& typed, int backspaces) {
+    if (typed.empty() && backspaces <= 0) return;
+    std::string next = text_ + typed;
+    for (int i = 0; i < backspaces; ++i) popUtf8Character(next);
+    setText(next);
+}
+
+void InputField::remap(const CloneMap& map) {
+    Selectable::remap(map);
+    map.remap(textComponent);
+    map.remap(placeholder);
+}
+
+std::unique_ptr<Component> InputField::clone() const {
+    auto copy = std::make_unique<InputField>(*this);
+    copy->onValueChanged.removeAllListeners();
+    return copy;
+}
+
+void InputField::describe(Description& d) const {
+    d.add("text", text_);
+    d.add("focused", isFocused());
+    d.add("interactable", interactable);
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,146 @@
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/description.h"
+#include "engine/ui/ui.h"
+
+namespace engine::ui {
+
+namespace {
+
+// Groups on objects that have woken; the late hook lays out the dirty ones.
+std::vector<VerticalLayoutGroup*>& registry() {
+    static auto* groups = new std::vector<VerticalLayoutGroup*>;
+    return *groups;
+}
+
+void unregisterGroup(VerticalLayoutGroup* g) { std::erase(registry(), g); }
+
+int depthOf(const Object& o) {
+    int d = 0;
+    for (const Object* p = o.parent(); p; p = p->parent()) ++d;
+    return d;
+}
+
+struct Hasher {
+    unsigned long long h = 1469598103934665603ull;
+    void add(const void* data, std::size_t n) {
+        auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    }
+    void add(float f) { add(&f, sizeof f); }
+    void add(Vec2 v) { add(v.x); add(v.y); }
+    void add(bool b) { add(&b, 1); }
+    void add(const void* ptr) { add(&ptr, sizeof ptr); }
+};
+
+ContentSizeFitter* fitterOf(const Object& o) {
+    auto* f = o.getComponent<ContentSizeFitter>();
+    return f && f->enabled() && f->fitVertical ? f : nullptr;
+}
+
+}  // namespace
+
+VerticalLayoutGroup::~VerticalLayoutGroup() { unregisterGroup(this); }
+
+void VerticalLayoutGroup::awake() {
+    dirty_ = true;
+    if (std::find(registry().begin(), registry().end(), this) == registry().end()) registry().push_back(this);
+}
+
+void VerticalLayoutGroup::onDestroy() { unregisterGroup(this); }
+
+unsigned long long VerticalLayoutGroup::signature() const {
+    Hasher h;
+    const Object& self = object();
+    h.add(self.rectSize().x);
+    h.add(spacing);
+    h.add(paddingTop);
+    h.add(paddingBottom);
+    h.add(paddingLeft);
+    h.add(paddingRight);
+    h.add(childControlWidth);
+    h.add(childAlignCenter);
+    h.add(static_cast<const void*>(fitterOf(self)));
+    for (const Object* c : self.children()) {
+        h.add(static_cast<const void*>(c));
+        h.add(c->activeSelf());
+        if (!c->activeSelf()) continue;
+        const Transform& t = c->transform();
+        h.add(t.sizeDelta);
+        h.add(t.anchorMin);
+        h.add(t.anchorMax);
+        h.add(t.pivot);
+        h.add(Vec2{t.localScale.x, t.localScale.y});
+    }
+    return h.h;
+}
+
+float VerticalLayoutGroup::preferredHeight() const {
+    float total = paddingTop + paddingBottom;
+    int shown = 0;
+    for (const Object* c : object().children()) {
+        if (!c->activeSelf()) continue;
+        total += c->rectSize().y * c->transform().localScale.y;
+        ++shown;
+    }
+    if (shown > 1) total += spacing * static_cast<float>(shown - 1);
+    return total;
+}
+
+void VerticalLayoutGroup::layoutNow() {
+    Object& self = object();
+    const float width = self.rectSize().x;
+    const float inner = width - paddingLeft - paddingRight;
+    float y = paddingTop;
+    bool first = true;
+    for (Object* c : self.children()) {
+        if (!c->activeSelf()) continue;  // hidden children take no room
+        Transform& t = c->transform();
+        Vec2 size = c->rectSize();
+        if (childControlWidth) size.x = inner / (t.localScale.x != 0 ? t.localScale.x : 1);
+        t.anchorMin = t.anchorMax = {0, 0};
+        t.sizeDelta = size;
+        const float w = size.x * t.localScale.x;
+        const float h = size.y * t.localScale.y;
+        if (!first) y += spacing;
+        first = false;
+        const float x = childAlignCenter ? paddingLeft + (inner - w) / 2 : paddingLeft;
+        t.localPosition.x = x + t.pivot.x * w;
+        t.localPosition.y = y + t.pivot.y * h;
+        y += h;
+    }
+    if (fitterOf(self)) {
+        Transform& t = self.transform();
+        const float height = preferredHeight();
+        const float stretchShare = t.anchorMax.y - t.anchorMin.y;
+        const float parentHeight = self.parent() ? self.parent()->rectSize().y : kCanvasHeight;
+        t.sizeDelta.y = height - stretchShare * parentHeight;
+    }
+    lastSignature_ = signature();
+    dirty_ = false;
+}
+
+void VerticalLayoutGroup::describe(Description& d) const { d.add("spacing", static_cast<double>(spacing)); }
+
+void layoutPass(bool force) {
+    auto& groups = registry();
+    // Inner groups first: their fitted heights feed the groups around them.
+    std::sort(groups.begin(), groups.end(), [](VerticalLayoutGroup* a, VerticalLayoutGroup* b) {
+        return depthOf(a->object()) > depthOf(b->object());
+    });
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        VerticalLayoutGroup* g = groups[i];
+        if (g->destroyed()) continue;
+        if (!g->enabled()) {
+            g->dirty_ = true;  // switched back on, it lays out again
+            continue;
+        }
+        if (!g->object().activeInHierarchy()) continue;
+        if (force || g->dirty_ || g->signature() != g->lastSignature_) g->layoutNow();
+    }
+}
+
+void forceLayout() { layoutPass(true); }
+
+}  // namespace engine::ui

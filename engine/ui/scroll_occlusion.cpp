@@ -1,0 +1,155 @@
+#include <algorithm>
+
+#include "engine/core/description.h"
+#include "engine/core/log.h"
+#include "engine/ui/ui.h"
+
+namespace engine::ui {
+
+namespace {
+
+ScrollRect* findScrollRect(Object& o) {
+    for (Object* p = &o; p; p = p->parent())
+        if (auto* s = p->getComponent<ScrollRect>()) return s;
+    return o.getComponentInChildren<ScrollRect>(true);
+}
+
+}  // namespace
+
+void ScrollOcclusion::awake() {
+    if (initOnAwake) init();
+}
+
+void ScrollOcclusion::detach() {
+    if (auto* c = listenedTo_.get()) static_cast<ScrollRect*>(c)->onValueChanged.removeListener(listener_);
+    listenedTo_.reset();
+    listener_ = -1;
+}
+
+void ScrollOcclusion::init() {
+    detach();
+    initialized_ = false;
+    layoutOff_ = false;
+    items_.clear();
+    itemHandles_.clear();
+    tops_.clear();
+    bottoms_.clear();
+    ScrollRect* sr = scrollRect ? scrollRect : findScrollRect(object());
+    if (!sr || !sr->content) {
+        log::warning("ScrollOcclusion on " + object().name() + ": no scroll view with content");
+        return;
+    }
+    scrollRect = sr;
+    for (Object* child : sr->content->children()) {
+        if (!child->activeSelf()) continue;  // hidden children are not items and stay hidden
+        items_.push_back(child);
+        itemHandles_.push_back(child->handle());
+    }
+    first_ = 0;
+    last_ = shown_ = static_cast<int>(items_.size());
+    listenedTo_ = Handle<Component>(sr);
+    listener_ = sr->onValueChanged.addListener([self = handle()](Vec2) {
+        if (auto* c = self.get()) static_cast<ScrollOcclusion*>(c)->onScroll();
+    });
+    initialized_ = true;
+}
+
+void ScrollOcclusion::switchLayoutOff() {
+    Object* content = scrollRect->content;
+    // The items keep the places the automatic layout gives them now.
+    if (auto* group = content->getComponent<VerticalLayoutGroup>()) {
+        if (group->enabled()) group->layoutNow();
+        group->setEnabled(false);
+    }
+    if (auto* fitter = content->getComponent<ContentSizeFitter>()) fitter->setEnabled(false);
+    layoutOff_ = true;
+
+    const float contentTop = content->worldRect().y;
+    tops_.resize(items_.size());
+    bottoms_.resize(items_.size());
+    sorted_ = true;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        Object* item = itemHandles_[i].get();
+        const Rect r = item ? item->worldRect() : Rect{};
+        tops_[i] = r.y - contentTop;
+        bottoms_[i] = r.y + r.h - contentTop;
+        if (i > 0 && (tops_[i] < tops_[i - 1] || bottoms_[i] < bottoms_[i - 1])) sorted_ = false;
+    }
+}
+
+void ScrollOcclusion::visibleRange(int& first, int& last) const {
+    Object* content = scrollRect->content;
+    const Rect view = scrollRect->viewportObject().worldRect();
+    const float contentTop = content->worldRect().y;
+    const float from = view.y - contentTop - margin;
+    const float to = view.y + view.h - contentTop + margin;
+    // Items lie top to bottom, so the shown ones are one run: binary search its ends.
+    first = static_cast<int>(std::upper_bound(bottoms_.begin(), bottoms_.end(), from) - bottoms_.begin());
+    last = static_cast<int>(std::lower_bound(tops_.begin(), tops_.end(), to) - tops_.begin());
+    if (last < first) last = first;
+}
+
+void ScrollOcclusion::onScroll() {
+    if (!initialized_ || !enabled() || destroyed() || !scrollRect || !scrollRect->content) return;
+    const int n = static_cast<int>(items_.size());
+    auto setShown = [this](int i, bool on) {
+        if (Object* item = itemHandles_[i].get())
+            if (item->activeSelf() != on) item->setActive(on);
+    };
+
+    const bool firstScroll = !layoutOff_;
+    if (firstScroll) switchLayoutOff();
+
+    if (!sorted_) {
+        // Items placed out of order by hand: test each one.
+        const Rect view = scrollRect->viewportObject().worldRect();
+        const float contentTop = scrollRect->content->worldRect().y;
+        const float from = view.y - contentTop - margin, to = view.y + view.h - contentTop + margin;
+        shown_ = 0;
+        for (int i = 0; i < n; ++i) {
+            const bool on = bottoms_[i] > from && tops_[i] < to;
+            setShown(i, on);
+            shown_ += on ? 1 : 0;
+        }
+        return;
+    }
+
+    int first = 0, last = 0;
+    visibleRange(first, last);
+    if (firstScroll) {
+        for (int i = 0; i < n; ++i) setShown(i, i >= first && i < last);
+        first_ = first;
+        last_ = last;
+        shown_ = last - first;
+        return;
+    }
+    if (first == first_ && last == last_) return;
+    // Only the items entering or leaving the shown run change.
+    for (int i = first_; i < last_; ++i)
+        if (i < first || i >= last) setShown(i, false);
+    for (int i = first; i < last; ++i)
+        if (i < first_ || i >= last_) setShown(i, true);
+    first_ = first;
+    last_ = last;
+    shown_ = last - first;
+}
+
+void ScrollOcclusion::onDestroy() { detach(); }
+
+std::unique_ptr<Component> ScrollOcclusion::clone() const {
+    auto copy = std::make_unique<ScrollOcclusion>();
+    copy->initOnAwake = initOnAwake;
+    copy->margin = margin;
+    copy->scrollRect = scrollRect;
+    return copy;
+}
+
+void ScrollOcclusion::describe(Description& d) const {
+    d.add("initialized", initialized_);
+    d.add("items", static_cast<int>(items_.size()));
+    d.add("shown", initialized_ ? shown_ : 0);
+    d.add("hidden", initialized_ ? static_cast<int>(items_.size()) - shown_ : 0);
+    d.add("layoutOff", layoutOff_);
+}
+
+}  // namespace engine::ui
