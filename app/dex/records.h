@@ -1,0 +1,173 @@
+#pragma once
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "engine/json/json.h"
+
+// The dex records: plain data whose field names are the JSON keys of the packed data
+// files. dexbuild writes those files with these types and the app reads them back with them.
+namespace app {
+
+using engine::json::field;
+
+struct AbilityData {
+    std::string n;
+    int id = 0;
+    bool isH = false;
+    static constexpr auto fields() {
+        return std::make_tuple(field("n", &AbilityData::n), field("id", &AbilityData::id), field("isH", &AbilityData::isH));
+    }
+};
+
+struct StatsData {
+    int bs = 0;
+    static constexpr auto fields() { return std::make_tuple(field("bs", &StatsData::bs)); }
+};
+
+struct TypeData {
+    std::string n;
+    static constexpr auto fields() { return std::make_tuple(field("n", &TypeData::n)); }
+};
+
+struct FlavorText {
+    std::string v;  // game version label
+    std::string e;  // the text, line and form feeds as the source has them
+    static constexpr auto fields() { return std::make_tuple(field("v", &FlavorText::v), field("e", &FlavorText::e)); }
+};
+
+struct Forms {
+    int id = 0;
+    std::string n;
+    static constexpr auto fields() { return std::make_tuple(field("id", &Forms::id), field("n", &Forms::n)); }
+};
+
+struct PokeSpecieData {
+    std::vector<FlavorText> FTE;
+    std::vector<Forms> varieties;
+    std::string Gen;
+    std::string G;
+    static constexpr auto fields() {
+        return std::make_tuple(field("FTE", &PokeSpecieData::FTE), field("varieties", &PokeSpecieData::varieties),
+                               field("Gen", &PokeSpecieData::Gen), field("G", &PokeSpecieData::G));
+    }
+};
+
+struct PokemonData {
+    int id = 0;
+    std::string N;
+    std::vector<AbilityData> Ab;
+    std::vector<StatsData> St;
+    std::vector<TypeData> T;
+    PokeSpecieData info;
+    static constexpr auto fields() {
+        return std::make_tuple(field("id", &PokemonData::id), field("N", &PokemonData::N), field("Ab", &PokemonData::Ab),
+                               field("St", &PokemonData::St), field("T", &PokemonData::T),
+                               field("info", &PokemonData::info));
+    }
+};
+
+struct GalarPokemon {
+    int id = 0;
+    std::string name;
+    std::vector<int> base_stats;
+    std::vector<std::string> abilities;  // the hidden one last
+    std::vector<std::string> types;
+    std::string description;
+    static constexpr auto fields() {
+        return std::make_tuple(field("id", &GalarPokemon::id), field("name", &GalarPokemon::name),
+                               field("base_stats", &GalarPokemon::base_stats),
+                               field("abilities", &GalarPokemon::abilities), field("types", &GalarPokemon::types),
+                               field("description", &GalarPokemon::description));
+    }
+};
+
+struct GalarDex {
+    std::vector<GalarPokemon> pokedex;
+    static constexpr auto fields() { return std::make_tuple(field("pokedex", &GalarDex::pokedex)); }
+};
+
+struct AbEffectData {
+    std::string effect;
+    std::string short_effect;
+    static constexpr auto fields() {
+        return std::make_tuple(field("effect", &AbEffectData::effect), field("short_effect", &AbEffectData::short_effect));
+    }
+};
+
+struct AbEffectInfo {
+    int id = 0;
+    AbEffectData effect_entries;
+    static constexpr auto fields() {
+        return std::make_tuple(field("id", &AbEffectInfo::id), field("effect_entries", &AbEffectInfo::effect_entries));
+    }
+};
+
+struct AbEffect {
+    std::vector<AbEffectInfo> abilities;
+    static constexpr auto fields() { return std::make_tuple(field("abilities", &AbEffect::abilities)); }
+};
+
+// The values are fixed: they index the type-icon sheet and order the type filter.
+enum class TypeName {
+    bug = 0,
+    dark = 1,
+    dragon = 2,
+    electric = 3,
+    steel = 4,
+    fairy = 5,
+    fighting = 6,
+    fire = 7,
+    flying = 8,
+    water = 9,
+    ghost = 10,
+    grass = 11,
+    ground = 12,
+    ice = 13,
+    normal = 14,
+    poison = 15,
+    psychic = 16,
+    rock = 17,
+};
+
+inline constexpr int typeNameCount = 18;
+
+inline constexpr std::array<std::string_view, typeNameCount> typeNames{
+    "bug",   "dark",  "dragon", "electric", "steel",  "fairy",  "fighting", "fire",    "flying",
+    "water", "ghost", "grass",  "ground",   "ice",    "normal", "poison",   "psychic", "rock",
+};
+
+// The name of a value ("" for a value outside the enumeration).
+constexpr std::string_view typeNameText(TypeName t) {
+    int i = static_cast<int>(t);
+    return i >= 0 && i < typeNameCount ? typeNames[i] : std::string_view{};
+}
+
+// The value of a name, compared exactly ("Grass" is no type name).
+constexpr std::optional<TypeName> typeNameFromText(std::string_view name) {
+    for (int i = 0; i < typeNameCount; ++i)
+        if (typeNames[i] == name) return static_cast<TypeName>(i);
+    return std::nullopt;
+}
+
+inline bool readJson(const engine::json::Value& v, TypeName& out) {
+    auto t = typeNameFromText(v.asString());
+    if (!t) return false;
+    out = *t;
+    return true;
+}
+
+inline void writeJson(engine::json::Writer& w, TypeName t) { w.value(typeNameText(t)); }
+
+// The orders of the list; the values are the option indices of the sort drop-down list.
+enum class Filter {
+    NumberAsc = 0,
+    NumberDesc = 1,
+    AtoZ = 2,
+    ZtoA = 3,
+};
+
+}  // namespace app
