@@ -32,7 +32,10 @@ public:
         multi_ = curl_multi_init();
     }
     ~Client() {
-        cancelAll();
+        for (auto& [easy, transfer] : transfers_) {
+            curl_multi_remove_handle(multi_, easy);
+            curl_easy_cleanup(easy);
+        }
         curl_multi_cleanup(multi_);
         curl_global_cleanup();
     }
@@ -97,6 +100,9 @@ public:
             finishFailed(*transfer->request, "cancelled");
         }
         transfers_.clear();
+        // A fresh multi handle: the old one's cache of open connections goes with it.
+        curl_multi_cleanup(multi_);
+        multi_ = curl_multi_init();
     }
 
     int pending() const { return static_cast<int>(transfers_.size()); }

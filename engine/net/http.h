@@ -43,7 +43,8 @@ struct Timeouts {
 void setTimeouts(Timeouts t);
 Timeouts timeouts();
 
-// Ends every pending request as a transport failure ("cancelled").
+// Ends every pending request as a transport failure ("cancelled") and closes the
+// connections kept open for reuse.
 void cancelAll();
 
 }  // namespace engine::net
