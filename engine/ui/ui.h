@@ -358,6 +358,8 @@ private:
 // It does nothing per frame: it works on the scroll view's onValueChanged.
 class ScrollOcclusion : public Component {
 public:
+    ScrollOcclusion() = default;
+    explicit ScrollOcclusion(bool initOnAwake) : initOnAwake(initOnAwake) {}
     bool initOnAwake = true;   // false: waits for an explicit init()
     float margin = 200;        // canvas units above and below the view
     ScrollRect* scrollRect = nullptr;  // found on the object (or above or below it) when empty

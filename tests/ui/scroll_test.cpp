@@ -1,0 +1,146 @@
+#include "tests/ui/ui_fixture.h"
+
+namespace uitest {
+namespace {
+
+class ScrollTest : public UiTest {
+protected:
+    ScrollRect* scrollRect = nullptr;
+    Object* content = nullptr;
+    std::vector<float> reported;  // normalised y after each move
+
+    // A 400-high view at y = 100 over 1000 units of content.
+    void build() {
+        makeScene([this](Scene& s) {
+            Object* canvas = createCanvas(s, "Canvas");
+            Object* view = box(s, "View", canvas, 0, 100, 400, 400);
+            view->addComponent<Image>();
+            scrollRect = view->addComponent<ScrollRect>();
+            content = box(s, "Content", view, 0, 0, 400, 1000);
+            scrollRect->content = content;
+        });
+        scrollRect->onValueChanged.addListener([this](Vec2 v) { reported.push_back(v.y); });
+        frame();
+    }
+};
+
+TEST_F(ScrollTest, MovesAreClampedAndReported) {
+    build();
+    scrollRect->scrollBy(300);
+    EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), 300);
+    EXPECT_FLOAT_EQ(content->worldRect().y, 100 - 300);
+    scrollRect->scrollBy(1000);
+    EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), 600);
+    scrollRect->scrollBy(50);  // already at the bottom: no move, no report
+    scrollRect->scrollToTop();
+    EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), 0);
+    EXPECT_EQ(reported, (std::vector<float>{0.5f, 0.0f, 1.0f}));
+
+    // The wheel over the view scrolls it; a single step does not glide on.
+    scroll({200, 300}, 120);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), 120);
+    scroll({600, 300}, 120);  // outside the view
+    EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), 120);
+
+    // Content that shrinks below the offset is pulled back within bounds.
+    content->transform().sizeDelta.y = 450;
+    frame();
+    EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), 50);
+}
+
+TEST_F(ScrollTest, DragGlidesOnAndSlowsToAStop) {
+    build();
+    for (int i = 0; i < 3; ++i) scroll({200, 300}, 10);
+    const float released = scrollRect->scrollOffset();
+    frame();
+    const float firstGlide = scrollRect->scrollOffset() - released;
+    EXPECT_GT(firstGlide, 5);
+    for (int i = 0; i < 600; ++i) frame();
+    const float rest = scrollRect->scrollOffset();
+    EXPECT_GT(rest, released + firstGlide);
+    EXPECT_LT(rest, 600);
+    EXPECT_FLOAT_EQ(scrollRect->velocity, 0);
+
+    scrollRect->inertia = false;
+    scroll({200, 300}, 10);
+    scroll({200, 300}, 10);
+    frame();
+    frame();
+    EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), rest + 20);
+}
+
+class CarouselTest : public UiTest {
+protected:
+    HorizontalScrollSnap* snap = nullptr;
+    Object* content = nullptr;
+    std::vector<int> pages;
+
+    void SetUp() override {
+        UiTest::SetUp();
+        makeScene([this](Scene& s) {
+            Object* canvas = createCanvas(s, "Canvas");
+            Object* view = box(s, "Carousel", canvas, 60, 200, 600, 400);
+            view->addComponent<Image>();
+            view->addComponent<Mask>();
+            snap = view->addComponent<HorizontalScrollSnap>();
+            content = s.createObject("Content", view);
+            snap->content = content;
+            for (int i = 0; i < 4; ++i) box(s, "Page", content, 0, 0, 300, 300)->addComponent<Image>();
+        });
+        snap->onPageChanged.addListener([this](int p) { pages.push_back(p); });
+        frame();
+    }
+    float pageCenterX(int i) const { return content->child(i)->worldRect().center().x; }
+    void settle() {
+        for (int i = 0; i < 120; ++i) frame();
+    }
+};
+
+TEST_F(CarouselTest, OnePagePerItemSnappingToTheNearest) {
+    EXPECT_EQ(snap->pageCount(), 4);
+    EXPECT_FLOAT_EQ(pageCenterX(0), 360);  // centred in the carousel
+    EXPECT_FLOAT_EQ(pageCenterX(1), 960);
+
+    scroll({360, 400}, 250);  // less than half a page: back to page 0
+    settle();
+    EXPECT_EQ(snap->currentPage(), 0);
+    EXPECT_FLOAT_EQ(pageCenterX(0), 360);
+
+    scroll({360, 400}, 200);
+    scroll({360, 400}, 200);  // 400 of 600: page 1
+    settle();
+    EXPECT_EQ(snap->currentPage(), 1);
+    EXPECT_FLOAT_EQ(pageCenterX(1), 360);
+
+    snap->nextPage();
+    snap->nextPage();
+    snap->nextPage();  // held at the last page
+    settle();
+    EXPECT_EQ(snap->currentPage(), 3);
+    EXPECT_FLOAT_EQ(pageCenterX(3), 360);
+    snap->previousPage();
+    EXPECT_EQ(pages, (std::vector<int>{1, 2, 3, 2}));
+
+    // Pages added later are laid out too.
+    box(*content->scene(), "Page", content, 0, 0, 300, 300);
+    frame();
+    EXPECT_EQ(snap->pageCount(), 5);
+    EXPECT_FLOAT_EQ(content->child(4)->worldRect().center().x - pageCenterX(3), 600);
+}
+
+TEST_F(UiTest, DissolveAdvancesOnlyWhileOn) {
+    Dissolve* d = nullptr;
+    makeScene([&](Scene& s) { d = s.createObject("Logo")->addComponent<Dissolve>(); });
+    d->duration = 0.5f;
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(d->progress, 0);
+    d->on = true;
+    for (int i = 0; i < 15; ++i) frame();
+    EXPECT_NEAR(d->progress, 0.5f, 1e-4);
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(d->progress, 1);
+}
+
+}  // namespace
+}  // namespace uitest
