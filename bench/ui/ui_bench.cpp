@@ -1,0 +1,95 @@
+// One frame of the EngineDemo scene's 1000-item scroll view while it scrolls, with and
+// without the occlusion helper: update + layout, and drawn when the renderer is built.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/world.h"
+#include "engine/ui/engine_demo.h"
+#include "engine/ui/ui.h"
+
+#ifdef GALARDEX_BENCH_DRAW
+#include "engine/render/render.h"
+#endif
+
+namespace {
+
+using namespace engine;
+
+constexpr float kDt = 1.0f / 60;
+
+struct Demo {
+    Object* view = nullptr;
+    Object* content = nullptr;
+    ui::ScrollRect* scroll = nullptr;
+    float step = 37;
+
+    explicit Demo(bool withHelper) {
+        World::reset();
+        log::setEcho(false);
+        ui::install();
+        ui::registerEngineDemo();
+        scenes::load("EngineDemo");
+        view = findObject("ScrollView");
+        content = findObject("Content");
+        scroll = view->getComponent<ui::ScrollRect>();
+        if (!withHelper) view->destroyComponent(view->getComponent<ui::ScrollOcclusion>());
+        World::frame(kDt);
+    }
+    ~Demo() { World::reset(); }
+
+    // Scrolls back and forth through the whole list, one step a frame.
+    void scrollFrame() {
+        const float offset = scroll->scrollOffset();
+        if (offset + step > scroll->maxScrollOffset() || offset + step < 0) step = -step;
+        input::addScroll(view->worldRect().center(), step);
+        World::frame(kDt);
+    }
+
+    int shownItems() const {
+        int n = 0;
+        for (Object* item : content->children()) n += item->activeSelf() ? 1 : 0;
+        return n;
+    }
+};
+
+void BM_ScrollFrame(benchmark::State& state) {
+    Demo demo(state.range(0) != 0);
+    for (auto _ : state) demo.scrollFrame();
+    state.counters["shownItems"] = demo.shownItems();
+}
+BENCHMARK(BM_ScrollFrame)->ArgName("occlusion")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_IdleFrame(benchmark::State& state) {
+    Demo demo(state.range(0) != 0);
+    demo.scrollFrame();
+    for (auto _ : state) World::frame(kDt);
+    state.counters["shownItems"] = demo.shownItems();
+}
+BENCHMARK(BM_IdleFrame)->ArgName("occlusion")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+#ifdef GALARDEX_BENCH_DRAW
+void BM_ScrollFrameDrawn(benchmark::State& state) {
+    Demo demo(state.range(0) != 0);
+    auto renderer = render::Renderer::createHeadless();
+    if (!renderer) {
+        state.SkipWithError("no headless renderer");
+        return;
+    }
+    for (auto _ : state) {
+        demo.scrollFrame();
+        renderer->drawFrame();
+    }
+    state.counters["shownItems"] = demo.shownItems();
+    state.counters["imagesDrawn"] = renderer->lastFrame().images;
+    state.counters["textsDrawn"] = renderer->lastFrame().texts;
+}
+BENCHMARK(BM_ScrollFrameDrawn)->ArgName("occlusion")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
