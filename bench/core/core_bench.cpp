@@ -1,0 +1,143 @@
+// Copying card-like object trees and running frames over many objects.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+#include "engine/core/task.h"
+#include "engine/core/world.h"
+
+using namespace engine;
+
+namespace {
+
+class Label : public ComponentOf<Label> {
+public:
+    std::string text;
+    Color color;
+    const char* typeName() const override { return "Label"; }
+};
+
+class Picture : public ComponentOf<Picture> {
+public:
+    Color color;
+    float fill = 1;
+    const char* typeName() const override { return "Picture"; }
+};
+
+// Like a button: a tint target inside the tree and a listener list.
+class Clickable : public ComponentOf<Clickable> {
+public:
+    Picture* target = nullptr;
+    bool interactable = true;
+    std::vector<int> listeners;
+    void remap(const CloneMap& map) override { map.remap(target); }
+    const char* typeName() const override { return "Clickable"; }
+};
+
+class CardIndex : public ComponentOf<CardIndex> {
+public:
+    int index = 0;
+    Label* number = nullptr;
+    Label* name = nullptr;
+    Picture* sprite = nullptr;
+    void remap(const CloneMap& map) override {
+        map.remap(number);
+        map.remap(name);
+        map.remap(sprite);
+    }
+    void update() override { index += 1; }
+    const char* typeName() const override { return "CardIndex"; }
+};
+
+class Mover : public ComponentOf<Mover> {
+public:
+    void update() override { transform().localPosition.x += 0.1f; }
+    void fixedUpdate() override { transform().localPosition.y += 0.1f; }
+    const char* typeName() const override { return "Mover"; }
+};
+
+// A root with a button-like component and four children.
+Object* makeCardTemplate(Scene& s) {
+    Object* card = s.createObject("CardTemplate");
+    auto* background = card->addComponent<Picture>();
+    auto* button = card->addComponent<Clickable>();
+    button->target = background;
+    auto* index = card->addComponent<CardIndex>();
+    Object* number = s.createObject("Number", card);
+    index->number = number->addComponent<Label>();
+    index->number->text = "#001";
+    Object* name = s.createObject("Name", card);
+    index->name = name->addComponent<Label>();
+    index->name->text = "Bulbasaur";
+    Object* sprite = s.createObject("Sprite", card);
+    index->sprite = sprite->addComponent<Picture>();
+    s.createObject("Frame", card)->addComponent<Picture>();
+    return card;
+}
+
+void setUp() {
+    log::setEcho(false);
+    World::reset();
+    scenes::registerScene("Bench", [](Scene&) {});
+    scenes::load("Bench");
+}
+
+void BM_CopyThousandCardTrees(benchmark::State& state) {
+    setUp();
+    Scene& s = *scenes::active();
+    Object* templ = makeCardTemplate(s);
+    Object* list = s.createObject("List");
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(instantiate(*templ, list));
+        state.PauseTiming();
+        for (Object* c : std::vector<Object*>(list->children())) destroy(c);
+        World::frame(0);
+        state.ResumeTiming();
+    }
+    World::reset();
+}
+BENCHMARK(BM_CopyThousandCardTrees)->Unit(benchmark::kMillisecond);
+
+void BM_FrameOverThousandObjects(benchmark::State& state) {
+    setUp();
+    Scene& s = *scenes::active();
+    Object* content = s.createObject("Content");
+    for (int i = 0; i < 1000; ++i) {
+        Object* o = s.createObject("Item", content);
+        o->addComponent<Mover>();
+    }
+    World::runFrames(3);
+    for (auto _ : state) World::frame(1.0f / 60);
+    World::reset();
+}
+BENCHMARK(BM_FrameOverThousandObjects)->Unit(benchmark::kMicrosecond);
+
+// A thousand card trees (5000 objects): the frame walk plus worldRect for every object,
+// as the renderer asks for each drawn one.
+void BM_FrameAndRectsOverThousandCards(benchmark::State& state) {
+    setUp();
+    Scene& s = *scenes::active();
+    Object* templ = makeCardTemplate(s);
+    Object* list = s.createObject("List");
+    for (int i = 0; i < 1000; ++i) instantiate(*templ, list);
+    destroy(templ);
+    World::runFrames(3);
+    for (auto _ : state) {
+        World::frame(1.0f / 60);
+        float sum = 0;
+        for (Object* card : list->children()) {
+            sum += card->worldRect().x;
+            for (Object* c : card->children()) sum += c->worldRect().y;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    World::reset();
+}
+BENCHMARK(BM_FrameAndRectsOverThousandCards)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

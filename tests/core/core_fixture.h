@@ -1,0 +1,62 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+#include "engine/core/world.h"
+
+namespace coretest {
+
+// Every test starts from an empty world with a quiet, empty log.
+class CoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::World::reset();
+        engine::log::setEcho(false);
+        engine::log::clear();
+    }
+    void TearDown() override { engine::World::reset(); }
+
+    // The journal of Recorder calls; a member, so it outlives the objects the tear-down destroys.
+    std::vector<std::string> j;
+
+    static int errorLines() {
+        int n = 0;
+        for (const auto& line : engine::log::lines())
+            if (line.level == engine::LogLevel::Error) ++n;
+        return n;
+    }
+    static bool logHas(const std::string& part) {
+        for (const auto& line : engine::log::lines())
+            if (line.text.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+// Writes "<label>.<call>" into a shared journal for each engine call it receives.
+class Recorder : public engine::ComponentOf<Recorder> {
+public:
+    std::vector<std::string>* journal = nullptr;
+    std::string label;
+    Recorder() = default;
+    Recorder(std::vector<std::string>* j, std::string l) : journal(j), label(std::move(l)) {}
+    void awake() override { note("awake"); }
+    void start() override { note("start"); }
+    void update() override { note("update"); }
+    void fixedUpdate() override { note("fixed"); }
+    void onEnable() override { note("enable"); }
+    void onDisable() override { note("disable"); }
+    void onDestroy() override { note("destroy"); }
+    const char* typeName() const override { return "Recorder"; }
+
+private:
+    void note(const char* call) {
+        if (journal) journal->push_back(label + "." + call);
+    }
+};
+
+}  // namespace coretest

@@ -1,0 +1,216 @@
+// Copying object trees and placing objects.
+#include "core_fixture.h"
+
+using namespace engine;
+using coretest::CoreTest;
+using coretest::Recorder;
+using Journal = std::vector<std::string>;
+
+namespace {
+
+class Label : public ComponentOf<Label> {
+public:
+    std::string text;
+    int number = 0;
+    const char* typeName() const override { return "Label"; }
+};
+
+// A card-like component that points at parts of its own tree and at something outside.
+class Card : public ComponentOf<Card> {
+public:
+    Label* name = nullptr;         // inside the tree
+    Object* picture = nullptr;     // inside the tree
+    Handle<Object> badge;          // inside the tree, through a handle
+    Object* store = nullptr;       // outside the tree: stays
+    std::vector<int> stats;
+    int awakes = 0;
+    void awake() override { ++awakes; }
+    void remap(const CloneMap& map) override {
+        map.remap(name);
+        map.remap(picture);
+        map.remap(badge);
+        map.remap(store);
+    }
+    const char* typeName() const override { return "Card"; }
+};
+
+}  // namespace
+
+TEST_F(CoreTest, CopyingATreeCopiesFieldsAndRemapsReferencesInsideIt) {
+    scenes::registerScene("Dex", [](Scene& s) {
+        Object* store = s.createObject("Store");
+        Object* list = s.createObject("List");
+        Object* templ = s.createObject("CardTemplate");
+        templ->setTag("Card");
+        templ->transform().localPosition = {10, 20, 0};
+        Object* nameObj = s.createObject("Name", templ);
+        Object* pic = s.createObject("Picture", templ);
+        Object* badge = s.createObject("Badge", pic);
+        badge->setActive(false);
+        auto* label = nameObj->addComponent<Label>();
+        label->text = "Bulbasaur";
+        label->number = 1;
+        auto* card = templ->addComponent<Card>();
+        card->name = label;
+        card->picture = pic;
+        card->badge = badge->handle();
+        card->store = store;
+        card->stats = {45, 49, 49};
+        card->setEnabled(false);
+        (void)list;
+    });
+    scenes::load("Dex");
+    Object* templ = findObject("CardTemplate");
+    Object* list = findObject("List");
+    Object* store = findObject("Store");
+    auto* original = templ->getComponent<Card>();
+    ASSERT_EQ(original->awakes, 1);
+
+    Object* copy = instantiate(*templ, list);
+    ASSERT_NE(copy, templ);
+    EXPECT_EQ(copy->parent(), list);
+    EXPECT_EQ(list->child(0), copy);
+    EXPECT_EQ(copy->name(), "CardTemplate");
+    EXPECT_EQ(copy->tag(), "Card");
+    EXPECT_EQ(copy->transform().localPosition, (Vec3{10, 20, 0}));
+    ASSERT_EQ(copy->childCount(), 2);
+    Object* copyPic = copy->child(1);
+    ASSERT_EQ(copyPic->childCount(), 1);
+    EXPECT_FALSE(copyPic->child(0)->activeSelf());  // active flags copied
+
+    auto* card = copy->getComponent<Card>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_NE(card, original);
+    EXPECT_FALSE(card->enabled());
+    EXPECT_EQ(card->stats, (std::vector<int>{45, 49, 49}));
+    EXPECT_EQ(card->awakes, 2);  // copied as 1, then its own awake (a disabled component awakes too)
+    EXPECT_EQ(card->name, copy->child(0)->getComponent<Label>());
+    EXPECT_EQ(card->name->text, "Bulbasaur");
+    EXPECT_EQ(card->picture, copyPic);
+    EXPECT_EQ(card->badge.get(), copyPic->child(0));
+    EXPECT_EQ(card->store, store);  // outside the tree: kept
+
+    // The original is untouched, and the copy lives on its own.
+    EXPECT_EQ(original->name, templ->child(0)->getComponent<Label>());
+    card->name->text = "Ivysaur";
+    EXPECT_EQ(original->name->text, "Bulbasaur");
+    destroy(templ);
+    World::frame(0.01f);
+    EXPECT_EQ(card->name->text, "Ivysaur");
+}
+
+TEST_F(CoreTest, CopiesAwakeAfterTheirReferencesAreRemappedAndOnlyWhenActive) {
+    scenes::registerScene("Empty", [](Scene&) {});
+    Scene* s = scenes::load("Empty");
+    Object* templ = s->createObject("Template");
+    templ->addComponent<Recorder>(&j, "root");
+    Object* hidden = s->createObject("Hidden", templ);
+    hidden->setActive(false);
+    hidden->addComponent<Recorder>(&j, "hidden");
+    s->createObject("Shown", templ)->addComponent<Recorder>(&j, "shown");
+    j.clear();
+
+    Object* copy = instantiate(*templ, Vec3{100, 200, 0});
+    EXPECT_EQ(j, (Journal{"root.awake", "root.enable", "shown.awake", "shown.enable"}));
+    EXPECT_EQ(copy->parent(), nullptr);
+    EXPECT_EQ(copy->position(), (Vec3{100, 200, 0}));
+    j.clear();
+    copy->child(0)->setActive(true);
+    EXPECT_EQ(j, (Journal{"hidden.awake", "hidden.enable"}));
+
+    // Copying inside a scene set-up waits for the set-up to return, like everything else.
+    j.clear();
+    scenes::registerScene("Copies", [&](Scene& scene) {
+        Object* t = scene.createObject("T");
+        t->addComponent<Recorder>(&j, "t");
+        instantiate(*t);
+        j.push_back("set-up returns");
+    });
+    scenes::load("Copies", LoadMode::Additive);
+    EXPECT_EQ(j, (Journal{"set-up returns", "t.awake", "t.enable", "t.awake", "t.enable"}));
+}
+
+TEST_F(CoreTest, WorldRectanglesFollowAnchorsPivotSizePositionAndScale) {
+    scenes::registerScene("Empty", [](Scene&) {});
+    Scene* s = scenes::load("Empty");
+    Object* canvas = s->createObject("Canvas");
+    Transform& ct = canvas->transform();
+    ct.anchorMin = {0, 0};
+    ct.anchorMax = {1, 1};
+    ct.sizeDelta = {0, 0};
+    EXPECT_EQ(canvas->worldRect(), (Rect{0, 0, 720, 1280}));
+
+    struct Case {
+        const char* what;
+        Transform t;
+        Rect expected;
+    };
+    auto make = [](Vec2 aMin, Vec2 aMax, Vec2 pivot, Vec2 size, Vec3 pos, Vec3 scale = {1, 1, 1}) {
+        Transform t;
+        t.anchorMin = aMin;
+        t.anchorMax = aMax;
+        t.pivot = pivot;
+        t.sizeDelta = size;
+        t.localPosition = pos;
+        t.localScale = scale;
+        return t;
+    };
+    const Case cases[] = {
+        {"centred", make({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {0, 0, 0}), {310, 615, 100, 50}},
+        {"top-left anchor and pivot", make({0, 0}, {0, 0}, {0, 0}, {100, 50}, {10, 20, 0}), {10, 20, 100, 50}},
+        {"bottom-right", make({1, 1}, {1, 1}, {1, 1}, {100, 50}, {0, 0, 0}), {620, 1230, 100, 50}},
+        {"stretched with margins", make({0, 0}, {1, 1}, {0.5f, 0.5f}, {-40, -80}, {0, 0, 0}), {20, 40, 680, 1200}},
+        {"stretched across the top", make({0, 0}, {1, 0}, {0.5f, 0}, {0, 100}, {0, 10, 0}), {0, 10, 720, 100}},
+        {"scaled about its pivot", make({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}, {0, 0, 0}, {2, 0.5f, 1}),
+         {360, 640, 200, 25}},
+        {"mirrored", make({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}, {0, 0, 0}, {-1, 1, 1}), {260, 640, 100, 50}},
+    };
+    Object* o = s->createObject("Item", canvas);
+    for (const Case& c : cases) {
+        o->transform() = c.t;
+        EXPECT_EQ(o->worldRect(), c.expected) << c.what;
+    }
+
+    // The chain: a scaled, moved parent carries its child's offset and size.
+    Object* panel = s->createObject("Panel", canvas);
+    panel->transform() = make({0, 0}, {0, 0}, {0, 0}, {200, 100}, {100, 100, 0}, {2, 2, 1});
+    Object* child = s->createObject("Child", panel);
+    child->transform() = make({1, 1}, {1, 1}, {1, 1}, {50, 20}, {-10, -10, 0});
+    EXPECT_EQ(panel->worldRect(), (Rect{100, 100, 400, 200}));
+    EXPECT_EQ(child->worldRect(), (Rect{100 + 2 * (200 - 10 - 50), 100 + 2 * (100 - 10 - 20), 100, 40}));
+    EXPECT_EQ(child->rectSize(), (Vec2{50, 20}));
+    EXPECT_EQ(child->lossyScale(), (Vec3{2, 2, 1}));
+
+    // setPosition places the pivot in canvas units whatever the chain.
+    child->setPosition({300, 300, 0});
+    EXPECT_EQ(child->position(), (Vec3{300, 300, 0}));
+    EXPECT_EQ(child->worldRect(), (Rect{200, 260, 100, 40}));
+    // keepWorld keeps that place across a change of parent.
+    child->setParent(canvas, true);
+    EXPECT_EQ(child->position(), (Vec3{300, 300, 0}));
+}
+
+TEST_F(CoreTest, HierarchyEditsKeepOrderAndRefuseCycles) {
+    scenes::registerScene("Empty", [](Scene&) {});
+    Scene* s = scenes::load("Empty");
+    Object* list = s->createObject("List");
+    Object* pool = s->createObject("Pool");
+    Object* a = s->createObject("A", list);
+    Object* b = s->createObject("B", list);
+    Object* c = s->createObject("C", list);
+    c->setSiblingIndex(0);
+    EXPECT_EQ(list->children(), (std::vector<Object*>{c, a, b}));
+    EXPECT_EQ(b->siblingIndex(), 2);
+    a->setParent(pool);
+    EXPECT_EQ(list->children(), (std::vector<Object*>{c, b}));
+    EXPECT_EQ(pool->child(0), a);
+    EXPECT_EQ(pool->child(5), nullptr);
+    list->setParent(a);  // list -> under a, which is under pool
+    pool->setParent(a);  // would put pool under its own child
+    EXPECT_EQ(pool->parent(), nullptr);
+    EXPECT_TRUE(logHas("cannot go under its own child"));
+    EXPECT_EQ(s->roots(), (std::vector<Object*>{pool}));
+    destroy(a);
+    EXPECT_EQ(pool->childCount(), 0);
+    EXPECT_EQ(findObject("B"), nullptr);
+}

@@ -1,0 +1,309 @@
+// Resources, input, log, platform services and the tree-dump description.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "core_fixture.h"
+#include "engine/core/description.h"
+#include "engine/core/input.h"
+#include "engine/core/picture_data.h"
+#include "engine/core/platform.h"
+#include "engine/core/resources.h"
+#include "engine/core/settings.h"
+
+using namespace engine;
+using coretest::CoreTest;
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+// A private resources root per test, removed afterwards.
+class ResourcesTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        dir = fs::temp_directory_path() /
+              ("core_res_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "root" / "Data");
+        fs::create_directories(dir / "root" / "Type");
+        resources::setRoot(dir / "root");
+    }
+    void TearDown() override {
+        resources::clearCache();
+        fs::remove_all(dir);
+        CoreTest::TearDown();
+    }
+    void write(const fs::path& file, const std::string& text) {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    // A w x h PNG whose pixel (x, y) has red = x and green = y.
+    void writePng(const fs::path& file, int w, int h) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+                p[0] = static_cast<Uint8>(x);
+                p[1] = static_cast<Uint8>(y);
+                p[2] = 0;
+                p[3] = 255;
+            }
+        ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0);
+        SDL_FreeSurface(s);
+    }
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(ResourcesTest, PathsThatWouldLeaveTheRootLoadNothingAndWarn) {
+    write(dir / "secret.json", "{\"leaked\":true}");
+    write(dir / "root" / "Data" / "ok.json", "{}");
+    const std::string cases[] = {
+        "../secret",
+        "Data/../../secret",
+        "..",
+        "Data/..",
+        (dir / "secret").string(),  // absolute
+        "/etc/passwd",
+        "Data\\..\\..\\secret",
+        "Data/ok\0../../secret"s,
+        "",
+    };
+    for (const std::string& path : cases) {
+        log::clear();
+        EXPECT_EQ(resources::loadText(path), nullptr) << path;
+        EXPECT_EQ(resources::loadSprite(path), nullptr) << path;
+        EXPECT_TRUE(resources::loadSheet(path).empty()) << path;
+        EXPECT_FALSE(resources::resolve(path, ".json")) << path;
+        EXPECT_TRUE(logHas("Refused resource path")) << path;
+        for (const auto& line : log::lines()) EXPECT_EQ(line.level, LogLevel::Warning);
+    }
+    // Names that merely contain dots are ordinary.
+    write(dir / "root" / "Data" / "a..b.txt", "dots");
+    log::clear();
+    ASSERT_NE(resources::loadText("Data/a..b"), nullptr);
+    EXPECT_EQ(*resources::loadText("./Data/a..b"), "dots");
+    EXPECT_TRUE(log::lines().empty());
+}
+
+TEST_F(ResourcesTest, TextIsReadByPathWithoutExtensionAndCached) {
+    write(dir / "root" / "Data" / "dex.json", "[1,2]");
+    write(dir / "root" / "Data" / "notes.txt", "hello");
+    auto dex = resources::loadText("Data/dex");
+    ASSERT_NE(dex, nullptr);
+    EXPECT_EQ(*dex, "[1,2]");
+    EXPECT_EQ(*resources::loadText("Data/notes"), "hello");
+    write(dir / "root" / "Data" / "dex.json", "changed");
+    EXPECT_EQ(resources::loadText("Data/dex"), dex);  // cached
+    EXPECT_EQ(resources::loadText("Data/missing"), nullptr);
+    EXPECT_TRUE(log::lines().empty());  // a plain miss logs nothing
+}
+
+TEST_F(ResourcesTest, PicturesDecodeOnceIntoRgbaAndSheetsCutThem) {
+    writePng(dir / "root" / "Type" / "PokeTypes.png", 64, 32);
+    write(dir / "root" / "Type" / "PokeTypes.json",
+          R"({"meta": {"size": [64, 32]}, "sprites": [
+                {"name": "bug", "x": 0, "y": 0, "w": 32, "h": 32},
+                {"x": 32, "y": 16, "w": 32, "h": 16, "extra": [1, {"a": null}]},
+                {"name": "outside", "x": 60, "y": 30, "w": 32, "h": 32}]})");
+    SpritePtr whole = resources::loadSprite("Type/PokeTypes");
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->w, 64);
+    EXPECT_EQ(whole->h, 32);
+    EXPECT_EQ(whole->name, "Type/PokeTypes");
+    EXPECT_EQ(whole->picture->surface->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32));
+    EXPECT_EQ(resources::loadSprite("Type/PokeTypes"), whole);
+
+    const auto& sheet = resources::loadSheet("Type/PokeTypes");
+    ASSERT_EQ(sheet.size(), 3u);
+    EXPECT_EQ(sheet[0]->name, "bug");
+    EXPECT_EQ(sheet[1]->name, "Type/PokeTypes_1");  // unnamed: by index
+    EXPECT_EQ((std::vector<int>{sheet[1]->x, sheet[1]->y, sheet[1]->w, sheet[1]->h}),
+              (std::vector<int>{32, 16, 32, 16}));
+    EXPECT_EQ(sheet[0]->picture, sheet[1]->picture);  // one decoded picture per sheet
+    // A rectangle past the picture's edge is cut to it.
+    EXPECT_EQ((std::vector<int>{sheet[2]->x, sheet[2]->y, sheet[2]->w, sheet[2]->h}),
+              (std::vector<int>{60, 30, 4, 2}));
+    const auto* px = static_cast<const Uint8*>(sheet[1]->picture->surface->pixels) +
+                     sheet[1]->y * sheet[1]->picture->surface->pitch + sheet[1]->x * 4;
+    EXPECT_EQ(px[0], 32);
+    EXPECT_EQ(px[1], 16);
+
+    // Pictures made from bytes get their own ids.
+    std::ifstream in(dir / "root" / "Type" / "PokeTypes.png", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    SpritePtr fromBytes = spriteFromImageBytes(bytes, "downloaded");
+    ASSERT_NE(fromBytes, nullptr);
+    EXPECT_EQ(fromBytes->w, 64);
+    EXPECT_NE(fromBytes->picture->id, whole->picture->id);
+    EXPECT_EQ(spriteFromImageBytes("not a picture", "junk"), nullptr);
+}
+
+TEST_F(ResourcesTest, BrokenSheetsLoadNothingAndSayWhere) {
+    writePng(dir / "root" / "Type" / "Bad.png", 8, 8);
+    const std::string cases[] = {R"({"sprites": [{"x": 0,}]})", R"({"sprites": )", R"([1, 2])",
+                                 R"({"sprites": [{"x": 0}]} trailing)", R"({"sprites": [{"name": "a\q"}]})"};
+    for (const std::string& json : cases) {
+        resources::clearCache();
+        log::clear();
+        write(dir / "root" / "Type" / "Bad.json", json);
+        EXPECT_TRUE(resources::loadSheet("Type/Bad").empty()) << json;
+        EXPECT_TRUE(logHas("has a bad .json")) << json;
+        EXPECT_TRUE(logHas("at byte")) << json;
+    }
+    resources::clearCache();
+    log::clear();
+    fs::remove(dir / "root" / "Type" / "Bad.json");
+    EXPECT_TRUE(resources::loadSheet("Type/Bad").empty());
+    EXPECT_TRUE(logHas("has no .json beside it"));
+}
+
+TEST_F(CoreTest, TheHorizontalAxisRampsSnapsOnReversalAndYieldsToAScript) {
+    const float dt = 0.1f;
+    auto frameWith = [&](input::Key down) {
+        input::pressKey(down);
+        World::frame(dt);
+        return input::getAxis("Horizontal");
+    };
+    EXPECT_NEAR(frameWith(input::Key::Right), 0.3f, 1e-5);
+    EXPECT_NEAR(frameWith(input::Key::D), 0.6f, 1e-5);  // D and the arrow are one direction
+    World::runFrames(3, dt);
+    EXPECT_FLOAT_EQ(input::getAxis("Horizontal"), 1.0f);  // held at the end
+    input::releaseKey(input::Key::Right);
+    input::releaseKey(input::Key::D);
+    World::frame(dt);
+    EXPECT_NEAR(input::getAxis("Horizontal"), 0.7f, 1e-5);  // gravity back toward 0
+    EXPECT_NEAR(frameWith(input::Key::Left), -0.3f, 1e-5);   // reversal snaps to 0 first
+    input::releaseKey(input::Key::Left);
+    World::runFrames(5, dt);
+    EXPECT_FLOAT_EQ(input::getAxis("Horizontal"), 0.0f);
+
+    input::setAxis("Horizontal", 0.05f);
+    input::pressKey(input::Key::A);
+    World::frame(dt);
+    EXPECT_FLOAT_EQ(input::getAxis("Horizontal"), 0.05f);
+    input::clearAxis("Horizontal");
+    EXPECT_NEAR(input::getAxis("Horizontal"), -0.3f, 1e-5);
+}
+
+TEST_F(CoreTest, KeyEdgesTapsAndTextLastOneFrame) {
+    input::pressKey(input::Key::Escape);
+    input::pressKey(input::Key::Escape);  // a repeat is no second edge
+    input::addTap({1, 2});
+    input::addTap({3, 4});
+    input::addText("Pi");
+    input::addText("ka");
+    EXPECT_TRUE(input::backKeyDown());
+    EXPECT_EQ(input::tapsThisFrame().size(), 2u);
+    EXPECT_EQ(input::typedText(), "Pika");
+    World::frame(0.01f);
+    EXPECT_FALSE(input::backKeyDown());
+    EXPECT_TRUE(input::keyHeld(input::Key::Escape));
+    EXPECT_TRUE(input::tapsThisFrame().empty());
+    EXPECT_TRUE(input::typedText().empty());
+
+    input::setMultiTouch(false);
+    input::addTap({5, 6});
+    input::addTap({7, 8});
+    ASSERT_EQ(input::tapsThisFrame().size(), 1u);
+    EXPECT_EQ(input::tapsThisFrame()[0].position, (Vec2{5, 6}));
+    World::reset();
+    EXPECT_TRUE(input::multiTouch());
+    EXPECT_FALSE(input::keyHeld(input::Key::Escape));
+}
+
+TEST_F(CoreTest, LogLinesGoToMemoryAndToTheFile) {
+    const fs::path file = fs::temp_directory_path() / ("core_log_" + std::to_string(::getpid()) + ".txt");
+    ASSERT_TRUE(log::setFile(file.string()));
+    log::info("Started");
+    log::warning("careful");
+    log::error("Deu ruim!");
+    ASSERT_EQ(log::lines().size(), 3u);
+    EXPECT_EQ(log::lines()[2].level, LogLevel::Error);
+    EXPECT_TRUE(log::contains("Deu ruim!"));
+    EXPECT_FALSE(log::contains("Deu ruim"));  // whole lines only
+    std::ifstream in(file);
+    std::string all((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(all, "[info] Started\n[warning] careful\n[error] Deu ruim!\n");
+    fs::remove(file);
+    log::clear();
+    EXPECT_FALSE(log::setFile("/nonexistent-dir/x.log"));
+    EXPECT_TRUE(logHas("Cannot open the log file"));
+}
+
+TEST_F(CoreTest, OnlyWebAddressesAreOpenedAndAsOneArgument) {
+    std::vector<std::string> opened;
+    platform::setUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const std::string refused[] = {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.com", "mailto:a@b",
+                                   "httpx://x", "", "https://ok.example/\nnext", "-https://x"};
+    for (const std::string& url : refused) {
+        log::clear();
+        EXPECT_FALSE(platform::openUrl(url)) << url;
+        EXPECT_TRUE(logHas("Refused to open")) << url;
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(platform::openUrl("https://pokeapi.co/?a=1;rm -rf /&b=$(x)"));
+    EXPECT_TRUE(platform::openUrl("HTTP://example.com"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://pokeapi.co/?a=1;rm -rf /&b=$(x)", "HTTP://example.com"}));
+    platform::setUrlOpener(nullptr);
+    EXPECT_EQ(platform::name(), "Linux");
+    EXPECT_FALSE(platform::isAndroid());
+    platform::quit();
+    EXPECT_TRUE(platform::quitRequested());
+}
+
+TEST_F(CoreTest, PerlinNoiseIsSmoothDeterministicAndWithinZeroAndOne) {
+    float lo = 1, hi = 0, maxStep = 0;
+    float prev = perlinNoise(-50.0f, 0.37f);
+    for (int i = 1; i < 20000; ++i) {
+        const float x = i * 0.01f - 50.0f, y = 0.37f + i * 0.003f;
+        const float v = perlinNoise(x, y);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        maxStep = std::max(maxStep, std::fabs(v - prev));
+        prev = v;
+    }
+    EXPECT_GE(lo, 0.0f);
+    EXPECT_LE(hi, 1.0f);
+    EXPECT_LT(lo, 0.25f);  // it really varies
+    EXPECT_GT(hi, 0.75f);
+    EXPECT_LT(maxStep, 0.05f);  // continuous: small moves, small changes
+    EXPECT_FLOAT_EQ(perlinNoise(3, 7), 0.5f);  // lattice points
+    EXPECT_EQ(perlinNoise(1.25f, 2.5f), perlinNoise(1.25f, 2.5f));
+    EXPECT_NE(perlinNoise(1.25f, 2.5f), perlinNoise(2.5f, 1.25f));
+}
+
+TEST_F(CoreTest, DescriptionsAreValidJsonWhateverTheText) {
+    Description d;
+    d.add("text", std::string("Say \"hi\"\n\\ Pok\xC3\xA9mon \x01"));
+    d.add("on", true);
+    d.add("count", 3);
+    d.add("big", 1LL << 40);
+    d.add("alpha", 0.5);
+    d.add("nan", std::nan(""));
+    d.add("ids", std::vector<int>{1, 2});
+    d.add("names", std::vector<std::string>{"a", "b\"c"});
+    d.addRaw("rect", "[0,0,1,1]");
+    EXPECT_EQ(d.toJson(),
+              "{\"text\":\"Say \\\"hi\\\"\\n\\\\ Pok\xC3\xA9mon \\u0001\",\"on\":true,\"count\":3,"
+              "\"big\":1099511627776,\"alpha\":0.5,\"nan\":null,\"ids\":[1,2],\"names\":[\"a\",\"b\\\"c\"],"
+              "\"rect\":[0,0,1,1]}");
+}
+
+TEST(Settings, DefaultsAndOverrides) {
+    EXPECT_EQ(settings::apiBase(), "https://pokeapi.co/");
+    EXPECT_EQ(settings::adGameId(), "");
+    settings::setApiBase("http://127.0.0.1:8080/");
+    EXPECT_EQ(settings::apiBase(), "http://127.0.0.1:8080/");
+    settings::setApiBase("https://pokeapi.co/");
+}
