@@ -1,0 +1,26 @@
+#include "app/music/music_debug_text.h"
+
+#include "app/music/music_base.h"
+#include "engine/core/description.h"
+
+namespace app {
+
+void MusicDebugText::awake() {
+    music_ = object().getComponent<MusicBase>();
+    musicHandle_ = music_ ? music_->handle() : engine::Handle<engine::Component>();
+    show();
+}
+
+void MusicDebugText::update() { show(); }
+
+void MusicDebugText::show() {
+    // Without a player on its object it stays inert.
+    if (!music_ || !musicHandle_) return;
+    shown_ = music_->ToString();
+    if (Text3D) Text3D(shown_);
+    if (TextUI) TextUI(shown_);
+}
+
+void MusicDebugText::describe(engine::Description& d) const { d.add("text", shown_); }
+
+}  // namespace app
