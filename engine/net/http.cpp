@@ -82,9 +82,12 @@ public:
 
     void poll(int waitMs) {
         if (transfers_.empty()) return;
-        if (waitMs > 0) curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
         int running = 0;
         curl_multi_perform(multi_, &running);
+        if (waitMs > 0 && running > 0) {
+            curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+            curl_multi_perform(multi_, &running);
+        }
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
