@@ -1,0 +1,52 @@
+#pragma once
+// Textures of decoded pictures (by picture id) and of dissolved sprites (per progress step).
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "engine/core/math.h"
+#include "engine/core/resources.h"
+
+namespace engine::render {
+
+class PictureCache {
+public:
+    // Dissolve progress is drawn in steps of 1/kDissolveSteps.
+    static constexpr int kDissolveSteps = 64;
+
+    PictureCache() = default;
+    ~PictureCache();
+    PictureCache(const PictureCache&) = delete;
+    PictureCache& operator=(const PictureCache&) = delete;
+
+    void setRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
+    // The texture holding the sprite's picture (the sprite's rectangle is a part of it).
+    SDL_Texture* texture(const Sprite& sprite);
+    // A texture of the sprite's rectangle alone, with the pixels whose noise lies below
+    // progress cut away and a band of edgeColor along the cut.
+    SDL_Texture* dissolved(const Sprite& sprite, float progress, Color edgeColor);
+    // Ends a frame: textures of pictures gone and dissolve steps unused are freed.
+    void endFrame();
+    void clear();
+
+private:
+    struct PictureEntry {
+        SDL_Texture* texture = nullptr;
+        std::weak_ptr<PictureData> picture;
+    };
+    struct DissolveEntry {
+        SDL_Texture* texture = nullptr;
+        long long lastUsed = 0;
+    };
+    SDL_Renderer* renderer_ = nullptr;
+    std::unordered_map<unsigned long long, PictureEntry> pictures_;
+    std::unordered_map<std::uint64_t, DissolveEntry> dissolves_;
+    long long frame_ = 0;
+};
+
+// The dissolve of one pixel: 0 cut away, 1 kept, 2 the edge band.
+int dissolveClass(float u, float v, float progress);
+
+}  // namespace engine::render

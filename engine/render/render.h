@@ -1,0 +1,65 @@
+#pragma once
+// The drawing back end: draws the canvases of the loaded scenes through SDL2, in a window
+// or headless onto a 720 x 1280 surface, and saves screenshots as PNG.
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace engine::render {
+
+// Where the 720 x 1280 canvas sits in an output of some size: scaled to fit, centred,
+// with bars on the sides that do not fit (letterboxing).
+struct CanvasMapping {
+    float scale = 1;
+    float offsetX = 0, offsetY = 0;
+    Vec2 toCanvas(Vec2 pixel) const { return {(pixel.x - offsetX) / scale, (pixel.y - offsetY) / scale}; }
+    Vec2 toPixels(Vec2 unit) const { return {offsetX + unit.x * scale, offsetY + unit.y * scale}; }
+};
+CanvasMapping fitCanvas(int outputWidth, int outputHeight);
+
+// What the last frame drew; tests and benchmarks read it.
+struct FrameStats {
+    int images = 0;       // Image graphics drawn (plain rectangles included)
+    int texts = 0;        // Text graphics drawn
+    int culled = 0;       // graphics skipped because they lay outside the canvas or the clip
+    int textCacheSize = 0;
+    int textRenders = 0;  // texts rasterised this frame (cache misses)
+};
+
+class Renderer {
+public:
+    // No display needed: a software renderer on a 720 x 1280 RGBA surface.
+    static std::unique_ptr<Renderer> createHeadless();
+    // A resizable window with a vsynced renderer; nullptr (and an error line) on failure.
+    // SDL's video subsystem must be initialised.
+    static std::unique_ptr<Renderer> createWindow(const std::string& title, int width, int height);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws every canvas of the loaded scenes; in a window the frame is presented.
+    void drawFrame();
+    // The frame drawn last, as PNG (720 x 1280 headless, the window's pixels otherwise).
+    bool saveScreenshot(const std::string& path) const;
+
+    // Window coordinates (as SDL's mouse events give them) to canvas units.
+    Vec2 windowToCanvas(Vec2 windowPoint) const;
+    CanvasMapping mapping() const;
+
+    bool headless() const;
+    SDL_Window* window() const;
+    SDL_Renderer* sdlRenderer() const;
+    const FrameStats& lastFrame() const;
+
+    struct Impl;
+
+private:
+    explicit Renderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::render

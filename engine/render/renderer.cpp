@@ -1,0 +1,501 @@
+#include "engine/render/render.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/render/picture_cache.h"
+#include "engine/render/text_cache.h"
+#include "engine/ui/ui.h"
+
+namespace engine::render {
+
+namespace {
+
+constexpr int kCanvasW = 720;
+constexpr int kCanvasH = 1280;
+constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+constexpr int kCircleSize = 64;  // the anti-aliased disc the rounded corners are cut from
+
+// The turn of a drawing: x' = a*x + c*y + tx, y' = b*x + d*y + ty (canvas units).
+struct Affine {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    bool turned = false;  // not the identity
+    Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    // this after inner.
+    Affine after(const Affine& in) const {
+        Affine r;
+        r.a = a * in.a + c * in.b;
+        r.b = b * in.a + d * in.b;
+        r.c = a * in.c + c * in.d;
+        r.d = b * in.c + d * in.d;
+        r.tx = a * in.tx + c * in.ty + tx;
+        r.ty = b * in.tx + d * in.ty + ty;
+        r.turned = true;
+        return r;
+    }
+};
+
+// A turn about z spins the drawing about the pivot; a turn about x or y foreshortens it
+// (the cosine of the angle; a back side shows mirrored).
+Affine turnOf(const Object& o) {
+    const Vec3 e = o.transform().localEulerAngles;
+    if (e.x == 0 && e.y == 0 && e.z == 0) return {};
+    const Vec3 p = o.position();
+    const float cz = std::cos(e.z * kDegToRad), sz = std::sin(e.z * kDegToRad);
+    const float fx = std::cos(e.y * kDegToRad), fy = std::cos(e.x * kDegToRad);
+    // diag(fx, fy) * R(z); R(z) turns counter-clockwise as seen, in y-down coordinates.
+    Affine t;
+    t.a = fx * cz;
+    t.c = fx * sz;
+    t.b = -fy * sz;
+    t.d = fy * cz;
+    t.tx = p.x - (t.a * p.x + t.c * p.y);
+    t.ty = p.y - (t.b * p.x + t.d * p.y);
+    t.turned = true;
+    return t;
+}
+
+Rect boundsOf(const Rect& r, const Affine& m) {
+    if (!m.turned) return r;
+    const Vec2 q[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.w, r.y}), m.apply({r.x, r.y + r.h}),
+                       m.apply({r.x + r.w, r.y + r.h})};
+    float x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
+    for (const Vec2& v : q) {
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+bool visibleIn(const Rect& r, const Rect& clip) {
+    return r.w > 0 && r.h > 0 && clip.w > 0 && clip.h > 0 && r.overlaps(clip);
+}
+
+Uint8 byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+TextHAlign hAlignOf(ui::TextAlign a) {
+    switch (a) {
+        case ui::TextAlign::TopLeft:
+        case ui::TextAlign::Left:
+        case ui::TextAlign::BottomLeft: return TextHAlign::Left;
+        case ui::TextAlign::TopRight:
+        case ui::TextAlign::Right:
+        case ui::TextAlign::BottomRight: return TextHAlign::Right;
+        default: return TextHAlign::Center;
+    }
+}
+
+// 0 top, 1 middle, 2 bottom.
+int vAlignOf(ui::TextAlign a) {
+    switch (a) {
+        case ui::TextAlign::TopLeft:
+        case ui::TextAlign::Top:
+        case ui::TextAlign::TopRight: return 0;
+        case ui::TextAlign::BottomLeft:
+        case ui::TextAlign::Bottom:
+        case ui::TextAlign::BottomRight: return 2;
+        default: return 1;
+    }
+}
+
+// The part of a rect an aspect-keeping picture covers: centred, as large as fits.
+Rect fitAspect(const Rect& r, float pictureW, float pictureH) {
+    if (pictureW <= 0 || pictureH <= 0 || r.w <= 0 || r.h <= 0) return r;
+    const float k = std::min(r.w / pictureW, r.h / pictureH);
+    const float w = pictureW * k, h = pictureH * k;
+    return {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h};
+}
+
+}  // namespace
+
+CanvasMapping fitCanvas(int outputWidth, int outputHeight) {
+    CanvasMapping m;
+    if (outputWidth <= 0 || outputHeight <= 0) return m;
+    m.scale = std::min(static_cast<float>(outputWidth) / kCanvasW, static_cast<float>(outputHeight) / kCanvasH);
+    m.offsetX = (outputWidth - kCanvasW * m.scale) / 2;
+    m.offsetY = (outputHeight - kCanvasH * m.scale) / 2;
+    return m;
+}
+
+struct Renderer::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* surface = nullptr;  // headless target
+    SDL_Texture* white = nullptr;    // 1 x 1, for turned plain rectangles
+    SDL_Texture* circle = nullptr;   // for rounded corners
+    TextCache texts;
+    PictureCache pictures;
+    CanvasMapping map;
+    FrameStats stats;
+    std::vector<Object*> canvases;
+    SDL_Rect currentClip{0, 0, 0, 0};
+    bool clipSet = false;
+
+    ~Impl() {
+        texts.clear();
+        pictures.clear();
+        if (white) SDL_DestroyTexture(white);
+        if (circle) SDL_DestroyTexture(circle);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (surface) SDL_FreeSurface(surface);
+        if (window) SDL_DestroyWindow(window);
+    }
+
+    bool setUp() {
+        if (!TTF_WasInit() && TTF_Init() != 0) log::error(std::string("SDL_ttf cannot start: ") + TTF_GetError());
+        IMG_Init(IMG_INIT_PNG);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        texts.setRenderer(renderer);
+        pictures.setRenderer(renderer);
+        makeShapes();
+        return true;
+    }
+
+    void makeShapes() {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
+        if (s) {
+            SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+            white = SDL_CreateTextureFromSurface(renderer, s);
+            SDL_FreeSurface(s);
+        }
+        s = SDL_CreateRGBSurfaceWithFormat(0, kCircleSize, kCircleSize, 32, SDL_PIXELFORMAT_RGBA32);
+        if (s) {
+            const float r = kCircleSize / 2.0f;
+            for (int y = 0; y < kCircleSize; ++y)
+                for (int x = 0; x < kCircleSize; ++x) {
+                    const float dx = x + 0.5f - r, dy = y + 0.5f - r;
+                    const float cover = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
+                    auto* px = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+                    px[0] = px[1] = px[2] = 255;
+                    px[3] = byte(cover);
+                }
+            circle = SDL_CreateTextureFromSurface(renderer, s);
+            SDL_FreeSurface(s);
+            if (circle) SDL_SetTextureScaleMode(circle, SDL_ScaleModeLinear);
+        }
+        for (SDL_Texture* t : {white, circle})
+            if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    }
+
+    void updateMapping() {
+        if (surface) {
+            map = CanvasMapping{};
+            return;
+        }
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        map = fitCanvas(w, h);
+    }
+
+    SDL_FRect toPixels(const Rect& r) const {
+        return {map.offsetX + r.x * map.scale, map.offsetY + r.y * map.scale, r.w * map.scale, r.h * map.scale};
+    }
+
+    void setClip(const Rect& clip) {
+        const SDL_FRect p = toPixels(clip);
+        SDL_Rect c;
+        c.x = static_cast<int>(std::floor(p.x));
+        c.y = static_cast<int>(std::floor(p.y));
+        c.w = std::max(0, static_cast<int>(std::ceil(p.x + p.w)) - c.x);
+        c.h = std::max(0, static_cast<int>(std::ceil(p.y + p.h)) - c.y);
+        if (clipSet && c.x == currentClip.x && c.y == currentClip.y && c.w == currentClip.w && c.h == currentClip.h)
+            return;
+        currentClip = c;
+        clipSet = true;
+        SDL_RenderSetClipRect(renderer, &c);
+    }
+
+    // Draws a texture part into a canvas rect, turned by m.
+    void copy(SDL_Texture* tex, const SDL_Rect* src, const Rect& dst, const Affine& m) {
+        if (!m.turned) {
+            const SDL_FRect d = toPixels(dst);
+            SDL_RenderCopyF(renderer, tex, src, &d);
+            return;
+        }
+        const Vec2 centre = m.apply(dst.center());
+        const float ax = m.a * dst.w, ay = m.b * dst.w;  // where the rect's top edge goes
+        const float bx = m.c * dst.h, by = m.d * dst.h;  // where its left edge goes
+        const float w = std::sqrt(ax * ax + ay * ay), h = std::sqrt(bx * bx + by * by);
+        if (w < 1e-3f || h < 1e-3f) return;
+        const double angle = std::atan2(ay, ax) / kDegToRad;
+        const bool mirrored = (m.a * m.d - m.b * m.c) < 0;
+        const Rect upright{centre.x - w / 2, centre.y - h / 2, w, h};
+        const SDL_FRect d = toPixels(upright);
+        SDL_RenderCopyExF(renderer, tex, src, &d, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    }
+
+    void fillRect(const Rect& r, Color c, const Affine& m) {
+        if (m.turned) {
+            SDL_SetTextureColorMod(white, byte(c.r), byte(c.g), byte(c.b));
+            SDL_SetTextureAlphaMod(white, byte(c.a));
+            copy(white, nullptr, r, m);
+            return;
+        }
+        SDL_SetRenderDrawColor(renderer, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+        const SDL_FRect d = toPixels(r);
+        SDL_RenderFillRectF(renderer, &d);
+    }
+
+    void fillRounded(const Rect& r, float radius, Color c) {
+        radius = std::min({radius, r.w / 2, r.h / 2});
+        if (radius * map.scale < 1 || !circle) {
+            fillRect(r, c, {});
+            return;
+        }
+        SDL_SetRenderDrawColor(renderer, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+        const SDL_FRect pieces[3] = {toPixels({r.x + radius, r.y, r.w - 2 * radius, r.h}),
+                                     toPixels({r.x, r.y + radius, radius, r.h - 2 * radius}),
+                                     toPixels({r.x + r.w - radius, r.y + radius, radius, r.h - 2 * radius})};
+        SDL_RenderFillRectsF(renderer, pieces, 3);
+        SDL_SetTextureColorMod(circle, byte(c.r), byte(c.g), byte(c.b));
+        SDL_SetTextureAlphaMod(circle, byte(c.a));
+        const int half = kCircleSize / 2;
+        const SDL_Rect quarters[4] = {{0, 0, half, half}, {half, 0, half, half}, {0, half, half, half}, {half, half, half, half}};
+        const Rect corners[4] = {{r.x, r.y, radius, radius},
+                                 {r.x + r.w - radius, r.y, radius, radius},
+                                 {r.x, r.y + r.h - radius, radius, radius},
+                                 {r.x + r.w - radius, r.y + r.h - radius, radius, radius}};
+        for (int i = 0; i < 4; ++i) {
+            const SDL_FRect d = toPixels(corners[i]);
+            SDL_RenderCopyF(renderer, circle, &quarters[i], &d);
+        }
+    }
+
+    void drawImage(const ui::Image& image, const ui::Dissolve* dissolve, const Rect& rect, float alpha,
+                   const Affine& m) {
+        Color c = image.drawColor();
+        c.a *= alpha;
+        if (c.a <= 0) return;
+        const float fill = image.fillMethod == ui::FillMethod::Horizontal ? std::clamp(image.fillAmount, 0.0f, 1.0f) : 1.0f;
+        if (fill <= 0) return;
+        const Sprite* sprite = image.sprite.get();
+        if (!sprite || !sprite->picture || sprite->w <= 0 || sprite->h <= 0) {
+            if (image.sprite) return;  // a sprite that failed to load draws nothing
+            const Rect r{rect.x, rect.y, rect.w * fill, rect.h};
+            if (image.cornerRadius > 0 && !m.turned)
+                fillRounded(r, image.cornerRadius, c);
+            else
+                fillRect(r, c, m);
+            ++stats.images;
+            return;
+        }
+        const float progress = dissolve ? dissolve->progress : 0;
+        if (progress >= 1) return;
+        SDL_Texture* tex = nullptr;
+        SDL_Rect src{sprite->x, sprite->y, sprite->w, sprite->h};
+        if (progress > 0) {
+            tex = pictures.dissolved(*sprite, progress, dissolve->edgeColor);
+            src.x = src.y = 0;
+        } else {
+            tex = pictures.texture(*sprite);
+        }
+        if (!tex) return;
+        Rect r = image.preserveAspect ? fitAspect(rect, static_cast<float>(sprite->w), static_cast<float>(sprite->h)) : rect;
+        if (fill < 1) {
+            r.w *= fill;
+            src.w = std::max(1, static_cast<int>(std::lround(src.w * fill)));
+        }
+        SDL_SetTextureScaleMode(tex, sprite->pixelArt ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_SetTextureColorMod(tex, byte(c.r), byte(c.g), byte(c.b));
+        SDL_SetTextureAlphaMod(tex, byte(c.a));
+        copy(tex, &src, r, m);
+        ++stats.images;
+    }
+
+    void drawText(const ui::Text& text, const Object& o, const Rect& rect, float alpha, const Affine& m) {
+        Color c = text.drawColor();
+        c.a *= alpha;
+        if (c.a <= 0 || text.text.empty() || text.fontSize <= 0) return;
+        const float scaleY = std::fabs(o.lossyScale().y);
+        const int pixelSize = static_cast<int>(std::lround(text.fontSize * scaleY * map.scale));
+        if (pixelSize < 1) return;
+        const int wrap = text.wrap ? std::max(1, static_cast<int>(rect.w * map.scale)) : 0;
+        const TextHAlign h = hAlignOf(text.alignment);
+        const TextTexture t = texts.get(text.text, pixelSize, text.bold, wrap, h);
+        if (!t.texture) return;
+        const float w = t.w / map.scale, hgt = t.h / map.scale;
+        float x = rect.x, y = rect.y;
+        if (h == TextHAlign::Center) x += (rect.w - w) / 2;
+        if (h == TextHAlign::Right) x += rect.w - w;
+        const int v = vAlignOf(text.alignment);
+        if (v == 1) y += (rect.h - hgt) / 2;
+        if (v == 2) y += rect.h - hgt;
+        SDL_SetTextureColorMod(t.texture, byte(c.r), byte(c.g), byte(c.b));
+        SDL_SetTextureAlphaMod(t.texture, byte(c.a));
+        copy(t.texture, nullptr, {x, y, w, hgt}, m);
+        ++stats.texts;
+    }
+
+    void drawObject(const Object& o, float alpha, const Rect& clip, const Affine& parentTurn) {
+        if (!o.activeSelf()) return;
+        const ui::CanvasGroup* group = nullptr;
+        const ui::Mask* mask = nullptr;
+        const ui::Image* image = nullptr;
+        const ui::Text* text = nullptr;
+        const ui::Dissolve* dissolve = nullptr;
+        for (const auto& owned : o.components()) {
+            const Component* comp = owned.get();
+            if (comp->destroyed() || !comp->enabled()) continue;
+            if (auto* g = dynamic_cast<const ui::Graphic*>(comp)) {
+                if (auto* im = dynamic_cast<const ui::Image*>(g)) {
+                    if (!image) image = im;
+                } else if (auto* t = dynamic_cast<const ui::Text*>(g)) {
+                    if (!text) text = t;
+                }
+            } else if (auto* cg = dynamic_cast<const ui::CanvasGroup*>(comp)) {
+                if (!group) group = cg;
+            } else if (auto* mk = dynamic_cast<const ui::Mask*>(comp)) {
+                if (!mask) mask = mk;
+            } else if (auto* ds = dynamic_cast<const ui::Dissolve*>(comp)) {
+                if (!dissolve) dissolve = ds;
+            }
+        }
+        if (group) alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
+        if (alpha <= 0) return;  // nothing below shows
+
+        const Affine turn = turnOf(o);
+        const Affine m = turn.turned ? (parentTurn.turned ? parentTurn.after(turn) : turn) : parentTurn;
+        const bool hasGraphic = (image && (!mask || mask->showMaskGraphic)) || text;
+        Rect rect{};
+        Rect bounds{};
+        if (hasGraphic || mask) {
+            rect = o.worldRect();
+            bounds = boundsOf(rect, m);
+        }
+        if (hasGraphic) {
+            if (visibleIn(bounds, clip)) {
+                setClip(clip);
+                if (image && (!mask || mask->showMaskGraphic)) drawImage(*image, dissolve, rect, alpha, m);
+                if (text) drawText(*text, o, rect, alpha, m);
+            } else {
+                ++stats.culled;
+            }
+        }
+        if (o.children().empty()) return;
+        const Rect inner = mask ? intersect(clip, bounds) : clip;
+        if (inner.w <= 0 || inner.h <= 0) return;  // a mask with nothing showing hides every child
+        for (const Object* child : o.children()) drawObject(*child, alpha, inner, m);
+    }
+
+    void draw() {
+        updateMapping();
+        stats = FrameStats{};
+        clipSet = false;
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        const Rect canvasRect{0, 0, static_cast<float>(kCanvasW), static_cast<float>(kCanvasH)};
+        ui::canvasesInDrawOrder(canvases);
+        for (const Object* canvas : canvases) drawObject(*canvas, 1.0f, canvasRect, {});
+        SDL_RenderSetClipRect(renderer, nullptr);
+        clipSet = false;
+        stats.textCacheSize = texts.size();
+        stats.textRenders = texts.rendersThisFrame();
+        texts.endFrame();
+        pictures.endFrame();
+    }
+};
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::createHeadless() {
+    auto impl = std::make_unique<Impl>();
+    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!impl->surface) {
+        log::error(std::string("Cannot make the drawing surface: ") + SDL_GetError());
+        return nullptr;
+    }
+    impl->renderer = SDL_CreateSoftwareRenderer(impl->surface);
+    if (!impl->renderer) {
+        log::error(std::string("Cannot make the software renderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    impl->setUp();
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int width, int height) {
+    auto impl = std::make_unique<Impl>();
+    impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!impl->window) {
+        log::error(std::string("Cannot open a window: ") + SDL_GetError());
+        return nullptr;
+    }
+    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
+    if (!impl->renderer) {
+        log::error(std::string("Cannot make a renderer for the window: ") + SDL_GetError());
+        return nullptr;
+    }
+    impl->setUp();
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+void Renderer::drawFrame() {
+    impl_->draw();
+    if (impl_->surface)
+        SDL_RenderFlush(impl_->renderer);
+    else
+        SDL_RenderPresent(impl_->renderer);
+}
+
+bool Renderer::saveScreenshot(const std::string& path) const {
+    if (impl_->surface) {
+        SDL_RenderFlush(impl_->renderer);
+        if (IMG_SavePNG(impl_->surface, path.c_str()) != 0) {
+            log::warning("Cannot write the screenshot " + path + ": " + IMG_GetError());
+            return false;
+        }
+        return true;
+    }
+    // A window's back buffer is gone after presenting: draw the frame again and read it.
+    impl_->draw();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    bool ok = shot && SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
+    if (ok) {
+        SDL_Surface* opaque = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_RGB24, 0);
+        ok = opaque && IMG_SavePNG(opaque, path.c_str()) == 0;
+        if (opaque) SDL_FreeSurface(opaque);
+    }
+    if (shot) SDL_FreeSurface(shot);
+    if (!ok) log::warning("Cannot write the screenshot " + path + ": " + SDL_GetError());
+    return ok;
+}
+
+Vec2 Renderer::windowToCanvas(Vec2 windowPoint) const {
+    if (impl_->surface) return windowPoint;
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    SDL_GetRendererOutputSize(impl_->renderer, &pw, &ph);
+    // High-density displays: window coordinates are not output pixels.
+    const float kx = ww > 0 ? static_cast<float>(pw) / ww : 1.0f;
+    const float ky = wh > 0 ? static_cast<float>(ph) / wh : 1.0f;
+    return fitCanvas(pw, ph).toCanvas({windowPoint.x * kx, windowPoint.y * ky});
+}
+
+CanvasMapping Renderer::mapping() const { return impl_->map; }
+bool Renderer::headless() const { return impl_->surface != nullptr; }
+SDL_Window* Renderer::window() const { return impl_->window; }
+SDL_Renderer* Renderer::sdlRenderer() const { return impl_->renderer; }
+const FrameStats& Renderer::lastFrame() const { return impl_->stats; }
+
+}  // namespace engine::render

@@ -1,0 +1,118 @@
+#include "engine/render/text_cache.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "engine/core/log.h"
+
+namespace engine::render {
+
+namespace {
+
+constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr int kMaxPixelSize = 512;
+// A text not drawn for this many frames gives its texture back.
+constexpr long long kUnusedFrames = 90;
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+std::uint64_t keyOf(std::string_view text, int pixelSize, bool bold, int wrapPixels, TextHAlign align) {
+    std::uint64_t h = std::hash<std::string_view>{}(text);
+    h = mix(h, static_cast<std::uint64_t>(pixelSize));
+    h = mix(h, static_cast<std::uint64_t>(wrapPixels));
+    h = mix(h, (bold ? 4u : 0u) | static_cast<std::uint64_t>(align));
+    return h;
+}
+
+}  // namespace
+
+TextCache::~TextCache() {
+    clear();
+    for (auto& [key, f] : fonts_)
+        if (f && TTF_WasInit()) TTF_CloseFont(f);
+}
+
+void TextCache::clear() {
+    for (auto& [key, e] : entries_)
+        if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+    entries_.clear();
+}
+
+TTF_Font* TextCache::font(int pixelSize, bool bold) {
+    const int key = pixelSize * 2 + (bold ? 1 : 0);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        log::error(std::string("SDL_ttf cannot start: ") + TTF_GetError());
+        return fonts_[key] = nullptr;
+    }
+    TTF_Font* f = TTF_OpenFont(bold ? kBoldFont : kRegularFont, pixelSize);
+    if (!f && !fontMissingLogged_) {
+        fontMissingLogged_ = true;
+        log::error(std::string("Cannot open the DejaVu Sans font: ") + TTF_GetError());
+    }
+    return fonts_[key] = f;
+}
+
+TextTexture TextCache::get(std::string_view text, int pixelSize, bool bold, int wrapPixels, TextHAlign align) {
+    if (text.empty() || pixelSize <= 0 || !renderer_) return {};
+    pixelSize = std::min(pixelSize, kMaxPixelSize);
+    wrapPixels = std::max(wrapPixels, 0);
+    const std::uint64_t key = keyOf(text, pixelSize, bold, wrapPixels, align);
+    auto it = entries_.find(key);
+    if (it != entries_.end()) {
+        Entry& e = it->second;
+        if (e.pixelSize == pixelSize && e.wrapPixels == wrapPixels && e.bold == bold && e.align == align &&
+            e.text == text) {
+            e.lastUsed = frame_;
+            return e.tex;
+        }
+        // A hash collision: the newer text takes the slot.
+        if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+        entries_.erase(it);
+    }
+
+    Entry e;
+    e.text.assign(text);
+    e.pixelSize = pixelSize;
+    e.wrapPixels = wrapPixels;
+    e.bold = bold;
+    e.align = align;
+    e.lastUsed = frame_;
+    ++renders_;
+    if (TTF_Font* f = font(pixelSize, bold)) {
+        TTF_SetFontWrappedAlign(f, align == TextHAlign::Left     ? TTF_WRAPPED_ALIGN_LEFT
+                                   : align == TextHAlign::Center ? TTF_WRAPPED_ALIGN_CENTER
+                                                                 : TTF_WRAPPED_ALIGN_RIGHT);
+        const SDL_Color white{255, 255, 255, 255};
+        SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, e.text.c_str(), white, static_cast<Uint32>(wrapPixels));
+        if (s) {
+            e.tex.texture = SDL_CreateTextureFromSurface(renderer_, s);
+            e.tex.w = s->w;
+            e.tex.h = s->h;
+            SDL_FreeSurface(s);
+            if (e.tex.texture) SDL_SetTextureBlendMode(e.tex.texture, SDL_BLENDMODE_BLEND);
+        }
+    }
+    // A failed render is cached too (as empty), so it is not retried every frame.
+    return entries_.emplace(key, std::move(e)).first->second.tex;
+}
+
+void TextCache::endFrame() {
+    ++frame_;
+    renders_ = 0;
+    if (frame_ % 30 != 0) return;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (frame_ - it->second.lastUsed > kUnusedFrames) {
+            if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace engine::render

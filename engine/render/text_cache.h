@@ -1,0 +1,58 @@
+#pragma once
+// Text rasterised once through SDL_ttf and kept as textures while it is in use.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace engine::render {
+
+enum class TextHAlign { Left, Center, Right };
+
+struct TextTexture {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;  // pixels
+};
+
+class TextCache {
+public:
+    TextCache() = default;
+    ~TextCache();
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+
+    void setRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
+    // The texture of a text at a pixel size, white (tinted by the caller), wrapped at
+    // wrapPixels (0: only at line breaks), lines aligned as asked. Empty on failure.
+    // A hit allocates nothing.
+    TextTexture get(std::string_view text, int pixelSize, bool bold, int wrapPixels, TextHAlign align);
+    // Ends a frame: entries not used for a while are freed.
+    void endFrame();
+    void clear();
+    int size() const { return static_cast<int>(entries_.size()); }
+    int rendersThisFrame() const { return renders_; }
+
+private:
+    struct Entry {
+        std::string text;
+        int pixelSize = 0;
+        int wrapPixels = 0;
+        bool bold = false;
+        TextHAlign align = TextHAlign::Left;
+        TextTexture tex;
+        long long lastUsed = 0;
+    };
+    TTF_Font* font(int pixelSize, bool bold);
+
+    SDL_Renderer* renderer_ = nullptr;
+    std::unordered_map<std::uint64_t, Entry> entries_;
+    std::unordered_map<int, TTF_Font*> fonts_;  // key: size * 2 + bold
+    long long frame_ = 0;
+    int renders_ = 0;
+    bool fontMissingLogged_ = false;
+};
+
+}  // namespace engine::render

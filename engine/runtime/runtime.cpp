@@ -1,0 +1,359 @@
+#include "engine/runtime/runtime.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/platform.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
+#include "engine/core/settings.h"
+#include "engine/core/world.h"
+#include "engine/render/render.h"
+#include "engine/runtime/script.h"
+#include "engine/runtime/tree_dump.h"
+#include "engine/ui/engine_demo.h"
+#include "engine/ui/ui.h"
+#if GALARDEX_HAVE_AUDIO
+#include "engine/audio/audio.h"
+#endif
+#if GALARDEX_HAVE_NET
+#include "engine/net/http.h"
+#endif
+
+#ifndef GALARDEX_RESOURCES
+#define GALARDEX_RESOURCES "resources"
+#endif
+
+namespace engine::runtime {
+
+namespace {
+
+constexpr const char* kFallbackScene = "EngineDemo";
+constexpr float kMaxFrameSeconds = 0.1f;      // a stalled window frame counts as this long
+constexpr float kDragStartUnits = 12;         // a press that moves further is a drag, not a tap
+constexpr float kWheelUnits = 80;             // canvas units per wheel notch
+
+struct Options {
+    bool headless = false;
+    int fps = 60;
+    std::string script;
+    std::optional<double> seconds;
+    std::string screenshot;
+    std::string dumpTree;
+    std::string scene;
+    std::string resources = GALARDEX_RESOURCES;
+    std::string logFile;
+    std::string apiBase;
+    std::string adGameId;
+};
+
+std::string envOr(const char* name, const std::string& given) {
+    if (!given.empty()) return given;
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// True when the audio runs offline (rendered in step with the frames and thrown away).
+bool openAudio(bool headless) {
+#if GALARDEX_HAVE_AUDIO
+    if (!headless && audio::openDevice()) return false;
+    audio::openOfflineDevice();
+#else
+    (void)headless;
+#endif
+    return true;
+}
+
+void advanceAudio(bool offline, double seconds) {
+#if GALARDEX_HAVE_AUDIO
+    if (offline) audio::advanceOffline(seconds);
+#else
+    (void)offline;
+    (void)seconds;
+#endif
+}
+
+void closeAudio() {
+#if GALARDEX_HAVE_AUDIO
+    audio::closeDevice();
+#endif
+}
+
+std::optional<input::Key> keyOf(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK: return input::Key::Escape;
+        case SDLK_LEFT: return input::Key::Left;
+        case SDLK_RIGHT: return input::Key::Right;
+        case SDLK_UP: return input::Key::Up;
+        case SDLK_DOWN: return input::Key::Down;
+        case SDLK_a: return input::Key::A;
+        case SDLK_d: return input::Key::D;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return input::Key::Enter;
+        case SDLK_BACKSPACE: return input::Key::Backspace;
+        default: return std::nullopt;
+    }
+}
+
+// Turns SDL's events into engine input: presses that stay put are taps, presses that
+// move are drags (scrolls), the wheel scrolls, typed text and keys go through.
+class WindowInput {
+public:
+    explicit WindowInput(const render::Renderer& r) : renderer_(r) {}
+
+    // False when the window was closed.
+    bool poll() {
+        SDL_Event e;
+        bool open = true;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT: open = false; break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button != SDL_BUTTON_LEFT) break;
+                    pressed_ = true;
+                    dragging_ = false;
+                    pressAt_ = last_ = canvasAt(e.button.x, e.button.y);
+                    break;
+                case SDL_MOUSEMOTION: {
+                    if (!pressed_) break;
+                    const Vec2 p = canvasAt(e.motion.x, e.motion.y);
+                    if (!dragging_ && std::hypot(p.x - pressAt_.x, p.y - pressAt_.y) > kDragStartUnits) dragging_ = true;
+                    if (dragging_) input::addScroll(pressAt_, last_.y - p.y);  // finger up: later content
+                    last_ = p;
+                    break;
+                }
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button != SDL_BUTTON_LEFT || !pressed_) break;
+                    pressed_ = false;
+                    if (!dragging_) input::addTap(canvasAt(e.button.x, e.button.y));
+                    break;
+                case SDL_MOUSEWHEEL: {
+                    int mx = 0, my = 0;
+                    SDL_GetMouseState(&mx, &my);
+                    input::addScroll(canvasAt(mx, my), -e.wheel.preciseY * kWheelUnits);
+                    break;
+                }
+                case SDL_TEXTINPUT: input::addText(e.text.text); break;
+                case SDL_KEYDOWN:
+                    if (auto k = keyOf(e.key.keysym.sym)) {
+                        input::pressKey(*k);
+                        if (*k == input::Key::Backspace) input::addBackspace();
+                    }
+                    break;
+                case SDL_KEYUP:
+                    if (auto k = keyOf(e.key.keysym.sym)) input::releaseKey(*k);
+                    break;
+                default: break;
+            }
+        }
+        return open;
+    }
+
+private:
+    Vec2 canvasAt(int x, int y) const {
+        return renderer_.windowToCanvas({static_cast<float>(x), static_cast<float>(y)});
+    }
+    const render::Renderer& renderer_;
+    bool pressed_ = false;
+    bool dragging_ = false;
+    Vec2 pressAt_{}, last_{};
+};
+
+int framesFor(double seconds, int fps) {
+    if (seconds <= 0) return 0;
+    return static_cast<int>(std::ceil(seconds * fps - 1e-6));
+}
+
+class Program {
+public:
+    explicit Program(Options o) : opt_(std::move(o)) {}
+
+    int run(void (*registerScenes)(), const char* firstScene) {
+        if (!opt_.logFile.empty()) log::setFile(opt_.logFile);
+        resources::setRoot(opt_.resources);
+        if (!opt_.apiBase.empty()) settings::setApiBase(opt_.apiBase);
+        if (!opt_.adGameId.empty()) settings::setAdGameId(opt_.adGameId);
+
+        std::optional<ScriptRunner> script;
+        if (!opt_.script.empty()) {
+            const auto text = readFile(opt_.script);
+            if (!text) {
+                log::error("Cannot read the script " + opt_.script);
+                return 2;
+            }
+            ParsedScript parsed = parseScript(*text);
+            if (parsed.error) {
+                log::error(parsed.error->describe());
+                return 2;
+            }
+            script.emplace(std::move(parsed.commands),
+                           ScriptRunner::Actions{[this](const std::string& f) { return screenshot(f); },
+                                                 [](const std::string& f) { return writeTreeDump(f); }});
+        }
+
+        const Uint32 subsystems = opt_.headless ? 0 : (SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+        if (SDL_Init(subsystems) != 0) {
+            log::error(std::string("SDL cannot start: ") + SDL_GetError());
+            return 1;
+        }
+        renderer_ = opt_.headless ? render::Renderer::createHeadless() : render::Renderer::createWindow("galardex", 540, 960);
+        if (!renderer_) {
+            SDL_Quit();
+            return 1;
+        }
+
+        ui::install();
+#if GALARDEX_HAVE_NET
+        net::install();
+#endif
+        ui::registerEngineDemo();
+        if (registerScenes) registerScenes();
+
+        std::string first = opt_.scene;
+        if (first.empty()) first = (firstScene && scenes::isRegistered(firstScene)) ? firstScene : kFallbackScene;
+        if (!scenes::isRegistered(first)) {
+            log::error("Unknown scene: " + first);
+            shutdown();
+            return 1;
+        }
+        offlineAudio_ = openAudio(opt_.headless);
+        scenes::load(first);
+
+        const int exitCode = opt_.headless ? runHeadless(script) : runWindow(script);
+
+        if (!opt_.screenshot.empty()) screenshot(opt_.screenshot);
+        if (!opt_.dumpTree.empty()) writeTreeDump(opt_.dumpTree);
+        shutdown();
+        return exitCode;
+    }
+
+private:
+    bool screenshot(const std::string& file) { return renderer_ && renderer_->saveScreenshot(file); }
+
+    void frame(float dt) {
+        World::frame(dt);
+        advanceAudio(offlineAudio_, dt);
+        renderer_->drawFrame();
+    }
+
+    // Runs the script to its end (or a quit), then --seconds more.
+    int runHeadless(std::optional<ScriptRunner>& script) {
+        const float dt = 1.0f / static_cast<float>(opt_.fps);
+        if (script) {
+            while (!platform::quitRequested()) {
+                const auto status = script->beforeFrame(dt);
+                if (status == ScriptRunner::Status::Failed) return scriptFailed(*script);
+                if (status != ScriptRunner::Status::Running) break;
+                frame(dt);
+                script->afterFrame();
+            }
+            if (script->status() == ScriptRunner::Status::Quit) return 0;
+        }
+        const double seconds = opt_.seconds.value_or(script ? 0.0 : 3.0);
+        for (int n = framesFor(seconds, opt_.fps); n > 0 && !platform::quitRequested(); --n) frame(dt);
+        return 0;
+    }
+
+    int runWindow(std::optional<ScriptRunner>& script) {
+        WindowInput events(*renderer_);
+        SDL_StartTextInput();
+        Uint64 last = SDL_GetPerformanceCounter();
+        const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
+        double afterScript = 0;
+        bool scriptDone = !script;
+        while (!platform::quitRequested()) {
+            if (!events.poll()) break;
+            const Uint64 now = SDL_GetPerformanceCounter();
+            const float dt = std::clamp(static_cast<float>((now - last) / ticks), 0.0f, kMaxFrameSeconds);
+            last = now;
+            if (script && !scriptDone) {
+                const auto status = script->beforeFrame(dt);
+                if (status == ScriptRunner::Status::Failed) return scriptFailed(*script);
+                if (status == ScriptRunner::Status::Quit) return 0;
+                scriptDone = status == ScriptRunner::Status::Finished;
+            }
+            frame(dt);
+            if (script) script->afterFrame();
+            // In a window the run ends only when asked to: on close, on quit, or after --seconds.
+            if (scriptDone && opt_.seconds) {
+                afterScript += dt;
+                if (afterScript >= *opt_.seconds) break;
+            }
+            // Without vsync (a software display) hold the pace near 60 frames a second.
+            const double spent = (SDL_GetPerformanceCounter() - now) / ticks;
+            if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
+        }
+        SDL_StopTextInput();
+        return 0;
+    }
+
+    int scriptFailed(const ScriptRunner& script) {
+        log::error(script.error()->describe());
+        return 2;
+    }
+
+    void shutdown() {
+        closeAudio();
+        World::reset();
+        resources::clearCache();
+        renderer_.reset();
+        if (TTF_WasInit()) TTF_Quit();
+        SDL_Quit();
+    }
+
+    Options opt_;
+    std::unique_ptr<render::Renderer> renderer_;
+    bool offlineAudio_ = true;
+};
+
+}  // namespace
+
+int main(int argc, char** argv, void (*registerScenes)(), const char* firstScene) {
+    Options opt;
+    CLI::App app{"galardex: the Galar dex, in a window or headless"};
+    app.add_flag("--headless", opt.headless, "Run without a window or audio device, on a fixed frame time");
+    app.add_option("--fps", opt.fps, "Frames per second of a headless run")->check(CLI::Range(1, 1000));
+    app.add_option("--script", opt.script, "A script of input to play")->check(CLI::ExistingFile);
+    app.add_option("--seconds", opt.seconds,
+                   "How long a headless run goes on without a script or after it (default 0 with a script, 3 without)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--screenshot", opt.screenshot, "Write a PNG of the last frame at the end of the run");
+    app.add_option("--dump-tree", opt.dumpTree, "Write the scene tree as JSON at the end of the run");
+    app.add_option("--scene", opt.scene, "The first scene");
+    app.add_option("--resources", opt.resources, "The resources folder")->capture_default_str();
+    app.add_option("--log", opt.logFile, "Also write the log to this file");
+    app.add_option("--api-base", opt.apiBase, "The web service's base address (or GALARDEX_API_BASE)");
+    app.add_option("--ad-game-id", opt.adGameId, "The advertising game identifier (or GALARDEX_AD_GAME_ID)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    opt.apiBase = envOr("GALARDEX_API_BASE", opt.apiBase);
+    opt.adGameId = envOr("GALARDEX_AD_GAME_ID", opt.adGameId);
+    Program program(std::move(opt));
+    return program.run(registerScenes, firstScene);
+}
+
+}  // namespace engine::runtime
