@@ -1,0 +1,74 @@
+#include "app/decor/decor.h"
+
+#include <cmath>
+
+#include "engine/core/description.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+
+namespace app {
+
+void MoveBackground::update() {
+    engine::Transform& t = transform();
+    x = t.localPosition.x + speed * engine::time::deltaTime();
+    t.localPosition.x = x;
+    if (x <= PontoDeDestino) {
+        engine::log::info("hhhh");
+        x = PontoOriginal;
+        t.localPosition.x = x;
+    }
+}
+
+void MoveBackground::describe(engine::Description& d) const {
+    d.add("x", static_cast<double>(x));
+}
+
+void RotatePokeball::update() {
+    object().rotate({0, 0, speed * engine::time::deltaTime()});
+}
+
+void LookAtCamera::start() {
+    camTransform = engine::findWithTag("MainCamera");
+}
+
+void LookAtCamera::update() {
+    if (!camTransform || camTransform->destroyed()) return;
+    // Forward is +z (into the screen is the camera's way of looking at the canvas, so the
+    // camera sits at negative z); canvas y grows downwards, so the pitch sign flips.
+    engine::Vec3 d = camTransform->position() - object().position();
+    float yaw = std::atan2(d.x, d.z) * 180.0f / 3.14159265f;
+    float pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * 180.0f / 3.14159265f;
+    transform().localEulerAngles = {pitch, yaw, 0};
+}
+
+void AnimationController::ChangeMoveType(int i) {
+    if (anim) anim->setInteger("moveType", i);
+}
+
+void AnimationController::ChangeDirection(int i) {
+    if (anim) anim->setInteger("direction", i);
+}
+
+void AnimationController::update() {
+    float h = engine::input::getAxis("Horizontal");
+    if (h >= 0.1f) {
+        ChangeMoveType(Walking);
+        ChangeDirection(FrontRight);
+        if (playerT) playerT->translate({speed, 0, 0});
+    } else if (h <= -0.1f) {
+        ChangeMoveType(Walking);
+        ChangeDirection(FrontLeft);
+        if (playerT) playerT->translate({-speed, 0, 0});
+    } else if (h == 0) {
+        ChangeMoveType(Idle);
+    }
+}
+
+void AnimationController::remap(const engine::CloneMap& map) {
+    map.remap(anim);
+    map.remap(playerT);
+}
+
+}  // namespace app
