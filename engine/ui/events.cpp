@@ -200,6 +200,20 @@ void deliverScroll(Vec2 p, float dy) {
     if (hit) scrollHandlerAt(hit, dy);
 }
 
+bool deliverScrollTo(Object* target, float dy) {
+    if (!target) return false;
+    if (scrollHandlerAt(target, dy)) return true;
+    if (auto* s = target->getComponentInChildren<ScrollRect>(); s && s->enabled()) {
+        s->onScrollInput(dy);
+        return true;
+    }
+    if (auto* s = target->getComponentInChildren<HorizontalScrollSnap>(); s && s->enabled()) {
+        s->onScrollInput(dy);
+        return true;
+    }
+    return false;
+}
+
 void deliverFrameInput() {
     for (const input::Tap& tap : input::tapsThisFrame()) guarded("tap", [&] { deliverTap(tap.position); });
     for (const input::Scroll& s : input::scrollsThisFrame()) guarded("scroll", [&] { deliverScroll(s.position, s.dy); });

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/description.h"
 #include "engine/core/time.h"
@@ -117,7 +118,21 @@ void ScrollRect::describe(Description& d) const {
     d.add("maxOffset", static_cast<double>(maxScrollOffset()));
 }
 
-int HorizontalScrollSnap::pageCount() const { return content ? content->childCount() : 0; }
+int HorizontalScrollSnap::pageCount() const {
+    if (!content) return 0;
+    int n = 0;
+    for (const Object* c : content->children()) n += c->activeSelf() ? 1 : 0;
+    return n;
+}
+
+unsigned long long HorizontalScrollSnap::pagesSignature() const {
+    unsigned long long h = 1469598103934665603ull;
+    for (const Object* c : content->children()) {
+        h = (h ^ reinterpret_cast<std::uintptr_t>(c)) * 1099511628211ull;
+        h = (h ^ (c->activeSelf() ? 1u : 2u)) * 1099511628211ull;
+    }
+    return h;
+}
 
 void HorizontalScrollSnap::setPage(int page) {
     if (page == page_) return;
@@ -150,8 +165,9 @@ void HorizontalScrollSnap::layoutPages() {
     ct.anchorMin = ct.anchorMax = {0, 0};
     ct.sizeDelta = {size.x * static_cast<float>(std::max(n, 1)), size.y};
     ct.localPosition.y = ct.pivot.y * size.y;
-    for (int i = 0; i < n; ++i) {
-        Object* item = content->child(i);
+    int i = 0;
+    for (Object* item : content->children()) {
+        if (!item->activeSelf()) continue;  // an inactive child (a template) is no page
         Transform& t = item->transform();
         const Vec2 itemSize = item->rectSize();
         t.anchorMin = t.anchorMax = {0, 0};
@@ -159,8 +175,10 @@ void HorizontalScrollSnap::layoutPages() {
         const float w = itemSize.x * t.localScale.x, h = itemSize.y * t.localScale.y;
         t.localPosition.x = size.x * (static_cast<float>(i) + 0.5f) - w / 2 + t.pivot.x * w;
         t.localPosition.y = size.y / 2 - h / 2 + t.pivot.y * h;
+        ++i;
     }
     laidOutCount_ = n;
+    laidOutSignature_ = pagesSignature();
     laidOutSize_ = size;
     if (page_ >= n) setPage(std::max(0, n - 1));
 }
@@ -168,7 +186,7 @@ void HorizontalScrollSnap::layoutPages() {
 void HorizontalScrollSnap::update() {
     if (!content) return;
     const Vec2 size = object().rectSize();
-    if (laidOutCount_ != pageCount() || !(laidOutSize_ == size)) layoutPages();
+    if (laidOutCount_ < 0 || laidOutSignature_ != pagesSignature() || !(laidOutSize_ == size)) layoutPages();
     const int n = pageCount();
     const long long frame = time::frameCount();
     if (dragFrame_ == frame - 1 && n > 0 && size.x > 0) {

@@ -319,7 +319,7 @@ private:
     float inputThisFrame_ = 0;
 };
 
-// A horizontally snapping carousel: its items are the children of content, one page each,
+// A horizontally snapping carousel: its items are the active children of content, one page each,
 // a page as wide as the carousel's own rectangle. Scroll input drags it (dy > 0 toward
 // the next page); when the drag stops it snaps to the nearest page.
 class HorizontalScrollSnap : public Component {
@@ -345,7 +345,9 @@ private:
     void setPage(int page);
     int page_ = 0;
     float offset_ = 0;
+    unsigned long long pagesSignature() const;
     int laidOutCount_ = -1;
+    unsigned long long laidOutSignature_ = 0;
     Vec2 laidOutSize_{};
     long long dragFrame_ = -2;
 };
@@ -419,6 +421,9 @@ Object* hitTest(Vec2 canvasPosition);  // the object a tap there would reach, or
 Object* raycast(Vec2 canvasPosition);
 void deliverTap(Vec2 canvasPosition);            // what a tap there does, now
 void deliverScroll(Vec2 canvasPosition, float dy);
+// Scrolls the scroll view or carousel on target, above it or (failing those) below it;
+// false when there is none. For scripts that name the view rather than a point.
+bool deliverScrollTo(Object* target, float dy);
 InputField* focusedField();
 Dropdown* openDropdown();
 }  // namespace events

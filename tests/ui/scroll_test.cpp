@@ -42,6 +42,10 @@ TEST_F(ScrollTest, MovesAreClampedAndReported) {
     EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), 120);
     scroll({600, 300}, 120);  // outside the view
     EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), 120);
+    EXPECT_TRUE(events::deliverScrollTo(content, 30));  // named: from the content up to its view
+    EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), 150);
+    EXPECT_TRUE(events::deliverScrollTo(content->scene()->find("Canvas"), -30));  // or down to it
+    EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), 120);
 
     // Content that shrinks below the offset is pulled back within bounds.
     content->transform().sizeDelta.y = 450;
@@ -86,12 +90,13 @@ protected:
             snap = view->addComponent<HorizontalScrollSnap>();
             content = s.createObject("Content", view);
             snap->content = content;
+            box(s, "Template", content, 0, 0, 300, 300)->setActive(false);  // no page
             for (int i = 0; i < 4; ++i) box(s, "Page", content, 0, 0, 300, 300)->addComponent<Image>();
         });
         snap->onPageChanged.addListener([this](int p) { pages.push_back(p); });
         frame();
     }
-    float pageCenterX(int i) const { return content->child(i)->worldRect().center().x; }
+    float pageCenterX(int i) const { return content->child(i + 1)->worldRect().center().x; }
     void settle() {
         for (int i = 0; i < 120; ++i) frame();
     }
@@ -126,7 +131,7 @@ TEST_F(CarouselTest, OnePagePerItemSnappingToTheNearest) {
     box(*content->scene(), "Page", content, 0, 0, 300, 300);
     frame();
     EXPECT_EQ(snap->pageCount(), 5);
-    EXPECT_FLOAT_EQ(content->child(4)->worldRect().center().x - pageCenterX(3), 600);
+    EXPECT_FLOAT_EQ(pageCenterX(4) - pageCenterX(3), 600);
 }
 
 TEST_F(UiTest, DissolveAdvancesOnlyWhileOn) {
