@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/description.h"
@@ -22,16 +23,23 @@ int depthOf(const Object& o) {
     return d;
 }
 
+// Word-wise FNV-style mixing: the signature is taken every frame over every child.
 struct Hasher {
     unsigned long long h = 1469598103934665603ull;
-    void add(const void* data, std::size_t n) {
-        auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    void word(unsigned long long w) { h = (h ^ w) * 1099511628211ull; }
+    void add(float f) {
+        unsigned int bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        word(bits);
     }
-    void add(float f) { add(&f, sizeof f); }
-    void add(Vec2 v) { add(v.x); add(v.y); }
-    void add(bool b) { add(&b, 1); }
-    void add(const void* ptr) { add(&ptr, sizeof ptr); }
+    void add(Vec2 v) {
+        unsigned int a, b;
+        std::memcpy(&a, &v.x, sizeof a);
+        std::memcpy(&b, &v.y, sizeof b);
+        word((static_cast<unsigned long long>(a) << 32) | b);
+    }
+    void add(bool b) { word(b ? 0x9e3779b97f4a7c15ull : 0x632be59bd9b4e019ull); }
+    void add(const void* ptr) { word(reinterpret_cast<std::uintptr_t>(ptr)); }
 };
 
 ContentSizeFitter* fitterOf(const Object& o) {

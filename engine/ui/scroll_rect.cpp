@@ -64,7 +64,7 @@ void ScrollRect::onScrollInput(float dy) {
 }
 
 void ScrollRect::update() {
-    if (!content) return;
+    if (!content || !vertical) return;
     const long long frame = time::frameCount();
     const float dt = time::deltaTime();
 
