@@ -1,0 +1,625 @@
+#include "tools/dexbuild/dexbuild.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "app/dex/records.h"
+#include "engine/json/json.h"
+#include "tools/dexbuild/extract.h"
+#include "tools/dexbuild/pictures.h"
+#include "tools/dexbuild/progress.h"
+#include "tools/dexbuild/source.h"
+
+namespace fs = std::filesystem;
+
+namespace dexbuild {
+
+bool isSafeFileName(std::string_view name) {
+    if (name.empty() || name.front() == '.') return false;  // also "." and ".."
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+namespace {
+
+// The numbering the app relies on: national records, form records, and the regional
+// species that continue the national numbers.
+constexpr int lastNational = 807;
+constexpr int firstForm = 10001;
+constexpr int lastForm = 10157;
+constexpr int firstRegional = 808;
+constexpr int galarPokedexes[] = {27, 28, 29};  // galar, isle-of-armor, crown-tundra
+constexpr int iconSize = 64;
+constexpr int sheetColumns = 6;
+constexpr const char* ourFolders[] = {"Data", "Sprites", "Type"};
+
+const std::string wholeList = "?limit=100000&offset=0";
+
+std::string resource(std::string_view kind, int id) { return "api/v2/" + std::string(kind) + "/" + std::to_string(id) + "/"; }
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+bool writeFile(const fs::path& file, const std::string& content, std::string& error) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out) {
+        error = file.string() + ": cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+fs::file_time_type newestIn(const fs::path& root) {
+    std::error_code ec;
+    auto newest = fs::last_write_time(root, ec);
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        auto t = it->last_write_time(ec);
+        if (!ec && t > newest) newest = t;
+    }
+    return newest;
+}
+
+std::string stampText(const Options& o) {
+    std::error_code ec;
+    return "source=" + o.source + "\nout=" + fs::absolute(o.out, ec).string() + "\n";
+}
+
+bool upToDate(const Options& o) {
+    std::error_code ec;
+    const fs::path& stamp = *o.stamp;
+    auto stampTime = fs::last_write_time(stamp, ec);
+    if (ec) return false;
+    std::ifstream in(stamp);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (text.str() != stampText(o)) return false;
+    auto tool = fs::last_write_time(fs::read_symlink("/proc/self/exe", ec), ec);
+    if (!ec && tool > stampTime) return false;
+    for (const char* f : {"Data/pokemonData.json", "Data/DetailsData.json", "Data/GalarData.json", "Data/AbData.json",
+                          "Type/PokeTypes.png", "Type/PokeTypes.json"})
+        if (!fs::exists(o.out / f, ec)) return false;
+    if (isAddress(o.source)) return true;  // answers of a service carry no dates
+    return newestIn(o.source) <= stampTime;
+}
+
+class Build {
+public:
+    Build(const Options& o, std::ostream& out, std::ostream& err, bool terminal)
+        : opt_(o), out_(out), err_(err), progress_(out, terminal) {
+        jobs_ = o.jobs > 0 ? o.jobs : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    }
+
+    int run();
+
+private:
+    // ---- reporting ----
+    void error(std::string line) {
+        std::lock_guard lock(mutex_);
+        errors_.push_back(std::move(line));
+    }
+    void problem(std::string line) {
+        std::lock_guard lock(mutex_);
+        problems_.push_back(std::move(line));
+    }
+    bool failed() {
+        if (errors_.empty()) return false;
+        std::sort(errors_.begin(), errors_.end());
+        constexpr std::size_t shown = 20;
+        for (std::size_t i = 0; i < errors_.size() && i < shown; ++i) err_ << "dexbuild: error: " << errors_[i] << "\n";
+        if (errors_.size() > shown) err_ << "dexbuild: error: ... and " << errors_.size() - shown << " more\n";
+        err_ << std::flush;
+        return true;
+    }
+
+    template <class Fn>
+    void parallelFor(std::size_t n, Fn fn) {
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t i; (i = next++) < n;) {
+                try {
+                    fn(i);
+                } catch (const std::exception& e) {
+                    error(std::string("internal error: ") + e.what());
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        const std::size_t helpers = std::min<std::size_t>(n, static_cast<std::size_t>(jobs_)) - (n ? 1 : 0);
+        for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+        work();
+        for (auto& t : threads) t.join();
+    }
+
+    // Fetches `paths` and hands each parsed answer to fn(i, root), which names what is wrong.
+    template <class Fn>
+    bool jsonStage(const char* stage, const std::vector<std::string>& paths, Fn fn) {
+        progress_.begin(stage, paths.size());
+        source_->prepare(paths, [&](std::size_t ready) { progress_.set(ready); });
+        const bool tick = !source_->remote();
+        parallelFor(paths.size(), [&](std::size_t i) {
+            thread_local engine::json::Document doc;
+            Fetched f = source_->read(paths[i]);
+            if (tick) progress_.tick();
+            if (!f.ok) return error(source_->locate(paths[i]) + ": " + f.error);
+            if (auto e = engine::json::parse(f.body, doc)) {
+                source_->discard(paths[i]);
+                return error(source_->locate(paths[i]) + ": malformed JSON at byte " + std::to_string(e->offset) + ": " +
+                             e->message);
+            }
+            if (Problem p = fn(i, doc.root())) {
+                source_->discard(paths[i]);
+                error(source_->locate(paths[i]) + ": " + *p);
+            }
+        });
+        progress_.end();
+        return !failed();
+    }
+
+    bool lists();
+    bool species();
+    bool monsters();
+    bool names();
+    void collectSpriteNames();
+    bool pictures();
+    bool write();
+    bool writeData(const fs::path& dir);
+    bool replaceOutput();
+
+    const Options& opt_;
+    std::ostream& out_;
+    std::ostream& err_;
+    Progress progress_;
+    int jobs_ = 1;
+    std::unique_ptr<Source> source_;
+    std::mutex mutex_;
+    std::vector<std::string> errors_;
+    std::vector<std::string> problems_;
+    fs::path tmp_;
+    std::size_t abilityEffects_ = 0;
+
+    std::vector<int> nationalIds_, formIds_, regionalIds_;
+    std::vector<ListEntry> abilityList_, typeList_;
+    std::vector<Species> nationalSpecies_, regionalSpecies_;
+    std::vector<Monster> nationalMonsters_, formMonsters_, regionalMonsters_;
+    std::map<int, Named> versions_, types_;
+    std::map<int, Ability> abilities_;
+    std::array<int, app::typeNameCount> iconTypeIds_{};
+
+    std::vector<std::pair<std::string, int>> spriteNames_;  // file name, pokemon id
+    std::map<int, std::string> spriteBytes_;
+    Rgba sheet_;
+};
+
+bool Build::lists() {
+    const std::vector<std::string> paths = {"api/v2/pokemon/" + wholeList, "api/v2/ability/" + wholeList,
+                                            "api/v2/type/" + wholeList, resource("pokedex", galarPokedexes[0]),
+                                            resource("pokedex", galarPokedexes[1]), resource("pokedex", galarPokedexes[2])};
+    std::vector<ListEntry> monsterList;
+    std::vector<int> galarSpecies[3];
+    bool ok = jsonStage("lists", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
+        switch (i) {
+            case 0: return extractList(root, monsterList);
+            case 1: return extractList(root, abilityList_);
+            case 2: return extractList(root, typeList_);
+            default: return extractPokedex(root, galarSpecies[i - 3]);
+        }
+    });
+    if (!ok) return false;
+
+    std::set<int> ids;
+    for (const auto& e : monsterList) ids.insert(e.id);
+    for (int id : ids) {
+        if (id >= 1 && id <= lastNational) nationalIds_.push_back(id);
+        if (id >= firstForm && id <= lastForm) formIds_.push_back(id);
+    }
+    const std::string list = source_->locate(paths[0]);
+    if (nationalIds_.empty()) error(list + ": lists no national monster (numbers 1 to " + std::to_string(lastNational) + ")");
+    for (std::size_t k = 0; k < nationalIds_.size(); ++k) {
+        if (nationalIds_[k] != static_cast<int>(k) + 1) {
+            error(list + ": national number " + std::to_string(k + 1) + " is missing; the numbers must run from 1 without a gap");
+            break;
+        }
+    }
+    int lastGalar = 0;
+    for (const auto& dex : galarSpecies)
+        for (int id : dex) lastGalar = std::max(lastGalar, id);
+    for (int id = firstRegional; id <= lastGalar; ++id) regionalIds_.push_back(id);
+
+    for (int t = 0; t < app::typeNameCount; ++t) {
+        auto it = std::find_if(typeList_.begin(), typeList_.end(), [&](auto& e) { return e.name == app::typeNames[t]; });
+        if (it == typeList_.end())
+            error(source_->locate(paths[2]) + ": has no type " + inQuotes(app::typeNames[t]));
+        else
+            iconTypeIds_[t] = it->id;
+    }
+    return !failed();
+}
+
+bool Build::species() {
+    std::vector<std::string> paths;
+    for (int id : nationalIds_) paths.push_back(resource("pokemon-species", id));
+    for (int id : regionalIds_) paths.push_back(resource("pokemon-species", id));
+    std::vector<Species> all(paths.size());
+    bool ok = jsonStage("species", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
+        if (auto p = extractSpecies(root, all[i])) return p;
+        int want = i < nationalIds_.size() ? nationalIds_[i] : regionalIds_[i - nationalIds_.size()];
+        if (all[i].id != want) return "holds species " + std::to_string(all[i].id) + ", not " + std::to_string(want);
+        return std::nullopt;
+    });
+    if (!ok) return false;
+    nationalSpecies_.assign(std::make_move_iterator(all.begin()), std::make_move_iterator(all.begin() + nationalIds_.size()));
+    regionalSpecies_.assign(std::make_move_iterator(all.begin() + nationalIds_.size()), std::make_move_iterator(all.end()));
+    return true;
+}
+
+bool Build::monsters() {
+    std::vector<int> ids = nationalIds_;
+    ids.insert(ids.end(), formIds_.begin(), formIds_.end());
+    for (const auto& s : regionalSpecies_) ids.push_back(s.defaultVariety);
+    std::vector<std::string> paths;
+    for (int id : ids) paths.push_back(resource("pokemon", id));
+    std::vector<Monster> all(paths.size());
+    bool ok = jsonStage("pokemon", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
+        if (auto p = extractMonster(root, all[i])) return p;
+        if (all[i].id != ids[i]) return "holds pokemon " + std::to_string(all[i].id) + ", not " + std::to_string(ids[i]);
+        return std::nullopt;
+    });
+    if (!ok) return false;
+    auto at = [&](std::size_t k) { return std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(k)); };
+    const std::size_t n = nationalIds_.size(), f = formIds_.size();
+    nationalMonsters_.assign(at(0), at(n));
+    formMonsters_.assign(at(n), at(n + f));
+    regionalMonsters_.assign(at(n + f), at(all.size()));
+    return true;
+}
+
+// Versions, abilities and types: the English names and the ability effects.
+bool Build::names() {
+    std::set<int> versionIds, abilityIds, typeIds;
+    for (const auto& s : nationalSpecies_)
+        for (const auto& f : s.flavors) versionIds.insert(f.versionId);
+    for (const auto& e : abilityList_) abilityIds.insert(e.id);
+    for (const auto* list : {&nationalMonsters_, &formMonsters_, &regionalMonsters_})
+        for (const auto& m : *list)
+            for (const auto& a : m.abilities) abilityIds.insert(a.id);
+    for (const auto& m : regionalMonsters_)
+        for (const auto& t : m.types) typeIds.insert(t.id);
+
+    struct Item {
+        char kind;
+        int id;
+    };
+    std::vector<Item> items;
+    std::vector<std::string> paths;
+    for (int id : versionIds) items.push_back({'v', id}), paths.push_back(resource("version", id));
+    for (int id : abilityIds) items.push_back({'a', id}), paths.push_back(resource("ability", id));
+    for (int id : typeIds) items.push_back({'t', id}), paths.push_back(resource("type", id));
+    std::vector<Named> named(paths.size());
+    std::vector<Ability> abilities(paths.size());
+    bool ok = jsonStage("names", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
+        Problem p = items[i].kind == 'a' ? extractAbility(root, abilities[i]) : extractNamed(root, named[i]);
+        if (p) return p;
+        int got = items[i].kind == 'a' ? abilities[i].names.id : named[i].id;
+        if (got != items[i].id) return "holds number " + std::to_string(got) + ", not " + std::to_string(items[i].id);
+        return std::nullopt;
+    });
+    if (!ok) return false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].kind == 'v') versions_[items[i].id] = std::move(named[i]);
+        if (items[i].kind == 't') types_[items[i].id] = std::move(named[i]);
+        if (items[i].kind == 'a') abilities_[items[i].id] = std::move(abilities[i]);
+    }
+    return true;
+}
+
+void Build::collectSpriteNames() {
+    std::map<std::string, int> seen;
+    auto add = [&](const std::string& name, int id, const char* what) {
+        if (!isSafeFileName(name)) {
+            problem("unsafe picture name " + inQuotes(name) + " (" + what + " " + std::to_string(id) + "): not written");
+            return;
+        }
+        auto [it, fresh] = seen.emplace(name, id);
+        if (fresh) {
+            spriteNames_.emplace_back(name, id);
+        } else if (it->second != id) {
+            problem("picture name " + inQuotes(name) + " stands for pokemon " + std::to_string(it->second) + " and " +
+                    std::to_string(id) + ": kept " + std::to_string(it->second));
+        }
+    };
+    for (std::size_t k = 0; k < nationalSpecies_.size(); ++k) add(nationalSpecies_[k].name, nationalIds_[k], "pokemon");
+    for (const auto& m : formMonsters_) add(m.name, m.id, "pokemon");
+    for (const auto& s : nationalSpecies_)
+        for (const auto& v : s.varieties) add(v.n, v.id, "variety");
+    for (const auto& s : regionalSpecies_) add(lowerAscii(s.englishName), s.defaultVariety, "species");
+}
+
+bool Build::pictures() {
+    std::set<int> ids;
+    for (const auto& [name, id] : spriteNames_) ids.insert(id);
+    std::vector<std::string> paths;
+    std::vector<int> pictureIds(ids.begin(), ids.end());
+    for (int id : pictureIds) paths.push_back("sprites/pokemon/" + std::to_string(id) + ".png");
+    for (int id : iconTypeIds_) paths.push_back("sprites/types/" + std::to_string(id) + ".png");
+
+    progress_.begin("pictures", paths.size());
+    source_->prepare(paths, [&](std::size_t ready) { progress_.set(ready); });
+    const bool tick = !source_->remote();
+    std::vector<std::string> bytes(pictureIds.size());
+    std::vector<Rgba> icons(app::typeNameCount);
+    initPictures();
+    parallelFor(paths.size(), [&](std::size_t i) {
+        Fetched f = source_->read(paths[i]);
+        if (tick) progress_.tick();
+        if (!f.ok) return error(source_->locate(paths[i]) + ": " + f.error);
+        Rgba picture;
+        std::string why;
+        if (!decodePicture(f.body, picture, why)) {
+            source_->discard(paths[i]);
+            return error(source_->locate(paths[i]) + ": " + why);
+        }
+        if (i < pictureIds.size())
+            bytes[i] = std::move(f.body);  // written as they come: no loss from decoding and encoding again
+        else
+            icons[i - pictureIds.size()] = resample(picture, iconSize, iconSize);
+    });
+    progress_.end();
+    if (failed()) return false;
+    for (std::size_t i = 0; i < pictureIds.size(); ++i) spriteBytes_[pictureIds[i]] = std::move(bytes[i]);
+
+    const int rows = (app::typeNameCount + sheetColumns - 1) / sheetColumns;
+    sheet_ = Rgba{sheetColumns * iconSize, rows * iconSize,
+                  std::vector<std::uint8_t>(static_cast<std::size_t>(sheetColumns) * iconSize * rows * iconSize * 4)};
+    for (int t = 0; t < app::typeNameCount; ++t)
+        blit(icons[t], sheet_, (t % sheetColumns) * iconSize, (t / sheetColumns) * iconSize);
+    return true;
+}
+
+std::string englishVersion(const std::map<int, Named>& versions, const Flavor& f) {
+    auto it = versions.find(f.versionId);
+    return it == versions.end() ? f.versionName : it->second.englishName;
+}
+
+// The text of "sword", else of "shield", else the last English one.
+const Flavor* regionalDescription(const Species& s) {
+    for (const char* version : {"sword", "shield"})
+        for (const auto& f : s.flavors)
+            if (f.versionName == version) return &f;
+    return s.flavors.empty() ? nullptr : &s.flavors.back();
+}
+
+bool Build::writeData(const fs::path& dir) {
+    auto toRecord = [](const Monster& m, const std::string& name) {
+        app::PokemonData p;
+        p.id = m.id;
+        p.N = name;
+        p.Ab = m.abilities;
+        for (int s : m.stats) p.St.push_back({s});
+        for (const auto& t : m.types) p.T.push_back({t.name});
+        return p;
+    };
+    engine::json::Writer national;
+    national.beginObject();
+    national.key("pokemon");
+    national.beginObject();
+    for (std::size_t k = 0; k < nationalMonsters_.size(); ++k) {
+        national.key(std::to_string(nationalMonsters_[k].id));
+        national.write(toRecord(nationalMonsters_[k], nationalSpecies_[k].name));
+    }
+    for (const auto& m : formMonsters_) {
+        national.key(std::to_string(m.id));
+        national.write(toRecord(m, m.name));
+    }
+    national.endObject();
+    national.endObject();
+
+    engine::json::Writer details;
+    details.beginObject();
+    details.key("pokemon-species");
+    details.beginArray();
+    for (const auto& s : nationalSpecies_) {
+        app::PokeSpecieData d;
+        for (const auto& f : s.flavors) d.FTE.push_back({englishVersion(versions_, f), f.text});
+        d.varieties = s.varieties;
+        d.Gen = s.generation;
+        d.G = s.genus;
+        if (d.FTE.empty()) problem("species " + std::to_string(s.id) + " has no English flavour text");
+        details.write(d);
+    }
+    details.endArray();
+    details.endObject();
+
+    app::GalarDex galar;
+    for (std::size_t k = 0; k < regionalSpecies_.size(); ++k) {
+        const Species& s = regionalSpecies_[k];
+        const Monster& m = regionalMonsters_[k];
+        app::GalarPokemon g;
+        g.id = s.id;
+        g.name = s.englishName;
+        g.base_stats.assign(m.stats.begin(), m.stats.end());
+        auto abilityName = [&](const app::AbilityData& a) {
+            auto it = abilities_.find(a.id);
+            return it == abilities_.end() ? a.n : it->second.names.englishName;
+        };
+        for (const auto& a : m.abilities)
+            if (!a.isH) g.abilities.push_back(abilityName(a));
+        for (const auto& a : m.abilities)
+            if (a.isH) g.abilities.push_back(abilityName(a));
+        for (const auto& t : m.types) {
+            auto it = types_.find(t.id);
+            g.types.push_back(it == types_.end() ? t.name : it->second.englishName);
+        }
+        if (const Flavor* f = regionalDescription(s)) g.description = f->text;
+        galar.pokedex.push_back(std::move(g));
+    }
+
+    app::AbEffect effects;
+    for (const auto& [id, a] : abilities_)
+        if (a.hasEnglishEffect) effects.abilities.push_back({id, {a.effect, a.shortEffect}});
+
+    std::string why;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!writeFile(dir / "pokemonData.json", national.take(), why) ||
+        !writeFile(dir / "DetailsData.json", details.take(), why) ||
+        !writeFile(dir / "GalarData.json", engine::json::toText(galar), why) ||
+        !writeFile(dir / "AbData.json", engine::json::toText(effects), why)) {
+        error(why);
+        return false;
+    }
+    abilityEffects_ = effects.abilities.size();
+    return true;
+}
+
+bool Build::write() {
+    progress_.begin("writing", spriteNames_.size() + 6);
+    std::error_code ec;
+    if (!writeData(tmp_ / "Data")) {
+        progress_.end();
+        return !failed();
+    }
+    progress_.tick(4);
+
+    fs::create_directories(tmp_ / "Sprites", ec);
+    parallelFor(spriteNames_.size(), [&](std::size_t i) {
+        const auto& [name, id] = spriteNames_[i];
+        std::string why;
+        if (!writeFile(tmp_ / "Sprites" / (name + ".png"), spriteBytes_.at(id), why)) error(why);
+        progress_.tick();
+    });
+
+    fs::create_directories(tmp_ / "Type", ec);
+    std::string why;
+    if (!savePng(sheet_, tmp_ / "Type" / "PokeTypes.png", why)) error((tmp_ / "Type" / "PokeTypes.png").string() + ": " + why);
+    engine::json::Writer sheet(true);
+    sheet.beginObject();
+    sheet.key("sprites");
+    sheet.beginArray();
+    for (int t = 0; t < app::typeNameCount; ++t) {
+        sheet.beginObject();
+        sheet.key("name"), sheet.value(app::typeNames[t]);
+        sheet.key("x"), sheet.value((t % sheetColumns) * iconSize);
+        sheet.key("y"), sheet.value((t / sheetColumns) * iconSize);
+        sheet.key("w"), sheet.value(iconSize);
+        sheet.key("h"), sheet.value(iconSize);
+        sheet.endObject();
+    }
+    sheet.endArray();
+    sheet.endObject();
+    if (!writeFile(tmp_ / "Type" / "PokeTypes.json", sheet.take(), why)) error(why);
+    progress_.tick(2);
+    progress_.end();
+    return !failed();
+}
+
+// Each of our folders in --out is swapped for its new version in one rename; anything
+// else in --out (the music, for one) stays as it is.
+bool Build::replaceOutput() {
+    std::error_code ec;
+    fs::create_directories(opt_.out, ec);
+    if (ec) {
+        error(opt_.out.string() + ": cannot be made: " + ec.message());
+        return !failed();
+    }
+    for (const char* folder : ourFolders) {
+        fs::path target = opt_.out / folder, old = tmp_ / (std::string(folder) + ".old");
+        if (fs::exists(target, ec)) fs::rename(target, old, ec);
+        if (!ec) fs::rename(tmp_ / folder, target, ec);
+        if (ec) {
+            error(target.string() + ": cannot be replaced: " + ec.message());
+            return !failed();
+        }
+    }
+    return true;
+}
+
+int Build::run() {
+    const auto started = std::chrono::steady_clock::now();
+    const auto startedFile = fs::file_time_type::clock::now();
+    if (opt_.stamp && upToDate(opt_)) {
+        out_ << "dexbuild: " << opt_.out.string() << " is up to date\n";
+        return 0;
+    }
+    if (isAddress(opt_.source)) {
+        std::string why;
+        source_ = makeHttpSource(opt_.source, opt_.cache, std::clamp(jobs_, 2, 8), why);
+        if (!source_) {
+            err_ << "dexbuild: error: " << why << "\n";
+            return 1;
+        }
+    } else {
+        std::error_code ec;
+        if (!fs::is_directory(opt_.source, ec)) {
+            err_ << "dexbuild: error: " << opt_.source << ": not a folder\n";
+            return 1;
+        }
+        source_ = makeFolderSource(opt_.source);
+    }
+
+    if (!lists() || !species() || !monsters() || !names()) return 1;
+    collectSpriteNames();
+    if (!pictures()) return 1;
+
+    std::error_code ec;
+    fs::path outAbs = fs::absolute(opt_.out, ec).lexically_normal();
+    if (outAbs.filename().empty()) outAbs = outAbs.parent_path();
+    fs::create_directories(outAbs.parent_path(), ec);
+    tmp_ = outAbs.parent_path() / ("." + outAbs.filename().string() + ".dexbuild-" + std::to_string(::getpid()));
+    fs::remove_all(tmp_, ec);
+    fs::create_directories(tmp_, ec);
+    if (ec) {
+        err_ << "dexbuild: error: " << tmp_.string() << ": cannot be made: " << ec.message() << "\n";
+        return 1;
+    }
+    const bool ok = write() && replaceOutput();
+    fs::remove_all(tmp_, ec);
+    if (!ok) return 1;
+
+    if (opt_.stamp) {
+        std::string why;
+        fs::create_directories(opt_.stamp->parent_path(), ec);
+        if (writeFile(*opt_.stamp, stampText(opt_), why))
+            fs::last_write_time(*opt_.stamp, startedFile, ec);  // a source changed while we ran counts as newer
+        else
+            err_ << "dexbuild: warning: " << why << "\n";
+    }
+
+    for (const auto& p : problems_) err_ << "dexbuild: warning: " << p << "\n";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char timing[32];
+    std::snprintf(timing, sizeof timing, "%.2f s", seconds);
+    out_ << "dexbuild: wrote " << opt_.out.string() << " in " << timing << ": pokemonData.json "
+         << nationalMonsters_.size() + formMonsters_.size() << " pokemon (" << nationalMonsters_.size() << " national, "
+         << formMonsters_.size() << " forms), DetailsData.json " << nationalSpecies_.size() << " species, GalarData.json "
+         << regionalSpecies_.size() << " regional, AbData.json " << abilityEffects_ << " abilities, "
+         << spriteNames_.size() << " pictures, PokeTypes.png " << app::typeNameCount << " icons, " << problems_.size()
+         << (problems_.size() == 1 ? " problem" : " problems") << "\n"
+         << std::flush;
+    return 0;
+}
+
+}  // namespace
+
+int run(const Options& options, std::ostream& out, std::ostream& err, bool terminal) {
+    Build build(options, out, err, terminal);
+    return build.run();
+}
+
+}  // namespace dexbuild

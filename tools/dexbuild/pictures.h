@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dexbuild {
+
+// Straight (not premultiplied) RGBA, 4 bytes a pixel, rows top down.
+struct Rgba {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> px;
+};
+
+void initPictures();
+
+// The picture in `bytes` (PNG or any format SDL_image reads); false with `error` set when it is none.
+bool decodePicture(const std::string& bytes, Rgba& out, std::string& error);
+
+// Area-weighted resampling; colours weighted by alpha so transparent pixels leave no dark fringe.
+Rgba resample(const Rgba& in, int w, int h);
+
+void blit(const Rgba& src, Rgba& dst, int x, int y);
+
+bool savePng(const Rgba& picture, const std::filesystem::path& file, std::string& error);
+
+}  // namespace dexbuild
