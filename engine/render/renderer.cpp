@@ -401,7 +401,8 @@ struct Renderer::Impl {
         SDL_RenderClear(renderer);
         const Rect canvasRect{0, 0, static_cast<float>(kCanvasW), static_cast<float>(kCanvasH)};
         ui::canvasesInDrawOrder(canvases);
-        for (const Object* canvas : canvases) drawObject(*canvas, 1.0f, canvasRect, {});
+        for (const Object* canvas : canvases)
+            if (canvas->activeInHierarchy()) drawObject(*canvas, 1.0f, canvasRect, {});
         SDL_RenderSetClipRect(renderer, nullptr);
         clipSet = false;
         stats.textCacheSize = texts.size();

@@ -1,0 +1,455 @@
+// The renderer draws scenes headless; every check reads the PNG screenshot back.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/picture_data.h"
+#include "engine/core/scene.h"
+#include "engine/core/world.h"
+#include "engine/render/picture_cache.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+
+namespace engine::render {
+namespace {
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+// A screenshot read back from its PNG.
+class Shot {
+public:
+    explicit Shot(const std::string& file) {
+        SDL_Surface* loaded = IMG_Load(file.c_str());
+        if (loaded) {
+            surface_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+            SDL_FreeSurface(loaded);
+        }
+    }
+    ~Shot() {
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    bool ok() const { return surface_ != nullptr; }
+    int width() const { return surface_->w; }
+    int height() const { return surface_->h; }
+    Rgba at(int x, int y) const {
+        const auto* p = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch + x * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    // Pixels in [x0, x1) x [y0, y1) that differ from the colour c.
+    int countUnlike(int x0, int y0, int x1, int y1, Rgba c, int tolerance = 8) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Rgba p = at(x, y);
+                if (std::abs(p.r - c.r) > tolerance || std::abs(p.g - c.g) > tolerance || std::abs(p.b - c.b) > tolerance) ++n;
+            }
+        return n;
+    }
+    // The columns of row y whose colour differs from c: the first and the last.
+    std::pair<int, int> inkSpan(int y0, int y1, Rgba c) const {
+        int first = -1, last = -1;
+        for (int x = 0; x < width(); ++x)
+            for (int y = y0; y < y1; ++y)
+                if (countUnlike(x, y, x + 1, y + 1, c) > 0) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        return {first, last};
+    }
+
+private:
+    SDL_Surface* surface_ = nullptr;
+};
+
+void expectColor(const Shot& s, int x, int y, Rgba c, int tolerance = 6) {
+    const Rgba p = s.at(x, y);
+    EXPECT_NEAR(p.r, c.r, tolerance) << "at " << x << "," << y;
+    EXPECT_NEAR(p.g, c.g, tolerance) << "at " << x << "," << y;
+    EXPECT_NEAR(p.b, c.b, tolerance) << "at " << x << "," << y;
+}
+
+constexpr Rgba kBlack{0, 0, 0, 255};
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kGreen{0, 255, 0, 255};
+constexpr Rgba kBlue{0, 0, 255, 255};
+
+// Places an object by its top-left corner in its parent's rectangle.
+Object* box(Scene& scene, const std::string& name, Object* parent, float x, float y, float w, float h) {
+    Object* o = scene.createObject(name, parent);
+    Transform& t = o->transform();
+    t.anchorMin = t.anchorMax = {0, 0};
+    t.pivot = {0, 0};
+    t.localPosition = {x, y, 0};
+    t.sizeDelta = {w, h};
+    return o;
+}
+
+ui::Image* imageOn(Object* o, Color c) {
+    auto* im = o->addComponent<ui::Image>();
+    im->color = c;
+    return im;
+}
+
+// A picture of 2 x 2 pixels: red, green / blue, white.
+SpritePtr quadSprite(bool pixelArt = true) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 32, SDL_PIXELFORMAT_RGBA32);
+    auto* p = static_cast<Uint8*>(s->pixels);
+    const Uint8 colors[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    for (int i = 0; i < 4; ++i) {
+        Uint8* px = p + (i / 2) * s->pitch + (i % 2) * 4;
+        for (int k = 0; k < 4; ++k) px[k] = colors[i][k];
+    }
+    auto sprite = std::make_shared<Sprite>();
+    sprite->picture = makePicture(s, "quad");
+    sprite->w = sprite->h = 2;
+    sprite->name = "quad";
+    sprite->pixelArt = pixelArt;
+    return sprite;
+}
+
+// A picture of one colour.
+SpritePtr plainSprite(int w, int h, Rgba c) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
+    auto sprite = std::make_shared<Sprite>();
+    sprite->picture = makePicture(s, "plain");
+    sprite->w = w;
+    sprite->h = h;
+    sprite->name = "plain";
+    return sprite;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::setEcho(false);
+        World::reset();
+        renderer_ = Renderer::createHeadless();
+        ASSERT_NE(renderer_, nullptr);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        file_ = (std::filesystem::temp_directory_path() /
+                 ("render_" + std::string(info->name()) + "_" + std::to_string(SDL_GetTicks64()) + ".png"))
+                    .string();
+    }
+    void TearDown() override {
+        World::reset();
+        std::filesystem::remove(file_);
+    }
+
+    // Builds a scene with the given set-up on a black canvas and draws one frame.
+    Scene& build(const std::function<void(Scene&, Object* canvas)>& setup) {
+        scenes::registerScene("RenderTest", [setup](Scene& s) { setup(s, ui::createCanvas(s, "Canvas")); });
+        Scene* s = scenes::load("RenderTest");
+        World::frame(1.0f / 60);
+        return *s;
+    }
+    std::unique_ptr<Shot> draw() {
+        renderer_->drawFrame();
+        EXPECT_TRUE(renderer_->saveScreenshot(file_));
+        auto shot = std::make_unique<Shot>(file_);
+        EXPECT_TRUE(shot->ok());
+        return shot;
+    }
+
+    std::unique_ptr<Renderer> renderer_;
+    std::string file_;
+};
+
+TEST_F(RenderTest, ScreenshotIsTheWholeCanvasWithImagesWhereTheyAre) {
+    build([](Scene& s, Object* canvas) {
+        imageOn(box(s, "Red", canvas, 100, 200, 300, 100), {1, 0, 0, 1});
+        // Tint: the graphic's colour times its control's tint.
+        auto* tinted = imageOn(box(s, "Tinted", canvas, 100, 400, 100, 100), {1, 1, 1, 1});
+        tinted->tint = {0, 1, 0, 1};
+        auto* big = box(s, "Sprite", canvas, 400, 400, 200, 200)->addComponent<ui::Image>();
+        big->sprite = quadSprite();
+    });
+    auto shot = draw();
+    ASSERT_EQ(shot->width(), 720);
+    ASSERT_EQ(shot->height(), 1280);
+    expectColor(*shot, 101, 201, kRed);
+    expectColor(*shot, 398, 298, kRed);
+    expectColor(*shot, 99, 250, kBlack);
+    expectColor(*shot, 250, 301, kBlack);
+    expectColor(*shot, 150, 450, kGreen);
+    // The 2 x 2 picture scaled to 200 x 200 with nearest-neighbour: four sharp quarters.
+    expectColor(*shot, 405, 405, kRed);
+    expectColor(*shot, 595, 405, kGreen);
+    expectColor(*shot, 405, 595, kBlue);
+    expectColor(*shot, 595, 595, kWhite);
+    expectColor(*shot, 498, 450, kRed, 0);
+    expectColor(*shot, 502, 450, kGreen, 0);
+}
+
+TEST_F(RenderTest, FillAspectAndRoundedCornersShapeTheImage) {
+    build([](Scene& s, Object* canvas) {
+        auto* half = imageOn(box(s, "Half", canvas, 0, 0, 400, 100), {1, 0, 0, 1});
+        half->fillMethod = ui::FillMethod::Horizontal;
+        half->setFill(0.25f);
+        // A 2:1 picture in a square keeps its shape, centred.
+        auto* aspect = box(s, "Aspect", canvas, 0, 200, 200, 200)->addComponent<ui::Image>();
+        aspect->sprite = plainSprite(20, 10, kBlue);
+        aspect->preserveAspect = true;
+        auto* round = imageOn(box(s, "Round", canvas, 300, 200, 200, 200), {0, 1, 0, 1});
+        round->cornerRadius = 50;
+    });
+    auto shot = draw();
+    expectColor(*shot, 98, 50, kRed);
+    expectColor(*shot, 102, 50, kBlack);
+    expectColor(*shot, 100, 249, kBlack);
+    expectColor(*shot, 100, 251, kBlue);
+    expectColor(*shot, 100, 349, kBlue);
+    expectColor(*shot, 100, 351, kBlack);
+    expectColor(*shot, 302, 202, kBlack);  // the corner is cut away
+    expectColor(*shot, 400, 202, kGreen);
+    expectColor(*shot, 302, 300, kGreen);
+    expectColor(*shot, 400, 300, kGreen);
+}
+
+TEST_F(RenderTest, TextShowsInkAlignedAndWrappedInItsRect) {
+    ui::Text* left = nullptr;
+    ui::Text* right = nullptr;
+    ui::Text* wrapped = nullptr;
+    build([&](Scene& s, Object* canvas) {
+        auto text = [&](const char* name, float y, float h, ui::TextAlign align, bool wrap) {
+            auto* t = box(s, name, canvas, 100, y, 400, h)->addComponent<ui::Text>();
+            t->text = "Bulbasaur Ivysaur Venusaur";
+            t->fontSize = 30;
+            t->color = Color::white();
+            t->alignment = align;
+            t->wrap = wrap;
+            return t;
+        };
+        left = text("Left", 100, 60, ui::TextAlign::Left, false);
+        right = text("Right", 200, 60, ui::TextAlign::Right, false);
+        wrapped = text("Wrapped", 400, 300, ui::TextAlign::TopLeft, true);
+        wrapped->text = "Bulbasaur Ivysaur Venusaur Charmander Charmeleon Charizard";
+    });
+    auto shot = draw();
+    EXPECT_GT(renderer_->lastFrame().texts, 2);
+    const auto leftInk = shot->inkSpan(100, 160, kBlack);
+    const auto rightInk = shot->inkSpan(200, 260, kBlack);
+    ASSERT_GE(leftInk.first, 0);
+    ASSERT_GE(rightInk.first, 0);
+    EXPECT_LT(leftInk.first, 106);
+    EXPECT_GT(rightInk.second, 493);
+    EXPECT_LE(rightInk.second, 500);
+    // Unwrapped lines are wider than the rect here; the wrapped one keeps inside it and
+    // takes more than one line.
+    const auto wrapInk = shot->inkSpan(400, 700, kBlack);
+    EXPECT_GE(wrapInk.first, 100);
+    EXPECT_LE(wrapInk.second, 500);
+    int rowsWithInk = 0;
+    for (int y = 400; y < 700; ++y) rowsWithInk += shot->countUnlike(100, y, 500, y + 1, kBlack) > 0;
+    EXPECT_GT(rowsWithInk, 60);  // two or more lines of about 30 units
+    EXPECT_EQ(shot->countUnlike(0, 700, 720, 1280, kBlack), 0);
+}
+
+TEST_F(RenderTest, MasksClipChildrenAndNestedMasksIntersect) {
+    build([](Scene& s, Object* canvas) {
+        Object* outer = box(s, "Outer", canvas, 100, 100, 300, 300);
+        imageOn(outer, {0, 0, 1, 1});
+        outer->addComponent<ui::Mask>();
+        // Far bigger than the mask: only the mask's part shows.
+        imageOn(box(s, "Big", outer, -100, -100, 600, 600), {1, 0, 0, 1});
+        // A mask that hides its own graphic still clips; with the outer one, the part
+        // both cover shows.
+        Object* inner = box(s, "Inner", outer, 200, 200, 300, 300);
+        imageOn(inner, {1, 1, 1, 1});
+        inner->addComponent<ui::Mask>()->showMaskGraphic = false;
+        imageOn(box(s, "Green", inner, -50, -50, 400, 400), {0, 1, 0, 1});
+    });
+    auto shot = draw();
+    expectColor(*shot, 99, 150, kBlack);
+    expectColor(*shot, 101, 101, kRed);
+    expectColor(*shot, 398, 280, kRed);
+    expectColor(*shot, 401, 150, kBlack);
+    expectColor(*shot, 150, 401, kBlack);
+    // Inner covers 300..600 but the outer mask ends at 400: green in 300..400 only.
+    expectColor(*shot, 302, 302, kGreen);
+    expectColor(*shot, 398, 398, kGreen);
+    expectColor(*shot, 420, 320, kBlack);
+    expectColor(*shot, 320, 420, kBlack);
+    EXPECT_EQ(shot->countUnlike(400, 0, 720, 1280, kBlack), 0);
+    EXPECT_EQ(shot->countUnlike(0, 400, 720, 1280, kBlack), 0);
+}
+
+TEST_F(RenderTest, GroupAlphaMultipliesTheSubtreeAndHiddenThingsDrawNothing) {
+    Object* inactive = nullptr;
+    build([&](Scene& s, Object* canvas) {
+        Object* group = box(s, "Group", canvas, 0, 0, 720, 640);
+        group->addComponent<ui::CanvasGroup>()->setAlpha(0.5f);
+        imageOn(box(s, "Half", group, 0, 0, 300, 100), {1, 1, 1, 1});
+        Object* nested = box(s, "Nested", group, 0, 200, 720, 200);
+        nested->addComponent<ui::CanvasGroup>()->setAlpha(0.5f);
+        imageOn(box(s, "Quarter", nested, 0, 0, 300, 100), {1, 1, 1, 1});
+        // The image's own alpha multiplies too.
+        imageOn(box(s, "Faint", group, 400, 0, 300, 100), {1, 1, 1, 0.5f});
+        Object* gone = box(s, "Gone", canvas, 0, 700, 720, 200);
+        gone->addComponent<ui::CanvasGroup>()->setAlpha(0);
+        imageOn(box(s, "Invisible", gone, 0, 0, 300, 100), {1, 1, 1, 1});
+        inactive = box(s, "Inactive", canvas, 0, 1000, 720, 200);
+        imageOn(inactive, {1, 1, 1, 1});
+        imageOn(box(s, "UnderInactive", inactive, 0, 0, 300, 100), {1, 0, 0, 1});
+        inactive->setActive(false);
+        // Outside the canvas: culled, not drawn.
+        imageOn(box(s, "Outside", canvas, 800, 0, 100, 100), {1, 1, 1, 1});
+    });
+    auto shot = draw();
+    expectColor(*shot, 150, 50, {128, 128, 128, 255}, 3);
+    expectColor(*shot, 150, 250, {64, 64, 64, 255}, 3);
+    expectColor(*shot, 550, 50, {64, 64, 64, 255}, 3);
+    EXPECT_EQ(shot->countUnlike(0, 640, 720, 1280, kBlack, 0), 0);
+    EXPECT_EQ(renderer_->lastFrame().images, 3);
+    EXPECT_EQ(renderer_->lastFrame().culled, 1);
+
+    inactive->setActive(true);
+    shot = draw();
+    expectColor(*shot, 500, 1100, kWhite);
+    expectColor(*shot, 100, 1050, kRed);
+}
+
+TEST_F(RenderTest, HigherSortOrderCanvasesDrawOnTop) {
+    build([](Scene& s, Object* canvas) {
+        Object* overlay = ui::createCanvas(s, "Overlay", 5);
+        imageOn(box(s, "Top", overlay, 0, 0, 200, 200), {0, 1, 0, 1});
+        Object* later = ui::createCanvas(s, "Later", 0);
+        imageOn(box(s, "Below", later, 0, 0, 400, 400), {1, 0, 0, 1});
+        // Within a canvas, later siblings are drawn over earlier ones.
+        imageOn(box(s, "First", canvas, 500, 500, 100, 100), {1, 0, 0, 1});
+        imageOn(box(s, "Second", canvas, 550, 500, 100, 100), {0, 0, 1, 1});
+    });
+    auto shot = draw();
+    expectColor(*shot, 100, 100, kGreen);
+    expectColor(*shot, 300, 300, kRed);
+    expectColor(*shot, 520, 550, kRed);
+    expectColor(*shot, 570, 550, kBlue);
+}
+
+TEST_F(RenderTest, TurnsSpinAboutTheZAxisAndForeshortenAboutXAndY) {
+    build([](Scene& s, Object* canvas) {
+        Object* spun = box(s, "Spun", canvas, 100, 200, 200, 40);  // centre 200, 220
+        spun->transform().pivot = {0.5f, 0.5f};
+        spun->transform().localPosition = {200, 220, 0};
+        spun->transform().localEulerAngles = {0, 0, 90};
+        imageOn(spun, {1, 0, 0, 1});
+        Object* turned = box(s, "Turned", canvas, 400, 200, 200, 100);
+        turned->transform().pivot = {0.5f, 0.5f};
+        turned->transform().localPosition = {500, 250, 0};
+        turned->transform().localEulerAngles = {0, 60, 0};  // cos 60 = 0.5: 100 wide
+        imageOn(turned, {0, 1, 0, 1});
+    });
+    auto shot = draw();
+    // A 200 x 40 bar standing upright about its centre.
+    expectColor(*shot, 200, 130, kRed);
+    expectColor(*shot, 200, 310, kRed);
+    expectColor(*shot, 150, 220, kBlack);
+    expectColor(*shot, 260, 220, kBlack);
+    expectColor(*shot, 455, 250, kGreen);
+    expectColor(*shot, 545, 250, kGreen);
+    expectColor(*shot, 440, 250, kBlack);
+    expectColor(*shot, 560, 250, kBlack);
+}
+
+TEST_F(RenderTest, DissolveCutsAwayTheLowNoiseAndDrawsTheEdge) {
+    ui::Dissolve* dissolve = nullptr;
+    build([&](Scene& s, Object* canvas) {
+        Object* o = box(s, "Logo", canvas, 0, 0, 256, 256);
+        o->addComponent<ui::Image>()->sprite = plainSprite(256, 256, kWhite);
+        dissolve = o->addComponent<ui::Dissolve>();
+        dissolve->edgeColor = {1, 0, 0, 1};
+    });
+    auto countKinds = [](const Shot& shot, int& white, int& red, int& black) {
+        white = red = black = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const Rgba p = shot.at(x, y);
+                if (p.r > 200 && p.g > 200) ++white;
+                else if (p.r > 200) ++red;
+                else if (p.r < 50 && p.g < 50 && p.b < 50) ++black;
+            }
+    };
+    int white, red, black;
+    countKinds(*draw(), white, red, black);
+    EXPECT_EQ(white, 256 * 256);
+
+    dissolve->progress = 0.5f;
+    auto shot = draw();
+    countKinds(*shot, white, red, black);
+    // Each pixel as the noise decides.
+    int expectWhite = 0, expectRed = 0, expectBlack = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const int k = dissolveClass((x + 0.5f) / 256, 1 - (y + 0.5f) / 256, 0.5f);
+            (k == 0 ? expectBlack : k == 1 ? expectWhite : expectRed)++;
+        }
+    EXPECT_GT(expectBlack, 1000);
+    EXPECT_GT(expectRed, 100);
+    EXPECT_NEAR(white, expectWhite, 256 * 256 / 100);
+    EXPECT_NEAR(red, expectRed, 256 * 256 / 100);
+    EXPECT_NEAR(black, expectBlack, 256 * 256 / 100);
+
+    dissolve->progress = 1;
+    countKinds(*draw(), white, red, black);
+    EXPECT_EQ(black, 256 * 256);
+}
+
+TEST_F(RenderTest, TextTexturesAreReusedAndFreedWhenUnused) {
+    ui::Text* label = nullptr;
+    build([&](Scene& s, Object* canvas) {
+        label = box(s, "Label", canvas, 0, 0, 720, 100)->addComponent<ui::Text>();
+        label->text = "Pikachu";
+        label->color = Color::white();
+    });
+    renderer_->drawFrame();
+    EXPECT_EQ(renderer_->lastFrame().textRenders, 1);
+    // A colour change is a tint of the same texture.
+    label->color = {1, 0, 0, 1};
+    renderer_->drawFrame();
+    EXPECT_EQ(renderer_->lastFrame().textRenders, 0);
+    label->text = "Raichu";
+    renderer_->drawFrame();
+    EXPECT_EQ(renderer_->lastFrame().textRenders, 1);
+    EXPECT_EQ(renderer_->lastFrame().textCacheSize, 2);
+    for (int i = 0; i < 200; ++i) renderer_->drawFrame();
+    EXPECT_EQ(renderer_->lastFrame().textCacheSize, 1);
+}
+
+TEST(CanvasMappingTest, LetterboxesAndMapsBothWays) {
+    struct Case {
+        int w, h;
+        float scale, offsetX, offsetY;
+    };
+    const Case cases[] = {
+        {720, 1280, 1, 0, 0},      // exact
+        {360, 640, 0.5f, 0, 0},    // smaller, same shape
+        {1000, 1280, 1, 140, 0},   // wider: bars left and right
+        {720, 1480, 1, 0, 100},    // taller: bars above and below
+        {1440, 1280, 1, 360, 0},
+    };
+    for (const Case& c : cases) {
+        const CanvasMapping m = fitCanvas(c.w, c.h);
+        EXPECT_FLOAT_EQ(m.scale, c.scale) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(m.offsetX, c.offsetX) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(m.offsetY, c.offsetY) << c.w << "x" << c.h;
+        const Vec2 corner = m.toCanvas({c.offsetX + 720 * c.scale, c.offsetY + 1280 * c.scale});
+        EXPECT_NEAR(corner.x, 720, 1e-3);
+        EXPECT_NEAR(corner.y, 1280, 1e-3);
+        const Vec2 back = m.toCanvas(m.toPixels({123, 456}));
+        EXPECT_NEAR(back.x, 123, 1e-3);
+        EXPECT_NEAR(back.y, 456, 1e-3);
+    }
+}
+
+}  // namespace
+}  // namespace engine::render
