@@ -1,40 +1,568 @@
 #include "engine/audio/audio.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "engine/audio/mixer.h"
+#include "engine/core/description.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+
 namespace engine::audio {
 
-struct AudioSource::State {};
+using detail::Command;
+using detail::kMaxGroups;
+using detail::kMaxVoices;
+using detail::kOne;
+using detail::VoiceState;
 
-AudioSource::AudioSource() : state_(std::make_unique<State>()) {}
+// The main thread's bookkeeping for one source: the voice it owns in the mixer, what the
+// mixer was last told, and the answers to give while the device thread has not yet taken
+// in the latest commands.
+struct AudioSource::State {
+    int registry = -1;
+    int voice = -1;
+    ClipPtr sentClip;  // keeps the clip alive while the mixer may read it
+    float sentVolume = 1;
+    bool sentLoop = false;
+    int sentGroup = -1;
+    bool paused = false;
+    bool mirrorPlaying = false;
+    int mirrorPos = 0;
+    std::uint64_t stateSeq = 0;  // last command that changed whether it plays
+    std::uint64_t posSeq = 0;    // last command that set its position
+    bool warnedNoVoice = false;
+};
+
+struct SourceAccess {
+    static AudioSource::State& state(AudioSource& s) { return *s.state_; }
+};
+
+namespace {
+
+enum class Device { Offline, Sdl };
+
+struct Group {
+    std::shared_ptr<MixerGroup> group;
+    float sent = 1;
+};
+
+struct Engine {
+    Engine() { resetState(); }
+    void resetState();
+
+    Device device = Device::Offline;
+    int rate = 48000;
+    int channels = 2;
+    SDL_AudioDeviceID sdl = 0;
+
+    detail::Mixer mixer;
+    detail::CommandQueue queue;
+    detail::SnapshotExchange snapshots;
+    const detail::Snapshot* latched = nullptr;
+    detail::Snapshot empty;
+    long long latchedFrame = -1;
+
+    std::vector<std::pair<AudioSource::State*, AudioSource*>> owners;  // every live source
+    std::vector<int> freeVoices;
+    std::vector<std::pair<std::uint64_t, int>> pendingVoices;
+    std::vector<std::pair<std::uint64_t, ClipPtr>> retiredClips;
+    std::vector<Group> groups;
+    std::map<int, std::unique_ptr<detail::SincTable>> tables;  // by clip rate, for this output rate
+    std::vector<float> scratch;
+    double offlineTarget = 0;
+    bool warnedFull = false;
+};
+
+Engine& engineState() {
+    static Engine* e = new Engine();  // never destroyed: sources may outlive static destruction
+    return *e;
+}
+
+void Engine::resetState() {
+    mixer.reset();
+    queue.clear();
+    snapshots.reset();
+    latched = &empty;
+    latchedFrame = -1;
+    freeVoices.clear();
+    for (int i = kMaxVoices - 1; i >= 0; --i) freeVoices.push_back(i);
+    pendingVoices.clear();
+    retiredClips.clear();
+    for (auto& g : groups) g.sent = 1;
+    tables.clear();
+    offlineTarget = 0;
+    warnedFull = false;
+    for (auto& [s, owner] : owners) {
+        const int registry = s->registry;
+        *s = AudioSource::State{};
+        s->registry = registry;
+    }
+}
+
+// Hands a command to the mixer: at once offline, through the queue to the device thread.
+// Returns its sequence number (0 offline, where everything is taken in at once).
+std::uint64_t send(Engine& e, const Command& c) {
+    if (e.device == Device::Offline) {
+        e.mixer.apply(c);
+        return 0;
+    }
+    // The device thread empties the queue every buffer; a full queue waits for it briefly.
+    for (int tries = 0; !e.queue.push(c); ++tries) {
+        if (tries >= 200) {
+            if (!e.warnedFull) log::error("Audio command queue full; a command was dropped");
+            e.warnedFull = true;
+            return 0;
+        }
+        SDL_Delay(1);
+    }
+    return e.queue.pushed();
+}
+
+Command command(Command::Type type, int index) {
+    Command c;
+    c.type = type;
+    c.index = static_cast<std::int16_t>(index);
+    return c;
+}
+
+std::int64_t toFrame(const Engine& e, double dspTime) {
+    const double f = std::round(dspTime * e.rate);
+    if (!(f > 0)) return 0;  // also NaN
+    if (f > 9.0e18) return detail::kNever;
+    return static_cast<std::int64_t>(f);
+}
+
+const detail::SincTable* tableFor(Engine& e, int clipRate) {
+    if (clipRate == e.rate || clipRate <= 0) return nullptr;
+    auto& t = e.tables[clipRate];
+    if (!t) t = std::make_unique<detail::SincTable>(0.95 * std::min(1.0, double(e.rate) / clipRate));
+    return t.get();
+}
+
+int groupSlot(Engine& e, const std::shared_ptr<MixerGroup>& g) {
+    if (!g) return -1;
+    for (std::size_t i = 0; i < e.groups.size(); ++i)
+        if (e.groups[i].group == g) return static_cast<int>(i);
+    if (e.groups.size() >= static_cast<std::size_t>(kMaxGroups)) {
+        log::warning("Too many mixer groups; \"" + g->name + "\" plays ungrouped");
+        return -1;
+    }
+    e.groups.push_back({g, 1});
+    return static_cast<int>(e.groups.size() - 1);
+}
+
+void syncGroups(Engine& e) {
+    for (std::size_t i = 0; i < e.groups.size(); ++i) {
+        Group& g = e.groups[i];
+        const float v = std::isfinite(g.group->volume) ? g.group->volume : 0.0f;
+        if (v == g.sent) continue;
+        Command c = command(Command::Type::SetGroupVolume, static_cast<int>(i));
+        c.value = v;
+        send(e, c);
+        g.sent = v;
+    }
+}
+
+void retire(Engine& e, ClipPtr clip, std::uint64_t seq) {
+    if (clip && e.device == Device::Sdl) e.retiredClips.emplace_back(seq, std::move(clip));
+}
+
+bool acquireVoice(Engine& e, AudioSource::State& s) {
+    if (e.freeVoices.empty()) {
+        if (!s.warnedNoVoice) log::warning("No free audio voice; a source stays silent");
+        s.warnedNoVoice = true;
+        return false;
+    }
+    s.voice = e.freeVoices.back();
+    e.freeVoices.pop_back();
+    const std::uint64_t seq = send(e, command(Command::Type::Reset, s.voice));
+    s.stateSeq = s.posSeq = seq;
+    s.mirrorPlaying = false;
+    s.mirrorPos = 0;
+    s.paused = false;
+    return true;
+}
+
+void releaseVoice(Engine& e, AudioSource::State& s) {
+    if (s.voice < 0) return;
+    const std::uint64_t seq = send(e, command(Command::Type::Reset, s.voice));
+    if (e.device == Device::Sdl) {
+        e.pendingVoices.emplace_back(seq, s.voice);
+        retire(e, std::move(s.sentClip), seq);
+    } else {
+        e.freeVoices.push_back(s.voice);
+    }
+    s.sentClip.reset();
+    s.voice = -1;
+    s.mirrorPlaying = false;
+    s.mirrorPos = 0;
+    s.paused = false;
+}
+
+// Hands the source's plain fields to the mixer where they changed. false: it has no voice.
+bool syncFields(Engine& e, AudioSource& src) {
+    AudioSource::State& s = SourceAccess::state(src);
+    if (s.voice < 0 && !acquireVoice(e, s)) return false;
+    if (src.clip != s.sentClip) {
+        Command c = command(Command::Type::SetClip, s.voice);
+        c.clip = src.clip.get();
+        if (src.clip) {
+            c.table = tableFor(e, src.clip->sampleRate);
+            c.step = c.table ? std::llround(double(src.clip->sampleRate) / e.rate * double(kOne)) : kOne;
+        }
+        const std::uint64_t seq = send(e, c);
+        retire(e, std::move(s.sentClip), seq);
+        s.sentClip = src.clip;
+        s.stateSeq = s.posSeq = seq;
+        s.mirrorPlaying = false;
+        s.mirrorPos = 0;
+        s.paused = false;
+    }
+    const float volume = std::isfinite(src.volume) ? src.volume : 0.0f;
+    if (volume != s.sentVolume) {
+        Command c = command(Command::Type::SetVolume, s.voice);
+        c.value = volume;
+        send(e, c);
+        s.sentVolume = volume;
+    }
+    if (src.loop != s.sentLoop) {
+        Command c = command(Command::Type::SetLoop, s.voice);
+        c.flag = src.loop;
+        send(e, c);
+        s.sentLoop = src.loop;
+    }
+    const int group = groupSlot(e, src.outputGroup);
+    if (group != s.sentGroup) {
+        if (group >= 0) syncGroups(e);
+        Command c = command(Command::Type::SetGroup, s.voice);
+        c.frame = group;
+        send(e, c);
+        s.sentGroup = group;
+    }
+    return true;
+}
+
+void syncAll(Engine& e) {
+    for (auto& [state, owner] : e.owners) syncFields(e, *owner);
+    syncGroups(e);
+}
+
+// SDL2 device: take the newest picture of the mixer and free what it no longer reads.
+void refresh(Engine& e) {
+    syncAll(e);
+    if (e.device != Device::Sdl) return;
+    e.latched = &e.snapshots.latest();
+    const std::uint64_t ack = e.latched->ack;
+    auto done = [ack](const auto& p) { return p.first <= ack; };
+    for (const auto& p : e.pendingVoices)
+        if (p.first <= ack) e.freeVoices.push_back(p.second);
+    std::erase_if(e.pendingVoices, done);
+    std::erase_if(e.retiredClips, done);
+}
+
+// The first audio call of each frame takes a new picture; the rest of the frame sees it.
+void ensureFresh(Engine& e) {
+    if (e.device != Device::Sdl) return;
+    const long long frame = time::frameCount();
+    if (frame == e.latchedFrame) return;
+    e.latchedFrame = frame;
+    refresh(e);
+}
+
+void SDLCALL deviceCallback(void* userdata, Uint8* stream, int len) {
+    Engine& e = *static_cast<Engine*>(userdata);
+    Command c;
+    for (std::uint64_t n = 0; n < detail::CommandQueue::kCapacity && e.queue.pop(c); ++n) e.mixer.apply(c);
+    auto* out = reinterpret_cast<float*>(stream);
+    const int frames = len / static_cast<int>(sizeof(float) * e.channels);
+    e.mixer.mix(out, frames, e.channels);
+    for (int i = 0; i < frames * e.channels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    detail::Snapshot& s = e.snapshots.back();
+    s.frames = e.mixer.frames();
+    s.ack = e.queue.popped();
+    s.voiceCount = e.mixer.voiceCount();
+    for (int i = 0; i < s.voiceCount; ++i) {
+        const detail::Voice& v = e.mixer.voice(i);
+        s.voices[i].pos = static_cast<std::int32_t>(v.pos >> 32);
+        s.voices[i].state = v.state;
+    }
+    e.snapshots.publish();
+}
+
+void closeSdl(Engine& e) {
+    if (e.sdl) SDL_CloseAudioDevice(e.sdl);
+    e.sdl = 0;
+    e.device = Device::Offline;
+}
+
+}  // namespace
+
+// ---- sources ----
+
+AudioSource::AudioSource() : state_(std::make_unique<State>()) {
+    Engine& e = engineState();
+    state_->registry = static_cast<int>(e.owners.size());
+    e.owners.emplace_back(state_.get(), this);
+}
+
 AudioSource::AudioSource(const AudioSource& other)
     : ComponentOf<AudioSource>(other), clip(other.clip), volume(other.volume), loop(other.loop),
-      playOnAwake(other.playOnAwake), outputGroup(other.outputGroup), state_(std::make_unique<State>()) {}
-AudioSource::~AudioSource() = default;
-void AudioSource::play() {}
-void AudioSource::playScheduled(double) {}
-void AudioSource::setScheduledStartTime(double) {}
-void AudioSource::setScheduledEndTime(double) {}
-void AudioSource::stop() {}
-void AudioSource::pause() {}
-void AudioSource::unPause() {}
-bool AudioSource::isPlaying() const { return false; }
-bool AudioSource::isPaused() const { return false; }
-int AudioSource::timeSamples() const { return 0; }
-void AudioSource::setTimeSamples(int) {}
-void AudioSource::awake() {}
-void AudioSource::update() {}
-void AudioSource::onDestroy() {}
-void AudioSource::describe(Description&) const {}
+      playOnAwake(other.playOnAwake), outputGroup(other.outputGroup), state_(std::make_unique<State>()) {
+    Engine& e = engineState();
+    state_->registry = static_cast<int>(e.owners.size());
+    e.owners.emplace_back(state_.get(), this);
+}
 
-double dspTime() { return 0; }
-int outputSampleRate() { return 48000; }
-int outputChannels() { return 2; }
-std::int64_t framesMixed() { return 0; }
-void update() {}
-bool openDevice(int) { return false; }
-void openOfflineDevice(int, int) {}
-bool isOffline() { return true; }
-void renderOffline(float* out, int frames) { for (int i = 0; i < frames * 2; ++i) out[i] = 0; }
-void advanceOffline(double) {}
-void closeDevice() {}
+AudioSource::~AudioSource() {
+    Engine& e = engineState();
+    releaseVoice(e, *state_);
+    const int i = state_->registry;
+    if (i >= 0 && i < static_cast<int>(e.owners.size())) {
+        e.owners[i] = e.owners.back();
+        e.owners[i].first->registry = i;
+        e.owners.pop_back();
+    }
+}
+
+void AudioSource::awake() {
+    if (playOnAwake && clip) play();
+}
+
+void AudioSource::update() {
+    Engine& e = engineState();
+    ensureFresh(e);
+    syncFields(e, *this);
+}
+
+void AudioSource::onDestroy() {
+    releaseVoice(engineState(), *state_);
+}
+
+void AudioSource::play() {
+    Engine& e = engineState();
+    ensureFresh(e);
+    if (!syncFields(e, *this) || !clip) return;
+    Command c = command(Command::Type::PlayAt, state_->voice);
+    c.frame = -1;
+    state_->stateSeq = send(e, c);
+    state_->mirrorPlaying = true;
+    state_->paused = false;
+}
+
+void AudioSource::playScheduled(double time) {
+    Engine& e = engineState();
+    ensureFresh(e);
+    if (!syncFields(e, *this) || !clip) return;
+    Command c = command(Command::Type::PlayAt, state_->voice);
+    c.frame = toFrame(e, time);
+    state_->stateSeq = send(e, c);
+    state_->mirrorPlaying = true;
+    state_->paused = false;
+}
+
+void AudioSource::setScheduledStartTime(double time) {
+    Engine& e = engineState();
+    ensureFresh(e);
+    if (!syncFields(e, *this) || !clip) return;
+    Command c = command(Command::Type::SetStart, state_->voice);
+    c.frame = toFrame(e, time);
+    send(e, c);
+}
+
+void AudioSource::setScheduledEndTime(double time) {
+    Engine& e = engineState();
+    ensureFresh(e);
+    if (!syncFields(e, *this) || !clip) return;
+    Command c = command(Command::Type::SetEnd, state_->voice);
+    c.frame = toFrame(e, time);
+    send(e, c);
+}
+
+void AudioSource::stop() {
+    Engine& e = engineState();
+    ensureFresh(e);
+    if (!syncFields(e, *this)) return;
+    const std::uint64_t seq = send(e, command(Command::Type::Stop, state_->voice));
+    state_->stateSeq = state_->posSeq = seq;
+    state_->mirrorPlaying = false;
+    state_->mirrorPos = 0;
+    state_->paused = false;
+}
+
+void AudioSource::pause() {
+    Engine& e = engineState();
+    ensureFresh(e);
+    if (!syncFields(e, *this) || !isPlaying()) return;
+    send(e, command(Command::Type::Pause, state_->voice));
+    state_->paused = true;
+}
+
+void AudioSource::unPause() {
+    Engine& e = engineState();
+    ensureFresh(e);
+    if (!syncFields(e, *this) || !state_->paused) return;
+    send(e, command(Command::Type::UnPause, state_->voice));
+    state_->paused = false;
+}
+
+bool AudioSource::isPlaying() const {
+    Engine& e = engineState();
+    ensureFresh(e);
+    const State& s = *state_;
+    if (s.voice < 0 || clip != s.sentClip || !clip) return false;
+    if (e.device == Device::Offline) return e.mixer.voice(s.voice).state != VoiceState::Stopped;
+    if (e.latched->ack < s.stateSeq) return s.mirrorPlaying;
+    return e.latched->voices[s.voice].state != VoiceState::Stopped;
+}
+
+bool AudioSource::isPaused() const {
+    return state_->paused && isPlaying();
+}
+
+int AudioSource::timeSamples() const {
+    Engine& e = engineState();
+    ensureFresh(e);
+    const State& s = *state_;
+    if (s.voice < 0 || clip != s.sentClip || !clip) return 0;
+    if (e.device == Device::Offline) return static_cast<int>(e.mixer.voice(s.voice).pos >> 32);
+    if (e.latched->ack < s.posSeq) return s.mirrorPos;
+    return e.latched->voices[s.voice].pos;
+}
+
+void AudioSource::setTimeSamples(int sample) {
+    Engine& e = engineState();
+    ensureFresh(e);
+    if (!syncFields(e, *this) || !clip) return;
+    Command c = command(Command::Type::SetPosition, state_->voice);
+    c.frame = std::max(0, sample);
+    state_->posSeq = send(e, c);
+    state_->mirrorPos = std::max(0, sample);
+}
+
+void AudioSource::describe(Description& d) const {
+    d.add("clip", clip ? clip->name : std::string());
+    d.add("playing", isPlaying());
+    d.add("timeSamples", timeSamples());
+    d.add("volume", static_cast<double>(volume));
+    d.add("loop", loop);
+    if (outputGroup) d.add("outputGroup", outputGroup->name);
+}
+
+// ---- groups and the clock ----
+
+std::shared_ptr<MixerGroup> mixerGroup(const std::string& name) {
+    Engine& e = engineState();
+    for (const Group& g : e.groups)
+        if (g.group->name == name) return g.group;
+    auto g = std::make_shared<MixerGroup>(MixerGroup{name, 1});
+    groupSlot(e, g);
+    return g;
+}
+
+double dspTime() {
+    Engine& e = engineState();
+    ensureFresh(e);
+    return static_cast<double>(framesMixed()) / e.rate;
+}
+
+std::int64_t framesMixed() {
+    Engine& e = engineState();
+    ensureFresh(e);
+    return e.device == Device::Sdl ? e.latched->frames : e.mixer.frames();
+}
+
+int outputSampleRate() { return engineState().rate; }
+int outputChannels() { return engineState().channels; }
+
+void update() {
+    Engine& e = engineState();
+    e.latchedFrame = time::frameCount();
+    refresh(e);
+}
+
+// ---- devices ----
+
+bool openDevice(int bufferFrames) {
+    Engine& e = engineState();
+    closeDevice();
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log::warning(std::string("No audio output: ") + SDL_GetError());
+        return false;
+    }
+    int frames = 64;
+    while (frames * 2 <= std::clamp(bufferFrames, 64, 1024)) frames *= 2;
+    SDL_AudioSpec want{};
+    SDL_AudioSpec have{};
+    want.freq = 48000;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(frames);
+    want.callback = deviceCallback;
+    want.userdata = &e;
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (id == 0) {
+        log::warning(std::string("No audio output: ") + SDL_GetError());
+        return false;
+    }
+    e.rate = have.freq;
+    e.channels = 2;
+    e.resetState();
+    e.sdl = id;
+    e.device = Device::Sdl;
+    SDL_PauseAudioDevice(id, 0);
+    return true;
+}
+
+void openOfflineDevice(int sampleRate, int channels) {
+    Engine& e = engineState();
+    closeSdl(e);
+    e.rate = std::clamp(sampleRate, 1000, 768000);
+    e.channels = std::clamp(channels, 1, 2);
+    e.resetState();
+}
+
+bool isOffline() { return engineState().device == Device::Offline; }
+
+void renderOffline(float* interleavedOut, int frames) {
+    Engine& e = engineState();
+    if (frames <= 0) return;
+    if (e.device != Device::Offline) {
+        std::fill(interleavedOut, interleavedOut + static_cast<std::size_t>(frames) * e.channels, 0.0f);
+        return;
+    }
+    syncAll(e);
+    e.mixer.mix(interleavedOut, frames, e.channels);
+}
+
+void advanceOffline(double seconds) {
+    Engine& e = engineState();
+    if (e.device != Device::Offline || !(seconds > 0)) return;
+    e.offlineTarget = std::max(e.offlineTarget, static_cast<double>(e.mixer.frames()) / e.rate) + seconds;
+    std::int64_t left = std::llround(e.offlineTarget * e.rate) - e.mixer.frames();
+    constexpr int kChunk = 4096;
+    e.scratch.resize(static_cast<std::size_t>(kChunk) * e.channels);
+    while (left > 0) {
+        const int n = static_cast<int>(std::min<std::int64_t>(left, kChunk));
+        renderOffline(e.scratch.data(), n);
+        left -= n;
+    }
+}
+
+void closeDevice() {
+    Engine& e = engineState();
+    const bool wasSdl = e.device == Device::Sdl;
+    closeSdl(e);
+    if (wasSdl) {
+        e.rate = 48000;
+        e.channels = 2;
+        e.resetState();
+    }
+}
 
 }  // namespace engine::audio

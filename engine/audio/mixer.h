@@ -1,0 +1,132 @@
+#pragma once
+// The mixer's side of the audio engine: voices, groups and the commands that change them.
+// Only one thread touches a Mixer at a time: the SDL2 callback while a device runs, the
+// main thread otherwise (offline).
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <limits>
+
+#include "engine/audio/audio.h"
+
+namespace engine::audio::detail {
+
+inline constexpr int kMaxVoices = 512;
+inline constexpr int kMaxGroups = 64;
+inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+inline constexpr std::int64_t kOne = std::int64_t{1} << 32;  // one clip frame in 32.32 fixed point
+inline constexpr int kRampFrames = 64;  // volume changes while sounding glide over this many frames
+
+// Windowed-sinc interpolation kernel for one ratio of clip rate to output rate, as a table
+// of phases between which the mixer interpolates linearly.
+struct SincTable {
+    static constexpr int kTaps = 32;
+    static constexpr int kLeft = 15;  // taps before the sample at or below the read position
+    static constexpr int kPhaseBits = 7;
+    static constexpr int kPhases = 1 << kPhaseBits;
+    explicit SincTable(double cutoff);  // cutoff: fraction of the clip's Nyquist frequency
+    std::array<float, (kPhases + 1) * kTaps> coef{};
+};
+
+enum class VoiceState : std::uint8_t { Stopped, Scheduled, Playing };
+
+struct Voice {
+    const AudioClip* clip = nullptr;
+    const SincTable* table = nullptr;  // nullptr: clip at the output rate
+    std::int64_t step = kOne;          // clip frames per output frame, 32.32
+    std::int64_t pos = 0;              // clip frame, 32.32
+    std::int64_t startFrame = 0;
+    std::int64_t endFrame = kNever;
+    VoiceState state = VoiceState::Stopped;
+    bool paused = false;
+    bool loop = false;
+    int group = -1;
+    float volume = 1;
+    float gain = 0;  // applied now; glides to volume x group volume
+    float gainStep = 0;
+    int rampLeft = 0;
+};
+
+struct Command {
+    enum class Type : std::uint8_t {
+        Reset, SetClip, SetPosition, PlayAt, SetStart, SetEnd, Stop, Pause, UnPause,
+        SetVolume, SetLoop, SetGroup, SetGroupVolume
+    };
+    Type type = Type::Reset;
+    std::int16_t index = 0;  // voice, or group for SetGroupVolume
+    bool flag = false;
+    float value = 0;
+    std::int64_t frame = 0;  // PlayAt/SetStart/SetEnd: output frame (-1: now); SetPosition: clip frame
+    std::int64_t step = kOne;
+    const AudioClip* clip = nullptr;
+    const SincTable* table = nullptr;
+};
+
+class Mixer {
+public:
+    void reset();
+    void apply(const Command& c);
+    // Mixes the next frames into out (overwritten), advancing the clock.
+    void mix(float* out, int frames, int channels);
+
+    std::int64_t frames() const { return frames_; }
+    const Voice& voice(int i) const { return voices_[i]; }
+    int voiceCount() const { return voiceCount_; }  // one past the highest voice ever reset
+
+private:
+    void mixVoice(Voice& v, float* out, int frames, int channels);
+    int render(Voice& v, float* out, int frames, int channels);
+    float targetGain(const Voice& v) const;
+
+    std::array<Voice, kMaxVoices> voices_{};
+    std::array<float, kMaxGroups> groupVolume_{};
+    std::int64_t frames_ = 0;
+    int voiceCount_ = 0;
+};
+
+// Single-producer, single-consumer ring of commands: the main thread pushes, the mixer's
+// thread pops. Command k (from 1) has the sequence number k.
+class CommandQueue {
+public:
+    static constexpr std::uint64_t kCapacity = 8192;
+    bool push(const Command& c);  // false when full
+    bool pop(Command& c);
+    std::uint64_t pushed() const { return head_.load(std::memory_order_relaxed); }
+    std::uint64_t popped() const { return tail_.load(std::memory_order_acquire); }
+    void clear();  // only while no consumer runs
+
+private:
+    std::array<Command, kCapacity> ring_{};
+    alignas(64) std::atomic<std::uint64_t> head_{0};
+    alignas(64) std::atomic<std::uint64_t> tail_{0};
+};
+
+// What the main thread sees of the mixer: the clock, the commands taken in, and every
+// voice's state and position, all from the end of one mixed buffer.
+struct VoiceView {
+    std::int32_t pos = 0;
+    VoiceState state = VoiceState::Stopped;
+};
+struct Snapshot {
+    std::int64_t frames = 0;
+    std::uint64_t ack = 0;
+    int voiceCount = 0;
+    std::array<VoiceView, kMaxVoices> voices{};
+};
+
+// Triple buffer: the mixer publishes without waiting, the main thread takes the newest.
+class SnapshotExchange {
+public:
+    Snapshot& back() { return buffers_[back_]; }
+    void publish();                 // mixer thread
+    const Snapshot& latest();       // main thread
+    void reset();
+
+private:
+    std::array<Snapshot, 3> buffers_{};
+    int back_ = 0;
+    int front_ = 1;
+    std::atomic<int> middle_{2};  // index, plus 4 when it holds a picture the main thread has not taken
+};
+
+}  // namespace engine::audio::detail

@@ -1,0 +1,145 @@
+// Decoding clips from WAV and Ogg bytes, and loading them by resource path.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "audio_fixture.h"
+#include "engine/core/resources.h"
+
+using namespace engine;
+using namespace engine::audio;
+using audiotest::AudioTest;
+
+namespace {
+
+std::string le(std::uint32_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return s;
+}
+
+// A WAV file of the given format tag and raw sample bytes, with an odd-sized chunk before the data.
+std::string wavBytes(int format, int channels, int rate, int bits, const std::string& samples, bool extensible = false) {
+    std::string fmt = le(extensible ? 0xFFFE : format, 2) + le(channels, 2) + le(rate, 4) +
+                      le(rate * channels * bits / 8, 4) + le(channels * bits / 8, 2) + le(bits, 2);
+    if (extensible) fmt += le(22, 2) + le(bits, 2) + le(0, 4) + le(format, 2) + std::string(14, '\0');
+    std::string body = "WAVE";
+    body += "fmt " + le(static_cast<std::uint32_t>(fmt.size()), 4) + fmt;
+    body += "LIST" + le(3, 4) + "abc" + std::string(1, '\0');  // odd chunk, padded
+    body += "data" + le(static_cast<std::uint32_t>(samples.size()), 4) + samples;
+    return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
+}
+
+std::string floatBytes(std::initializer_list<float> values) {
+    std::string s;
+    for (float v : values) {
+        std::uint32_t u;
+        std::memcpy(&u, &v, 4);
+        s += le(u, 4);
+    }
+    return s;
+}
+
+std::filesystem::path tempDir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("galardex_audio_" + name + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+TEST_F(AudioTest, WavSampleFormatsDecodeToFloat) {
+    struct Case { const char* what; std::string bytes; int channels; std::vector<float> want; };
+    const Case cases[] = {
+        {"pcm16 stereo", wavBytes(1, 2, 44100, 16, le(0x4000, 2) + le(0x8000, 2) + le(0x7FFF, 2) + le(0, 2)), 2,
+         {0.5f, -1.0f, 32767 / 32768.0f, 0.0f}},
+        {"float32 mono", wavBytes(3, 1, 48000, 32, floatBytes({0.25f, -0.75f, 1.5f})), 1, {0.25f, -0.75f, 1.5f}},
+        {"float32 extensible", wavBytes(3, 1, 48000, 32, floatBytes({0.125f}), true), 1, {0.125f}},
+        {"pcm24", wavBytes(1, 1, 48000, 24, le(0x400000, 3) + le(0xC00000, 3)), 1, {0.5f, -0.5f}},
+        {"pcm8", wavBytes(1, 1, 8000, 8, std::string("\x80\xC0\x00", 3)), 1, {0.0f, 0.5f, -1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClipPtr clip = decodeClip(c.bytes, "t");
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(clip->channels, c.channels);
+        EXPECT_EQ(clip->lengthSamples, static_cast<int>(c.want.size()) / c.channels);
+        EXPECT_EQ(clip->data, c.want);
+    }
+    EXPECT_EQ(decodeClip(cases[0].bytes, "t")->sampleRate, 44100);
+}
+
+TEST_F(AudioTest, DamagedOrForeignBytesGiveNoClipAndAWarning) {
+    const std::string good = wavBytes(1, 1, 48000, 16, le(1, 2) + le(2, 2));
+    const std::string cases[] = {
+        "",
+        "hello world",
+        "RIFF\x04\0\0\0WAVE",                                    // no chunks at all
+        wavBytes(2, 1, 48000, 16, le(1, 2)),                     // ADPCM
+        wavBytes(1, 0, 48000, 16, le(1, 2)),                     // no channels
+        std::string("OggS") + std::string(60, '\x01'),           // not a Vorbis stream
+    };
+    for (const auto& bytes : cases) {
+        log::clear();
+        EXPECT_FALSE(decodeClip(bytes, "bad"));
+        EXPECT_EQ(log::lines().size(), 1u);
+    }
+    // A data chunk that claims more than the file holds (a cut-off recording) keeps what is there.
+    ClipPtr cut = decodeClip(good.substr(0, good.size() - 1), "cut");
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->lengthSamples, 1);
+}
+
+TEST_F(AudioTest, WrittenWavReadsBackSampleForSample) {
+    const auto dir = tempDir("wav");
+    std::vector<float> frames;
+    for (int i = -32768; i < 32768; i += 7) frames.push_back(i / 32768.0f);
+    ASSERT_TRUE(writeWav(dir / "round.wav", frames.data(), static_cast<long long>(frames.size()) / 2, 2, 44100));
+    ClipPtr clip = loadClipFile(dir / "round.wav");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->sampleRate, 44100);
+    EXPECT_EQ(clip->channels, 2);
+    frames.resize(clip->data.size());
+    EXPECT_EQ(clip->data, frames);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(AudioTest, ResourceClipsResolveTheirExtensionAndAreCachedByPath) {
+    const auto dir = tempDir("res");
+    std::filesystem::create_directories(dir / "Music");
+    const float one[] = {0.5f, 0.5f};
+    ASSERT_TRUE(writeWav(dir / "Music" / "theme.wav", one, 2, 1, 48000));
+    resources::setRoot(dir);
+    clearClipCache();
+    ClipPtr a = loadClip("Music/theme");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->name, "Music/theme");
+    EXPECT_EQ(loadClip("Music/theme"), a);
+    EXPECT_TRUE(loadClip("Music/theme.wav"));
+    log::clear();
+    EXPECT_FALSE(loadClip("Music/missing"));
+    EXPECT_FALSE(log::lines().empty());
+    EXPECT_FALSE(loadClip("../outside"));
+    std::filesystem::remove_all(dir);
+    clearClipCache();
+}
+
+TEST_F(AudioTest, OggVorbisDecodesWhenAnEncoderIsAtHand) {
+    const auto dir = tempDir("ogg");
+    const auto file = dir / "tone.ogg";
+    const std::string cmd = "sox -q -n -r 44100 -c 2 '" + file.string() + "' synth 0.5 sine 440 gain -6 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0 || !std::filesystem::exists(file)) GTEST_SKIP() << "sox cannot write Ogg here";
+    ClipPtr clip = loadClipFile(file);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->sampleRate, 44100);
+    EXPECT_EQ(clip->channels, 2);
+    EXPECT_NEAR(clip->lengthSamples, 22050, 64);
+    float peak = 0;
+    for (float v : clip->data) peak = std::max(peak, std::abs(v));
+    EXPECT_NEAR(peak, 0.5f, 0.05f);
+    std::filesystem::remove_all(dir);
+}

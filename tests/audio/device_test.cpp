@@ -1,0 +1,67 @@
+// The SDL2 output device (run with SDL_AUDIODRIVER=dummy: no sound card needed).
+#include <SDL.h>
+
+#include "audio_fixture.h"
+
+using namespace engine;
+using namespace engine::audio;
+using audiotest::AudioTest;
+using audiotest::rampClip;
+
+namespace {
+
+// Takes pictures until the clock passes frame, or gives up after a generous while.
+bool waitForFrame(long long frame) {
+    for (int i = 0; i < 4000; ++i) {
+        update();
+        if (framesMixed() >= frame) return true;
+        SDL_Delay(5);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(AudioTest, DeviceClockAndPositionsAreOnePictureThatSchedulesHitExactly) {
+    if (!openDevice(512)) GTEST_SKIP() << "no SDL audio driver";
+    EXPECT_FALSE(isOffline());
+    const int rate = outputSampleRate();
+    AudioSource* s = source(rampClip(rate / 4, rate));
+    update();
+    const double start = dspTime() + 0.05;
+    const long long startFrame = std::llround(start * rate);
+    s->setTimeSamples(100);
+    s->playScheduled(start);
+    EXPECT_TRUE(s->isPlaying()) << "playing from the moment it is scheduled, before the device takes it in";
+    EXPECT_EQ(s->timeSamples(), 100);
+    ASSERT_TRUE(waitForFrame(startFrame + rate / 10));
+    // Within one picture the clock and the position agree to the frame, and stay put.
+    const long long frames = framesMixed();
+    EXPECT_EQ(s->timeSamples(), 100 + frames - startFrame);
+    SDL_Delay(30);
+    EXPECT_EQ(framesMixed(), frames);
+    EXPECT_EQ(s->timeSamples(), 100 + frames - startFrame);
+    ASSERT_TRUE(waitForFrame(startFrame + rate / 4 + 2048));
+    EXPECT_FALSE(s->isPlaying()) << "the clip ended on its own";
+    closeDevice();
+    EXPECT_TRUE(isOffline());
+}
+
+TEST_F(AudioTest, DeviceDropsTheSourceOfADestroyedObject) {
+    if (!openDevice(256)) GTEST_SKIP() << "no SDL audio driver";
+    const int rate = outputSampleRate();
+    for (int round = 0; round < 50; ++round) {
+        auto speaker = std::make_unique<Object>("Speaker");
+        auto* s = speaker->addComponent<AudioSource>();
+        s->clip = rampClip(rate, rate);
+        s->loop = true;
+        s->play();
+        update();
+        speaker.reset();  // the clip goes with it; the device thread must not touch it any more
+        update();
+    }
+    update();
+    const long long now = framesMixed();
+    ASSERT_TRUE(waitForFrame(now + 4096));
+    closeDevice();
+}

@@ -1,0 +1,329 @@
+// Sources on the offline device: scheduled starts and stops on the exact output frame,
+// pause, splices, volumes, looping, resampling and the end of a clip.
+#include <cmath>
+
+#include "audio_fixture.h"
+
+using namespace engine;
+using namespace engine::audio;
+using audiotest::AudioTest;
+using audiotest::constantClip;
+using audiotest::rampClip;
+using audiotest::rampValue;
+
+namespace {
+
+// Where the first and last non-silent frames are, -1 when all is silent.
+std::pair<long long, long long> soundingRange(const std::vector<float>& out) {
+    long long first = -1, last = -1;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (out[i] != 0) {
+            if (first < 0) first = static_cast<long long>(i);
+            last = static_cast<long long>(i);
+        }
+    return {first, last};
+}
+
+// The ramp clip played from clipStart at output frame startFrame: exact, frame by frame.
+void expectRampFrom(const std::vector<float>& out, long long startFrame, long long clipStart, long long endFrame) {
+    for (long long f = 0; f < static_cast<long long>(out.size()); ++f) {
+        const float want = (f >= startFrame && f < endFrame) ? rampValue(clipStart + f - startFrame) : 0.0f;
+        ASSERT_EQ(out[f], want) << "output frame " << f;
+    }
+}
+
+}  // namespace
+
+TEST_F(AudioTest, ScheduledStartSoundsFromTheRoundedFrameEvenMidBuffer) {
+    struct Case { double time; long long frame; int buffer; };
+    const Case cases[] = {
+        {0.0, 0, 512},
+        {480.0 / 48000, 480, 512},          // inside the first buffer
+        {512.0 / 48000, 512, 512},          // on a buffer boundary
+        {0.0105, 504, 256},                 // 504 frames, mid-buffer with other buffers
+        {1000.4 / 48000, 1000, 512},        // rounds down
+        {1000.6 / 48000, 1001, 333},        // rounds up, odd buffer size
+        {1.0 / 3.0, 16000, 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        openOfflineDevice(48000, 1);
+        AudioSource* s = source(rampClip(100000));
+        s->playScheduled(c.time);
+        EXPECT_TRUE(s->isPlaying()) << "playing counts from the moment it is scheduled";
+        EXPECT_EQ(s->timeSamples(), 0);
+        const auto out = render(20000, c.buffer);
+        expectRampFrom(out, c.frame, 0, 1LL << 40);
+        EXPECT_EQ(s->timeSamples(), 20000 - c.frame) << "position on the same reference as the clock";
+        EXPECT_DOUBLE_EQ(dspTime(), 20000.0 / 48000);
+    }
+}
+
+TEST_F(AudioTest, ScheduledStopEndsOnItsFrameAndTheLaterCallWins) {
+    struct Case { long long first; long long second; };
+    // The second call replaces the first, whether it is later or earlier.
+    const Case cases[] = {{3000, 3000}, {3000, 5123}, {5123, 3001}, {700, 700}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        openOfflineDevice(48000, 1);
+        AudioSource* s = source(rampClip(100000));
+        s->setTimeSamples(10);
+        s->playScheduled(frameTime(100));
+        s->setScheduledEndTime(frameTime(c.first));
+        s->setScheduledEndTime(frameTime(c.second));
+        const auto out = render(8000);
+        expectRampFrom(out, 100, 10, c.second);
+        EXPECT_FALSE(s->isPlaying());
+        EXPECT_EQ(s->timeSamples(), 10 + c.second - 100) << "a scheduled stop keeps the position it reached";
+    }
+}
+
+TEST_F(AudioTest, TimesAlreadyPastStartAndStopAtOnce) {
+    AudioSource* s = source(rampClip(100000));
+    render(1000);
+    s->playScheduled(frameTime(200));  // already behind the clock
+    auto out = render(1000);
+    expectRampFrom(out, 0, 0, 1LL << 40);
+    s->setScheduledEndTime(frameTime(10));
+    out = render(100);
+    EXPECT_EQ(soundingRange(out).first, -1);
+    EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(AudioTest, PauseKeepsThePositionWhileTheClockRunsOn) {
+    AudioSource* s = source(rampClip(100000));
+    s->play();
+    render(1000);
+    s->pause();
+    EXPECT_TRUE(s->isPaused());
+    EXPECT_TRUE(s->isPlaying());
+    auto out = render(700);
+    EXPECT_EQ(soundingRange(out).first, -1);
+    EXPECT_EQ(s->timeSamples(), 1000);
+    EXPECT_DOUBLE_EQ(dspTime(), 1700.0 / 48000) << "the clock advances while sources are paused";
+    s->unPause();
+    out = render(300);
+    expectRampFrom(out, 0, 1000, 1LL << 40);
+}
+
+TEST_F(AudioTest, PauseDoesNotMoveScheduledTimes) {
+    AudioSource* s = source(rampClip(100000));
+    s->playScheduled(frameTime(2000));
+    s->setScheduledEndTime(frameTime(2600));
+    render(1000);
+    s->pause();
+    auto out = render(1500);  // passes the start while paused: it waits
+    EXPECT_EQ(soundingRange(out).first, -1);
+    EXPECT_EQ(s->timeSamples(), 0);
+    // The caller moves the times by the length of the pause, then unpauses.
+    s->setScheduledStartTime(frameTime(2000 + 1500));
+    s->setScheduledEndTime(frameTime(2600 + 1500));
+    s->unPause();
+    out = render(2000);  // frames 2500..4499
+    expectRampFrom(out, 1000, 0, 1600);
+}
+
+TEST_F(AudioTest, AMovedStartSoundsAtTheNewTimeOnly) {
+    for (long long moved : {1500LL, 300LL}) {
+        SCOPED_TRACE(moved);
+        openOfflineDevice(48000, 1);
+        AudioSource* s = source(rampClip(100000));
+        s->playScheduled(frameTime(800));
+        s->setScheduledStartTime(frameTime(moved));
+        expectRampFrom(render(3000), moved, 0, 1LL << 40);
+    }
+}
+
+TEST_F(AudioTest, SplicedSourcesLeaveNoGapAndNoOverlap) {
+    // One source stops and another starts at the same clock time, mid-buffer, as a loop pass does.
+    AudioSource* a = source(rampClip(100000));
+    AudioSource* b = source(rampClip(100000));
+    a->play();
+    render(512);
+    const double t = dspTime() + 1234.0 / 48000;  // frame 1746
+    a->setScheduledEndTime(t);
+    b->setTimeSamples(300);
+    b->playScheduled(t);
+    const auto out = render(3000);
+    for (long long f = 0; f < 3000; ++f) {
+        const long long frame = 512 + f;
+        const float want = frame < 1746 ? rampValue(frame) : rampValue(300 + frame - 1746);
+        ASSERT_EQ(out[f], want) << "frame " << frame;
+    }
+    EXPECT_FALSE(a->isPlaying());
+    EXPECT_EQ(a->timeSamples(), 1746);
+    EXPECT_EQ(b->timeSamples(), 300 + 3512 - 1746);
+}
+
+TEST_F(AudioTest, SourceAndGroupVolumesMultiply) {
+    auto music = mixerGroup("Music");
+    EXPECT_EQ(mixerGroup("Music"), music) << "one group per name";
+    AudioSource* a = source(constantClip(48000, 0.5f));
+    AudioSource* b = source(constantClip(48000, 0.25f));
+    a->volume = 0.5f;
+    a->outputGroup = music;
+    b->outputGroup = music;
+    music->volume = 0.5f;
+    a->play();
+    b->play();
+    auto out = render(256);
+    for (float v : out) ASSERT_FLOAT_EQ(v, 0.5f * 0.5f * 0.5f + 0.25f * 0.5f);
+    // A change while sounding glides over a short ramp, then holds the new value exactly.
+    music->volume = 1.0f;
+    b->volume = 0;
+    out = render(512);
+    EXPECT_GT(out[0], 0.25f * 0.5f * 0.5f * 0.99f);
+    for (std::size_t i = 100; i < out.size(); ++i) ASSERT_FLOAT_EQ(out[i], 0.25f);
+    for (std::size_t i = 1; i < 100; ++i) ASSERT_LE(std::abs(out[i] - out[i - 1]), 0.01f) << "no step at " << i;
+}
+
+TEST_F(AudioTest, LoopingWrapsWithoutAGapAndKeepsPlaying) {
+    AudioSource* s = source(rampClip(100));
+    s->loop = true;
+    s->setTimeSamples(90);
+    s->play();
+    const auto out = render(1000, 64);
+    for (long long f = 0; f < 1000; ++f) ASSERT_EQ(out[f], rampValue((90 + f) % 100)) << f;
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_EQ(s->timeSamples(), (90 + 1000) % 100);
+    // Turning the loop off lets the clip end at its next end.
+    s->loop = false;
+    const auto tail = render(200);
+    EXPECT_EQ(soundingRange(tail).second, 99 - (90 % 100));
+    EXPECT_FALSE(s->isPlaying());
+}
+
+TEST_F(AudioTest, AClipThatEndsOnItsOwnStopsPlayingAndRewinds) {
+    AudioSource* s = source(rampClip(1000));
+    s->setTimeSamples(400);
+    s->playScheduled(frameTime(50));
+    auto out = render(599 + 50);
+    EXPECT_TRUE(s->isPlaying()) << "one clip frame still to go";
+    out = render(100);
+    EXPECT_EQ(out[0], rampValue(999));
+    EXPECT_EQ(out[1], 0.0f);
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_EQ(s->timeSamples(), 0);
+    s->play();  // plays again from the start
+    out = render(2);
+    EXPECT_EQ(out[0], rampValue(0));
+}
+
+TEST_F(AudioTest, StopAndReassigningTheClipSilenceAndRewind) {
+    AudioSource* s = source(rampClip(10000));
+    s->play();
+    render(500);
+    s->stop();
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_EQ(s->timeSamples(), 0);
+    EXPECT_EQ(soundingRange(render(100)).first, -1);
+    s->play();
+    render(300);
+    s->clip = constantClip(1000, 0.5f);
+    EXPECT_FALSE(s->isPlaying()) << "another clip stops the source";
+    EXPECT_EQ(s->timeSamples(), 0);
+    EXPECT_EQ(soundingRange(render(100)).first, -1);
+}
+
+TEST_F(AudioTest, A44100ClipOnA48000OutputKeepsPitchLengthAndLevel) {
+    constexpr int kIn = 44100;
+    constexpr double kHz = 12000;  // high enough that a poor filter would show
+    std::vector<float> sine(kIn);
+    for (int k = 0; k < kIn; ++k) sine[k] = static_cast<float>(0.8 * std::sin(2 * M_PI * kHz * k / kIn));
+    AudioSource* s = source(makeClip(kIn, 1, std::move(sine), "sine"));
+    s->play();
+    const auto half = render(24000);
+    EXPECT_NEAR(s->timeSamples(), 22050, 1) << "position counts clip frames";
+    const auto rest = render(26000);
+    std::vector<float> out = half;
+    out.insert(out.end(), rest.begin(), rest.end());
+    const auto [first, last] = soundingRange(out);
+    EXPECT_EQ(first, 0);
+    EXPECT_NEAR(static_cast<double>(last), 48000, 16) << "one second of clip lasts one second";
+    EXPECT_FALSE(s->isPlaying());
+    // Away from the ends, the output is the same sine sampled at 48000 Hz.
+    double err = 0, ref = 0;
+    for (int f = 1000; f < 47000; ++f) {
+        const double want = 0.8 * std::sin(2 * M_PI * kHz * f / 48000.0);
+        err += (out[f] - want) * (out[f] - want);
+        ref += want * want;
+    }
+    EXPECT_LT(10 * std::log10(err / ref), -70.0) << "resampling error in dB: " << 10 * std::log10(err / ref);
+}
+
+TEST_F(AudioTest, ResampledConstantStaysConstantAcrossALoopSeam) {
+    AudioSource* s = source(constantClip(441, 0.5f, 44100, 2));
+    s->loop = true;
+    s->play();
+    const auto out = render(5000);
+    for (long long f = 0; f < 5000; ++f) ASSERT_NEAR(out[f], 0.5f, 1e-5f) << f;
+}
+
+TEST_F(AudioTest, StereoAndMonoMeetOnEitherOutput) {
+    openOfflineDevice(48000, 2);
+    std::vector<float> lr = {0.25f, -0.5f, 0.25f, -0.5f};
+    AudioSource* st = source(makeClip(48000, 2, lr, "stereo"));
+    AudioSource* mono = source(constantClip(2, 0.125f));
+    st->play();
+    mono->play();
+    auto out = render(2);
+    EXPECT_EQ(out, (std::vector<float>{0.375f, -0.375f, 0.375f, -0.375f}));
+    openOfflineDevice(48000, 1);
+    st->play();
+    out = render(2);
+    EXPECT_EQ(out, (std::vector<float>{-0.125f, -0.125f})) << "stereo folds down to the average";
+}
+
+TEST_F(AudioTest, AdvanceOfflineKeepsAnExactRunningTotal) {
+    AudioSource* s = source(rampClip(10));
+    s->loop = true;
+    s->play();
+    for (int i = 0; i < 600; ++i) advanceOffline(1.0 / 60);
+    EXPECT_EQ(framesMixed(), 480000);
+    EXPECT_DOUBLE_EQ(dspTime(), 10.0);
+    EXPECT_TRUE(s->isPlaying());
+}
+
+TEST_F(AudioTest, ADestroyedObjectsSourceFallsSilentAndFreesItsVoice) {
+    scenes::registerScene("AudioScene", [](Scene& scene) {
+        Object* o = scene.createObject("Speaker");
+        auto* s = o->addComponent<AudioSource>();
+        s->clip = constantClip(100000, 0.5f);
+        s->loop = true;
+        s->playOnAwake = true;
+    });
+    scenes::load("AudioScene");
+    World::frame(1.0f / 60);
+    auto out = render(100);
+    EXPECT_EQ(out[50], 0.5f) << "playOnAwake started it";
+    destroy(findObject("Speaker"));
+    out = render(100);
+    EXPECT_EQ(soundingRange(out).first, -1);
+    World::frame(1.0f / 60);  // frees the object
+    // Many more sources than the mixer has voices, made and destroyed in turn.
+    for (int i = 0; i < 2000; ++i) {
+        Object o("Short");
+        auto* s = o.addComponent<AudioSource>();
+        s->clip = constantClip(10, 0.5f);
+        s->play();
+        render(1);
+    }
+    EXPECT_EQ(soundingRange(render(64)).first, -1);
+    AudioSource* last = source(constantClip(10, 0.25f));
+    last->play();
+    EXPECT_EQ(render(1)[0], 0.25f) << "voices were given back";
+}
+
+TEST_F(AudioTest, AutomaticPlayIsOffByDefaultAndCopiesStartSilent) {
+    AudioSource* s = source(constantClip(1000, 0.5f));
+    s->awake();
+    EXPECT_FALSE(s->isPlaying());
+    s->volume = 0.5f;
+    s->play();
+    auto copy = s->clone();
+    auto* c = static_cast<AudioSource*>(copy.get());
+    EXPECT_EQ(c->volume, 0.5f);
+    EXPECT_EQ(c->clip, s->clip);
+    EXPECT_FALSE(c->isPlaying());
+    EXPECT_EQ(render(1)[0], 0.25f) << "only the original sounds";
+}
