@@ -138,6 +138,22 @@ void BM_FrameAndRectsOverThousandCards(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameAndRectsOverThousandCards)->Unit(benchmark::kMicrosecond);
 
+// worldRect of an object six levels down (canvas, page, scroll view, content, card, label).
+void BM_WorldRectSixDeep(benchmark::State& state) {
+    setUp();
+    Scene& s = *scenes::active();
+    Object* o = s.createObject("Canvas");
+    for (const char* name : {"Page", "ScrollView", "Content", "Card", "Label"}) {
+        o = s.createObject(name, o);
+        o->transform().anchorMin = {0, 0};
+        o->transform().anchorMax = {1, 0};
+        o->transform().localPosition = {2, 3, 0};
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(o->worldRect());
+    World::reset();
+}
+BENCHMARK(BM_WorldRectSixDeep);
+
 }  // namespace
 
 BENCHMARK_MAIN();

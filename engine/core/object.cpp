@@ -148,6 +148,7 @@ void Object::setParent(Object* parent, bool keepWorld) {
     Scene* target = parent ? parent->scene_ : scene_;
     if (target && target != scene_) detail::Access::moveTree(this, target);
     parent_ = parent;
+    detail::touched();
     if (parent)
         parent->children_.push_back(this);
     else if (scene_)
@@ -168,6 +169,7 @@ void Object::setSiblingIndex(int index) {
     auto* sib = siblingsOf(this);
     if (!sib || sib->empty()) return;
     std::erase(*sib, this);
+    detail::touched();
     index = std::clamp(index, 0, static_cast<int>(sib->size()));
     sib->insert(sib->begin() + index, this);
 }
@@ -263,9 +265,12 @@ void Access::sync(Component* c) {
     const bool shouldLive = c->awoken_ && c->enabled_ && o->activeInHierarchy() && !o->destroying_;
     if (shouldLive && !c->live_) {
         c->live_ = true;
+        touched();
+        if (!c->started_) state().unstarted = true;
         guardedCall(c, "onEnable", [c] { c->onEnable(); });
     } else if (!shouldLive && c->live_) {
         c->live_ = false;
+        touched();
         guardedCall(c, "onDisable", [c] { c->onDisable(); });
     }
 }
@@ -301,6 +306,7 @@ void collectTree(Object* o, std::vector<Object*>& out) {
 
 void Access::destroyObject(Object* o) {
     if (!o || o->destroyed() || o->destroying_) return;
+    touched();
     std::vector<Object*> tree;
     collectTree(o, tree);
     for (Object* q : tree) q->destroying_ = true;
@@ -330,6 +336,7 @@ void Access::destroyObject(Object* o) {
 
 void Access::destroyComponent(Component* c) {
     Object* o = c->object_;
+    touched();
     if (c->live_) {
         c->live_ = false;
         guardedCall(c, "onDisable", [c] { c->onDisable(); });
@@ -347,6 +354,7 @@ void Access::destroyComponent(Component* c) {
 
 void Access::link(Object* o, Object* parent, Scene* scene) {
     o->parent_ = parent;
+    touched();
     if (parent)
         parent->children_.push_back(o);
     else if (scene)
@@ -356,6 +364,7 @@ void Access::link(Object* o, Object* parent, Scene* scene) {
 void Access::detach(Object* o) {
     if (auto* sib = siblingsOf(o)) std::erase(*sib, o);
     o->parent_ = nullptr;
+    touched();
 }
 
 void Access::moveTree(Object* root, Scene* to) {

@@ -110,9 +110,12 @@ public:
     Handle<Component> handle();
 
     // The engine's calls. awake: when the component is created (for a scene, after its
-    // set-up function has returned; on an inactive object, when it first becomes active).
-    // start: before its first update. update: once per frame. fixedUpdate: once per 0.02 s
-    // of game time. onDestroy: when it or its object is destroyed. An exception thrown
+    // set-up function has returned; on an inactive object, when it first becomes active),
+    // enabled or not. start: before its first fixedUpdate or update, once enabled.
+    // update: once per frame. fixedUpdate: once per 0.02 s of game time (time::deltaTime()
+    // is 0.02 inside it). onEnable/onDisable: when it goes live (awoken, enabled, object
+    // active in the hierarchy) or stops being live. onDestroy: when it or its object is
+    // destroyed, after onDisable, for a component that has awoken. An exception thrown
     // from any of them ends that call only: it is logged as an error line.
     virtual void awake() {}
     virtual void start() {}
@@ -131,8 +134,9 @@ public:
     virtual const char* typeName() const = 0;
     virtual void describe(Description& d) const {}
 
-    // Stepwise tasks that end with this component. The task runs at once up to its first
-    // wait, then the engine resumes it once per frame.
+    // Stepwise tasks that end with this component (destroyed, or stopAllTasks). The task
+    // runs at once up to its first wait, then the engine resumes it once per frame; it goes
+    // on while the component is disabled or its object inactive.
     void startTask(Task task);
     void stopAllTasks();
 
@@ -179,8 +183,11 @@ public:
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
 
-    // Hierarchy. setParent appends at the end of the new parent's children; nullptr makes
-    // the object a root of its scene. keepWorld keeps its world position.
+    // Hierarchy. setParent appends at the end of the new parent's children (the same
+    // parent again changes nothing); nullptr makes the object a root of its scene; a parent
+    // in another scene takes the object's tree into that scene; a parent below the object
+    // itself is refused with a warning line. keepWorld keeps its world position.
+    // A destroyed object leaves its parent's children at once.
     Object* parent() const { return parent_; }
     const std::vector<Object*>& children() const { return children_; }
     int childCount() const { return static_cast<int>(children_.size()); }
@@ -200,7 +207,8 @@ public:
     void translate(Vec3 delta);  // along the object's own axes
 
     // Components. addComponent creates it; awake is called at once when the object is
-    // active and not inside a scene set-up (then after the set-up).
+    // active in the hierarchy and not inside a scene set-up (then after the set-up).
+    // Destroyed components are skipped by the look-ups at once.
     template <class T, class... Args>
     T* addComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);

@@ -13,7 +13,7 @@ Scene::Scene(std::string name) : name_(std::move(name)) {}
 Scene::~Scene() = default;
 
 Object* Scene::createObject(std::string name, Object* parent) {
-    if (parent && (parent->destroyed())) {
+    if (parent && parent->destroyed()) {
         log::warning("createObject: the parent of \"" + name + "\" is destroyed");
         parent = nullptr;
     }
@@ -22,10 +22,7 @@ Object* Scene::createObject(std::string name, Object* parent) {
     Object* raw = object.get();
     Access::setScene(raw, owner);
     owner->owned_.push_back(std::move(object));
-    if (parent)
-        raw->setParent(parent);
-    else
-        owner->rootOrder_.push_back(raw);
+    Access::link(raw, parent, owner);  // a new object has no components: nothing to call
     return raw;
 }
 
@@ -191,6 +188,7 @@ void dontDestroyOnLoad(Object* object) {
     Access::detach(root);
     Access::moveTree(root, to);
     Access::roots(to).push_back(root);
+    detail::touched();
 }
 
 }  // namespace scenes

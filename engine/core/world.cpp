@@ -37,8 +37,11 @@ void collectLive(Object* o, std::vector<Component*>& out) {
     for (Object* child : o->children()) collectLive(child, out);
 }
 
+// The live components in call order; kept when nothing changed since it was taken.
 void snapshotLive() {
     auto& s = state();
+    if (s.snapshotVersion == s.liveVersion) return;
+    s.snapshotVersion = s.liveVersion;
     s.snapshot.clear();
     for (auto& scene : s.loaded)
         for (Object* root : scene->roots()) collectLive(root, s.snapshot);
@@ -50,6 +53,8 @@ bool stillLive(Component* c) { return !c->destroyed() && Access::live(c); }
 
 void startPending() {
     auto& s = state();
+    if (!s.unstarted) return;
+    s.unstarted = false;  // set again by components that go live during the pass
     for (std::size_t i = 0; i < s.snapshot.size(); ++i) {
         Component* c = s.snapshot[i];
         if (!stillLive(c) || Access::started(c)) continue;
@@ -115,6 +120,8 @@ void World::reset() {
     s.setupDepth = 0;
     s.tasks.clear();
     s.snapshot.clear();
+    s.snapshotVersion = ~0ull;
+    s.unstarted = false;
     s.inputHook = nullptr;
     s.lateHooks.clear();
     s.sinceStart = 0;
@@ -161,7 +168,6 @@ void World::frame(float dt) {
         if (!detail::stillLive(c) || !Access::started(c)) continue;
         detail::guardedCall(c, "update", [c] { c->update(); });
     }
-    s.snapshot.clear();
 
     detail::resumeTasks();
 

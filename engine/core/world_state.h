@@ -45,6 +45,9 @@ struct WorldState {
 
     std::vector<TaskEntry> tasks;
     std::vector<Component*> snapshot;     // reused by every pass of the frame
+    unsigned long long liveVersion = 0;   // bumped when the live set or the tree order changes
+    unsigned long long snapshotVersion = ~0ull;
+    bool unstarted = false;               // some live component has not started yet
 
     std::function<void()> inputHook;
     std::vector<std::function<void()>> lateHooks;
@@ -57,6 +60,7 @@ struct WorldState {
 };
 
 WorldState& state();
+inline void touched() { ++state().liveVersion; }
 
 // Access to the private parts of objects, components and scenes for the core's sources.
 struct Access {

@@ -243,3 +243,48 @@ TEST_F(CoreTest, ComponentsAreFoundByKindAndObjectsByNameOrTagWhenActive) {
     EXPECT_EQ(findComponent<Counter>(), nullptr);
     EXPECT_NE(panel->getComponentInChildren<Counter>(true), nullptr);
 }
+
+TEST_F(CoreTest, ChangesMadeDuringAFrameReachTheLaterCallsOfThatFrame) {
+    // In its fixed step it shows `show`; in its update it hides `hide` and adds a recorder.
+    struct Director : ComponentOf<Director> {
+        Object* show = nullptr;
+        Object* hide = nullptr;
+        std::vector<std::string>* journal = nullptr;
+        void fixedUpdate() override {
+            if (show) show->setActive(true);
+            show = nullptr;
+        }
+        void update() override {
+            if (hide) hide->setActive(false);
+            if (hide) object().addComponent<Recorder>(journal, "added");
+            hide = nullptr;
+        }
+        const char* typeName() const override { return "Director"; }
+    };
+    scenes::registerScene("Empty", [](Scene&) {});
+    Scene* s = scenes::load("Empty");
+    auto* director = s->createObject("Director")->addComponent<Director>();
+    Object* later = s->createObject("Later");
+    later->addComponent<Recorder>(&j, "later");
+    Object* shown = s->createObject("Shown");
+    shown->setActive(false);
+    shown->addComponent<Recorder>(&j, "shown");
+    World::frame(0.01f);  // everything starts; no fixed step yet
+    director->show = shown;
+    director->hide = later;
+    director->journal = &j;
+    j.clear();
+
+    World::frame(0.01f);
+    // The director comes first, so "shown" wakes before "later" gets its fixed step.
+    EXPECT_EQ(j, (Journal{"shown.awake", "shown.enable", "later.fixed", "shown.start", "later.disable",
+                          "added.awake", "added.enable", "shown.update"}));
+    j.clear();
+    World::frame(0.01f);
+    EXPECT_EQ(j, (Journal{"added.start", "added.update", "shown.update"}));
+
+    j.clear();
+    shown->setSiblingIndex(0);
+    World::frame(0.01f);
+    EXPECT_EQ(j, (Journal{"shown.fixed", "added.fixed", "shown.update", "added.update"}));
+}
