@@ -80,11 +80,13 @@ bool Selectable::isInteractable() const {
 
 void Selectable::markPressed() { pressedUntil_ = time::sinceStart() + pressedSeconds; }
 
+bool Selectable::pressed() const { return time::sinceStart() < pressedUntil_; }
+
 void Selectable::update() {
     if (!targetGraphic) return;
     if (!interactable)
         targetGraphic->tint = disabledColor;
-    else if (time::sinceStart() < pressedUntil_)
+    else if (pressed())
         targetGraphic->tint = pressedColor;
     else
         targetGraphic->tint = normalColor;

@@ -61,6 +61,7 @@ void InputField::start() { refresh(); }
 void InputField::update() {
     Selectable::update();
     if (isFocused() && input::keyDown(input::Key::Enter)) deactivateInputField();
+    if (targetGraphic && interactable && isFocused() && !pressed()) targetGraphic->tint = focusedColor;
 }
 
 void InputField::onDisable() { deactivateInputField(); }

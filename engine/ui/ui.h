@@ -146,6 +146,7 @@ public:
 
 protected:
     void markPressed();
+    bool pressed() const;
 
 private:
     double pressedUntil_ = -1;
@@ -225,6 +226,7 @@ class InputField : public Selectable {
 public:
     Text* textComponent = nullptr;
     Text* placeholder = nullptr;          // shown while the text is empty
+    Color focusedColor{0.90f, 0.94f, 1.0f, 1};  // the target graphic's tint while focused
     Event<const std::string&> onValueChanged;
     const std::string& text() const { return text_; }
     void setText(const std::string& t);   // calls onValueChanged when it changes
