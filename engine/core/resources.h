@@ -41,7 +41,9 @@ std::shared_ptr<const std::string> loadText(const std::string& path);
 SpritePtr loadSprite(const std::string& path);
 // Picture sheets: "<path>.png" with "<path>.json" beside it:
 //   {"sprites": [{"name": "bug", "x": 0, "y": 0, "w": 32, "h": 32}, ...]}
-// The sub-pictures in file order; empty when missing.
+// The sub-pictures in file order (an entry without a name is named "<path>_<index>");
+// rectangles are cut to the picture. Empty when missing or malformed (a warning line).
+// The reference stays valid until clearCache() or setRoot().
 const std::vector<SpritePtr>& loadSheet(const std::string& path);
 void clearCache();
 }  // namespace resources
