@@ -4,7 +4,16 @@
 
 namespace app {
 
+void registerTitleScene();
+void registerDexScene();
+void registerLoadingScene();
+void registerDexJsonScene();
+
 void registerAllScenes() {
+    registerTitleScene();
+    registerDexScene();
+    registerLoadingScene();
+    registerDexJsonScene();
 }
 
 }  // namespace app

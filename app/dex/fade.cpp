@@ -1,0 +1,41 @@
+#include "app/dex/fade.h"
+
+#include "engine/core/time.h"
+
+namespace app {
+
+void Fade::awake() {
+    ui = object().getComponent<engine::ui::CanvasGroup>();
+}
+
+void Fade::update() {
+    if (!ui) return;
+    const float d = engine::time::deltaTime();
+    if (startIn) {
+        currentTime += d;
+        ui->setAlpha(ui->alpha + currentTime / timeIn);
+        if (ui->alpha >= 1) {
+            startIn = false;
+            fadedIn = true;
+            currentTime = 0;
+        }
+    }
+    if (StartOut) {
+        currentTime += d;
+        ui->setAlpha(ui->alpha - currentTime / timeOut);
+        if (ui->alpha <= 0) {
+            StartOut = false;
+            fadedOut = true;
+            currentTime = 0;
+        }
+    }
+}
+
+void Fade::describe(engine::Description& d) const {
+    d.add("fadedIn", fadedIn);
+    d.add("fadedOut", fadedOut);
+    d.add("startIn", startIn);
+    d.add("StartOut", StartOut);
+}
+
+}  // namespace app

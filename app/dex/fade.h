@@ -1,0 +1,29 @@
+#pragma once
+#include "engine/core/object.h"
+#include "engine/ui/ui.h"
+
+namespace app {
+
+// Ramps the alpha of the group on its own object. Each frame adds the time accumulated since
+// the ramp began over the time setting, so a fade ends well before timeIn or timeOut.
+class Fade : public engine::ComponentOf<Fade> {
+public:
+    bool fadedIn = false;   // set when a fade-in completes; the caller clears it
+    bool fadedOut = false;  // set when a fade-out completes; the caller clears it
+    bool startIn = false;
+    bool StartOut = false;
+    float timeIn = 1;
+    float timeOut = 1;
+    float currentTime = 0;
+    engine::ui::CanvasGroup* ui = nullptr;
+
+    void FadeIn() { startIn = true; }
+    void FadeOut() { StartOut = true; }
+
+    void awake() override;
+    void update() override;
+    const char* typeName() const override { return "Fade"; }
+    void describe(engine::Description& d) const override;
+};
+
+}  // namespace app

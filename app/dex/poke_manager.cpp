@@ -1,0 +1,67 @@
+#include "app/dex/poke_manager.h"
+
+#include "engine/core/platform.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+
+namespace app {
+
+void PokeManager::awake() {
+    engine::scenes::dontDestroyOnLoad(&object());
+}
+
+void PokeManager::start() {
+    music_ = object().addComponent<engine::audio::AudioSource>();
+    music_->clip = pokeBGM;
+    music_->play();
+    music_->loop = true;
+    if (!logoDissolve) logoDissolve = engine::findComponent<engine::ui::Dissolve>();
+}
+
+void PokeManager::Disolve_LoadScene() {
+    if (leaving_) return;
+    leaving_ = true;
+    if (logoDissolve && !logoDissolve->on) logoDissolve->on = true;
+    RotVector.z = 4;
+    startTask(Load_Scene(sceneName));
+}
+
+engine::Task PokeManager::Load_Scene(std::string sceneLoadName) {
+    co_await engine::waitSeconds(2);
+    if (gasly) gasly->setActive(true);
+    sceneLoadName = sceneName;
+    co_await engine::waitSeconds(waitTime);
+    engine::scenes::loadAsync(sceneLoadName, engine::LoadMode::Single);
+}
+
+void PokeManager::OpenUrl(const std::string& _url) {
+    engine::platform::openUrl(_url);
+}
+
+void PokeManager::QuickVibra() {
+    engine::platform::vibrate();
+}
+
+void PokeManager::update() {
+    if (!GRASS) return;
+    auto& t = GRASS->transform();
+    const float noise = engine::perlinNoise(static_cast<float>(engine::time::sinceStart()) * xScale, xQ);
+    t.localPosition.y = heightScale * noise;
+}
+
+void PokeManager::fixedUpdate() {
+    if (pokeBallImg) pokeBallImg->object().rotate(RotVector);
+    if (engine::scenes::activeName() != "DexJSON") return;
+    engine::Object* background = engine::findObject("Sprite");
+    if (!background) return;
+    if (auto* image = background->getComponent<engine::ui::Image>()) image->sprite = pokeBG_Img;
+}
+
+void PokeManager::describe(engine::Description& d) const {
+    d.add("sceneName", sceneName);
+    d.add("waitTime", waitTime);
+    d.add("musicPlaying", music_ && music_->isPlaying());
+    d.add("leaving", leaving_);
+}
+
+}  // namespace app

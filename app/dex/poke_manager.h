@@ -1,0 +1,54 @@
+#pragma once
+#include <string>
+
+#include "engine/audio/audio.h"
+#include "engine/core/object.h"
+#include "engine/core/resources.h"
+#include "engine/core/task.h"
+#include "engine/ui/ui.h"
+
+namespace app {
+
+// The title screen's manager. It survives every scene change, so the title music keeps
+// playing under the list and the page; the grass and the ball stop when the title goes.
+class PokeManager : public engine::ComponentOf<PokeManager> {
+public:
+    engine::Handle<engine::ui::Button> StartApp;
+    engine::Handle<engine::Object> AppLogo;
+    engine::Handle<engine::ui::Dissolve> logoDissolve;
+    int waitTime = 1;
+    std::string sceneName = "Dex";
+    std::string url;
+    float heightScale = 1;
+    float xScale = 1;
+    float xQ = 1;
+    engine::Handle<engine::ui::Image> GRASS;
+    engine::Handle<engine::ui::Image> pokeBallImg;
+    engine::Vec3 RotVector{};
+    std::string gameId;
+    bool testMode = false;
+    std::string mySurfacingId = "TimedAds";
+    engine::audio::ClipPtr pokeBGM;
+    engine::SpritePtr pokeBG_Img;
+    engine::Handle<engine::Object> gasly;
+
+    void Disolve_LoadScene();
+    void OpenUrl(const std::string& _url);
+    void QuickVibra();
+
+    void awake() override;
+    void start() override;
+    void update() override;
+    void fixedUpdate() override;
+    const char* typeName() const override { return "PokeManager"; }
+    void describe(engine::Description& d) const override;
+
+    engine::audio::AudioSource* music() const { return music_; }
+
+private:
+    engine::Task Load_Scene(std::string sceneLoadName);
+    engine::audio::AudioSource* music_ = nullptr;
+    bool leaving_ = false;  // the way into the list has started; later taps are ignored
+};
+
+}  // namespace app

@@ -1,0 +1,57 @@
+#include "app/entry/dex_handler.h"
+
+#include "app/dex/poke_data_from_json.h"
+#include "engine/core/platform.h"
+#include "engine/core/scene.h"
+
+namespace app {
+
+void DexHandler::awake() {
+    startTask(Load());
+}
+
+engine::Task DexHandler::Load() {
+    if (auto* d = PokeDataFromJSON::dex) d->OnDexPageLoaded();
+    if (fade) {
+        fade->FadeIn();
+        co_await engine::waitUntil([this] { return fade->fadedIn; });
+        fade->fadedIn = false;
+    }
+    shown_ = true;
+    if (ChangeForm)
+        ChangeForm->onClick.addListener([] {
+            if (auto* d = PokeDataFromJSON::dex) d->showNextForm();
+        });
+}
+
+void DexHandler::ReturnToDexList() {
+    startTask(ExitingScreen());
+}
+
+engine::Task DexHandler::ExitingScreen() {
+    if (fade) {
+        fade->FadeOut();
+        co_await engine::waitUntil([this] { return fade->fadedOut; });
+    }
+    if (auto* d = PokeDataFromJSON::dex)
+        if (d->ClickMask) d->ClickMask->setActive(false);
+    engine::scenes::unloadAsync("DexJSON");
+}
+
+void DexHandler::QuitApp() {
+    engine::platform::quit();
+}
+
+void DexHandler::AbPanelExit() {
+    if (abPanel) abPanel->object().setActive(false);
+}
+
+void DexHandler::onDestroy() {
+    if (auto* d = PokeDataFromJSON::dex) d->forgetPage(this);
+}
+
+void DexHandler::describe(engine::Description& d) const {
+    d.add("shown", shown_);
+}
+
+}  // namespace app

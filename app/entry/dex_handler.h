@@ -1,0 +1,58 @@
+#pragma once
+#include <string>
+
+#include "app/dex/fade.h"
+#include "engine/core/object.h"
+#include "engine/core/task.h"
+#include "engine/ui/ui.h"
+
+namespace app {
+
+class FormsHandler;
+
+// The entry page's controller: holds the page's widgets for the store, fades the page in
+// and out and wires the change-form button.
+class DexHandler : public engine::ComponentOf<DexHandler> {
+public:
+    engine::ui::Text* AbName = nullptr;
+    engine::ui::Text* AbShort = nullptr;
+    engine::ui::Text* AbDetail = nullptr;
+    engine::ui::CanvasGroup* abPanel = nullptr;
+    engine::ui::Text* Number = nullptr;
+    engine::ui::Text* Name = nullptr;
+    engine::ui::Text* FlavorText = nullptr;
+    engine::ui::Text* Group = nullptr;
+    engine::Object* Abilities = nullptr;
+    engine::Object* StatsBars = nullptr;
+    engine::Object* TypeBar = nullptr;
+    engine::ui::Image* sprite = nullptr;
+    engine::ui::Dropdown* flavorDrop = nullptr;
+    engine::ui::Button* Next = nullptr;
+    engine::ui::Button* Back = nullptr;
+    engine::ui::Button* Base = nullptr;
+    engine::ui::Button* Min = nullptr;
+    engine::ui::Button* Max = nullptr;
+    engine::ui::Button* ChangeForm = nullptr;
+    Fade* fade = nullptr;
+    std::string gameId;
+    std::string mySurfacingId = "TimedAds";
+    bool testMode = false;
+    // The forms carousel of the page; it follows the monster shown.
+    FormsHandler* forms = nullptr;
+
+    void ReturnToDexList();
+    void QuitApp();
+    void AbPanelExit();
+
+    void awake() override;
+    void onDestroy() override;
+    const char* typeName() const override { return "DexHandler"; }
+    void describe(engine::Description& d) const override;
+
+private:
+    engine::Task Load();
+    engine::Task ExitingScreen();
+    bool shown_ = false;
+};
+
+}  // namespace app

@@ -1,0 +1,46 @@
+#include "app/entry/forms_handler.h"
+
+#include "app/dex/poke_data_from_json.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
+#include "engine/ui/ui.h"
+
+namespace app {
+
+void FormsHandler::start() {
+    if (filled_) return;
+    if (auto* d = PokeDataFromJSON::dex)
+        if (const PokemonData* shown = d->shownPokemon()) fill(*shown);
+}
+
+void FormsHandler::fill(const PokemonData& species) {
+    filled_ = true;
+    pokemon = species;
+    if (!content || !itemTemplate) return;
+    while (content->childCount() > 0) {
+        engine::Object* old = content->child(content->childCount() - 1);
+        old->setParent(nullptr);
+        engine::destroy(old);
+    }
+    const auto& varieties = pokemon.info.varieties;
+    for (int k = 0; k < static_cast<int>(varieties.size()); ++k) {
+        engine::Object* item = engine::instantiate(*itemTemplate, content);
+        item->transform().localScale = {1, 1, 1};
+        item->setActive(true);
+        showPicture(item->getComponentInChildren<engine::ui::Image>(true),
+                    engine::resources::loadSprite("Sprites/" + varieties[k].n));
+        if (auto* button = item->getComponent<engine::ui::Button>())
+            button->onClick.addListener([k] {
+                if (auto* d = PokeDataFromJSON::dex) d->showVariety(k);
+            });
+    }
+    if (auto* snap = scroll ? scroll->getComponent<engine::ui::HorizontalScrollSnap>() : nullptr) snap->goToPage(0);
+    if (scroll) scroll->setActive(varieties.size() > 1);
+}
+
+void FormsHandler::describe(engine::Description& d) const {
+    d.add("pokemon", pokemon.N);
+    d.add("varieties", static_cast<int>(pokemon.info.varieties.size()));
+}
+
+}  // namespace app

@@ -1,0 +1,26 @@
+#pragma once
+#include "app/dex/records.h"
+#include "engine/core/object.h"
+
+namespace app {
+
+// The forms carousel: one picture per variety of the shown species; a tap on one shows it.
+class FormsHandler : public engine::ComponentOf<FormsHandler> {
+public:
+    PokemonData pokemon;
+    engine::Object* content = nullptr;
+    engine::Object* itemTemplate = nullptr;  // an object with an image (and a button)
+    engine::Object* scroll = nullptr;        // the carousel; shown when there is more than one variety
+
+    // Lists the varieties of `species`, replacing the items shown before.
+    void fill(const PokemonData& species);
+
+    void start() override;
+    const char* typeName() const override { return "FormsHandler"; }
+    void describe(engine::Description& d) const override;
+
+private:
+    bool filled_ = false;
+};
+
+}  // namespace app

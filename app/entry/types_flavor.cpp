@@ -1,0 +1,54 @@
+// Type icons and flavour texts of the entry page.
+#include "app/dex/poke_data_from_json.h"
+#include "engine/core/resources.h"
+
+namespace app {
+
+void PokeDataFromJSON::HideTypeIcon() {
+    if (!TypeBar) return;
+    for (engine::Object* child : TypeBar->children()) child->setActive(false);
+}
+
+void PokeDataFromJSON::ShowType(const PokemonData& poke) {
+    HideTypeIcon();
+    if (!TypeBar) return;
+    const auto& icons = engine::resources::loadSheet("Type/PokeTypes");
+    engine::SpritePtr icon;  // an unknown name keeps the icon of the type before it
+    for (int k = 0; k < static_cast<int>(poke.T.size()); ++k) {
+        for (int position = 0; position < typeNameCount; ++position)
+            if (poke.T[k].n == typeNameText(static_cast<TypeName>(position))) {
+                icon = position < static_cast<int>(icons.size()) ? icons[position] : nullptr;
+                break;
+            }
+        engine::Object* place = TypeBar->child(k);
+        if (!place) break;
+        showPicture(place->getComponent<engine::ui::Image>(), icon);
+        place->setActive(true);
+    }
+}
+
+std::string PokeDataFromJSON::FixFlavor(std::string flavor) {
+    for (char& ch : flavor)
+        if (ch == '\n') ch = ' ';
+    for (char& ch : flavor)
+        if (ch == '\f') ch = ' ';
+    return flavor;
+}
+
+void PokeDataFromJSON::DropdownFill(const PokemonData& poke) {
+    if (!flavorDrop) return;
+    std::vector<std::string> versions;
+    versions.reserve(poke.info.FTE.size());
+    for (const app::FlavorText& entry : poke.info.FTE) versions.push_back(entry.v);
+    flavorDrop->clearOptions();
+    flavorDrop->addOptions(versions);
+}
+
+int PokeDataFromJSON::DropChange(int i) {
+    const PokemonData* poke = shownPokemon();
+    if (poke && FlavorText && i >= 0 && i < static_cast<int>(poke->info.FTE.size()))
+        FlavorText->text = FixFlavor(poke->info.FTE[i].e);
+    return i;
+}
+
+}  // namespace app

@@ -1,0 +1,155 @@
+#include "app/list/query_dex.h"
+
+#include <algorithm>
+
+#include "app/dex/poke_data_from_json.h"
+#include "app/list/card_index.h"
+#include "app/list/name_order.h"
+
+namespace app {
+
+namespace {
+
+void showClickMask(bool on) {
+    if (auto* d = PokeDataFromJSON::dex)
+        if (d->ClickMask) d->ClickMask->setActive(on);
+}
+
+void moveContentToTop() {
+    auto* d = PokeDataFromJSON::dex;
+    if (!d || !d->content) return;
+    engine::Vec3 p = d->content->position();
+    p.y = 0;
+    d->content->setPosition(p);
+}
+
+}  // namespace
+
+void queryDex::OrderBy() {
+    showClickMask(true);
+    startTask(SortWithFade(sortDrop ? sortDrop->value() : 0));
+}
+
+void queryDex::FilterByType(int) {
+    showClickMask(true);
+    startTask(FilterType());
+}
+
+void queryDex::MountFilterDrop() {
+    if (!filterDrop) return;
+    std::vector<std::string> names;
+    for (int k = 0; k < typeNameCount; ++k) names.emplace_back(typeNameText(static_cast<TypeName>(k)));
+    filterDrop->addOptions(names);
+}
+
+void queryDex::Sorting(int i) {
+    auto* d = PokeDataFromJSON::dex;
+    if (!d || !d->DexList) return;
+    std::vector<CardIndex*> cards;
+    cards.reserve(d->DexList->childCount());
+    for (engine::Object* child : d->DexList->children())
+        if (auto* card = child->getComponent<CardIndex>()) cards.push_back(card);
+
+    switch (static_cast<Filter>(i)) {
+        case Filter::NumberAsc:
+            std::stable_sort(cards.begin(), cards.end(), [](auto* a, auto* b) { return a->id < b->id; });
+            break;
+        case Filter::NumberDesc:
+            std::stable_sort(cards.begin(), cards.end(), [](auto* a, auto* b) { return a->id > b->id; });
+            break;
+        case Filter::AtoZ:
+        case Filter::ZtoA: {
+            // Keys once per card, then plain byte comparisons.
+            std::vector<std::pair<const std::string*, CardIndex*>> keyed;
+            keyed.reserve(cards.size());
+            for (CardIndex* card : cards) keyed.emplace_back(&sortKey(card->name), card);
+            if (static_cast<Filter>(i) == Filter::AtoZ)
+                std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return *a.first < *b.first; });
+            else
+                std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return *b.first < *a.first; });
+            for (std::size_t k = 0; k < keyed.size(); ++k) cards[k] = keyed[k].second;
+            break;
+        }
+        default:
+            break;
+    }
+    FilterReorder(cards);
+    moveContentToTop();
+}
+
+void queryDex::FilterReorder(const std::vector<CardIndex*>& query) {
+    auto* d = PokeDataFromJSON::dex;
+    if (!d || !d->DexList) return;
+    std::vector<const PokemonData*> records;
+    records.reserve(query.size());
+    for (CardIndex* card : query) records.push_back(d->findPokemon(card->id));
+    const auto& children = d->DexList->children();
+    const std::size_t n = std::min(children.size(), records.size());
+    for (std::size_t k = 0; k < n; ++k)
+        if (records[k]) d->DrawCardInfo(children[k], *records[k]);
+}
+
+std::vector<const PokemonData*> queryDex::filterRecords(int v) const {
+    std::vector<const PokemonData*> out;
+    auto* d = PokeDataFromJSON::dex;
+    if (!d) return out;
+    out.reserve(d->pokemon.size());
+    if (v <= 0 || v > typeNameCount) {
+        for (const PokemonData& p : d->pokemon) out.push_back(&p);
+        return out;
+    }
+    const std::string_view wanted = typeNameText(static_cast<TypeName>(v - 1));
+    for (const PokemonData& p : d->pokemon)
+        for (const TypeData& t : p.T)
+            if (t.n == wanted) {
+                out.push_back(&p);
+                break;
+            }
+    return out;
+}
+
+void queryDex::FixList() {
+    auto* d = PokeDataFromJSON::dex;
+    if (!d) return;
+    if (d->DexArea)
+        if (auto* occlusion = d->DexArea->getComponent<engine::ui::ScrollOcclusion>())
+            d->DexArea->destroyComponent(occlusion);
+    if (d->DexList) {
+        if (auto* layout = d->DexList->getComponent<engine::ui::VerticalLayoutGroup>()) layout->setEnabled(true);
+        if (auto* fitter = d->DexList->getComponent<engine::ui::ContentSizeFitter>()) fitter->setEnabled(true);
+    }
+    if (d->DexArea) d->DexArea->addComponent<engine::ui::ScrollOcclusion>();
+    engine::ui::forceLayout();
+}
+
+engine::Task queryDex::SortWithFade(int i) {
+    if (sortbox) sortbox->setActive(false);
+    co_await engine::waitFrame();
+    ListFade->FadeOut();
+    co_await engine::waitUntil([this] { return ListFade->fadedOut; });
+    ListFade->fadedOut = false;
+    co_await engine::waitFrame();
+    Sorting(i);
+    ListFade->FadeIn();
+    co_await engine::waitUntil([this] { return ListFade->fadedIn; });
+    ListFade->fadedIn = false;
+    showClickMask(false);
+}
+
+engine::Task queryDex::FilterType() {
+    ListFade->FadeOut();
+    co_await engine::waitUntil([this] { return ListFade->fadedOut; });
+    co_await engine::waitFrame();
+    const auto records = filterRecords(filterDrop ? filterDrop->value() : 0);
+    if (auto* d = PokeDataFromJSON::dex) d->DrawReorderedDex(records);
+    Sorting(sortDrop ? sortDrop->value() : 0);
+    FixList();
+    co_await engine::waitFrame();
+    ListFade->fadedOut = false;
+    ListFade->FadeIn();
+    co_await engine::waitUntil([this] { return ListFade->fadedIn; });
+    ListFade->fadedIn = false;
+    showClickMask(false);
+}
+
+}  // namespace app

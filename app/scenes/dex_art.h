@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/resources.h"
+
+// The app's own small pictures, drawn in code as pixel art: the title logo, the ball, the
+// grass, the backgrounds and a few icons. Made once per run and shared.
+namespace app::art {
+
+struct Pixels {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> rgba;  // 0xRRGGBBAA, row by row
+    Pixels(int width, int height) : w(width), h(height), rgba(static_cast<std::size_t>(width) * height, 0) {}
+    void set(int x, int y, std::uint32_t c) {
+        if (x >= 0 && y >= 0 && x < w && y < h) rgba[static_cast<std::size_t>(y) * w + x] = c;
+    }
+    std::uint32_t get(int x, int y) const {
+        return x >= 0 && y >= 0 && x < w && y < h ? rgba[static_cast<std::size_t>(y) * w + x] : 0;
+    }
+};
+
+// An uncompressed PNG of the pixels.
+std::string encodePng(const Pixels& p);
+engine::SpritePtr sprite(const Pixels& p, const std::string& name, bool pixelArt = true);
+
+engine::SpritePtr logo();            // "GALAR DEX" in chunky letters
+engine::SpritePtr ball();            // the turning ball (also the loading spinner)
+engine::SpritePtr grass();           // the strip at the foot of the title
+engine::SpritePtr titleBackground(); // sky, clouds and hills
+engine::SpritePtr pageBackground();  // the entry page's backdrop
+engine::SpritePtr searchIcon();
+engine::SpritePtr sortIcon();
+engine::SpritePtr formIcon();
+
+}  // namespace app::art

@@ -1,0 +1,176 @@
+// The list screen "Dex": the header with the type filter, the order and the search, the
+// scrolling card list, and the dex store that fills it.
+#include "app/dex/fade.h"
+#include "app/dex/poke_data_from_json.h"
+#include "app/list/card_index.h"
+#include "app/list/card_pooling.h"
+#include "app/list/query_dex.h"
+#include "app/list/search_handler.h"
+#include "app/scenes/dex_art.h"
+#include "app/scenes/dex_widgets.h"
+#include "engine/core/scene.h"
+#include "engine/ui/ui.h"
+
+namespace app {
+
+namespace {
+
+using namespace engine;
+using namespace app::widgets;
+
+constexpr float kHeaderHeight = 252;
+constexpr float kCardHeight = 136;
+
+// The card template: button, mask and CardIndex on the root; decoration, number, name and
+// picture as children 0 to 3.
+Object* makeCardTemplate(Scene& scene, Object* parent) {
+    Object* card = box(scene, "CardTemplate", parent, 24, 0, ui::kCanvasWidth - 48, kCardHeight);
+    auto* background = panel(card, Color::white(), 24, true);
+    auto* tap = card->addComponent<ui::Button>();
+    tap->targetGraphic = background;
+    tap->pressedColor = hex(0xE4E8F2);
+    card->addComponent<ui::Mask>()->showMaskGraphic = false;
+    card->addComponent<CardIndex>();
+
+    Object* decor = box(scene, "CardDecor", card, 14, 12, 140, 112);
+    panel(decor, kSoft, 56);
+    labelAt(scene, "CardNumber", card, "000", 176, 24, 300, 36, 28, kMuted, ui::TextAlign::Left, true);
+    labelAt(scene, "CardName", card, "", 176, 58, 440, 56, 40, kInk, ui::TextAlign::Left, true);
+    Object* art = box(scene, "CardPicture", card, 16, 12, 136, 112);
+    picture(art, nullptr);
+    labelAt(scene, "CardChevron", card, "\u203A", ui::kCanvasWidth - 48 - 64, 0, 40, kCardHeight, 56, hex(0xC3C8D6),
+            ui::TextAlign::Center, false);
+    card->setActive(false);
+    return card;
+}
+
+void buildDex(Scene& scene) {
+    Object* canvas = ui::createCanvas(scene, "Canvas");
+    panel(canvas, kPaper, 0);
+
+    // The list fills the screen; its padding starts the first card under the header, so
+    // the content at the top of the screen is the list scrolled to its top.
+    Object* area = box(scene, "DexArea", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
+    panel(area, Color::clear(), 0, true);
+    area->addComponent<ui::CanvasGroup>();
+    auto* listFade = area->addComponent<Fade>();
+    listFade->timeIn = 1;
+    listFade->timeOut = 1;
+    auto* scroll = area->addComponent<ui::ScrollRect>();
+    Object* list = scene.createObject("DexList", area);
+    {
+        Transform& t = list->transform();
+        t.anchorMin = {0, 0};
+        t.anchorMax = {1, 0};
+        t.pivot = {0.5f, 0};
+        t.sizeDelta = {0, 0};
+        t.localPosition = {0, 0, 0};
+    }
+    auto* layout = list->addComponent<ui::VerticalLayoutGroup>();
+    layout->spacing = 14;
+    layout->paddingTop = kHeaderHeight + 16;
+    layout->paddingBottom = 40;
+    layout->paddingLeft = layout->paddingRight = 24;
+    layout->childControlWidth = true;
+    list->addComponent<ui::ContentSizeFitter>();
+    scroll->content = list;
+    scroll->viewport = area;
+    auto* occlusion = area->addComponent<ui::ScrollOcclusion>();
+    occlusion->initOnAwake = false;
+    occlusion->margin = 300;
+
+    Object* pool = box(scene, "CardPool", canvas, 0, 0, 0, 0);
+    Object* cardTemplate = makeCardTemplate(scene, canvas);
+
+    // Header: title, order and search buttons, the type filter.
+    Object* header = box(scene, "Header", canvas, 0, 0, ui::kCanvasWidth, kHeaderHeight);
+    panel(header, kRed, 0, true);
+    Object* band = box(scene, "HeaderBand", header, 0, kHeaderHeight - 10, ui::kCanvasWidth, 10);
+    panel(band, kRedDark, 0);
+    labelAt(scene, "Title", header, "Galar Dex", 32, 34, 420, 72, 56, Color::white(), ui::TextAlign::Left, true);
+    labelAt(scene, "Subtitle", header, "Sword & Shield index", 34, 102, 420, 36, 26, hex(0xFFD5DC),
+            ui::TextAlign::Left, false);
+
+    auto* searchButton = button(scene, "SearchButton", header, 608, 40, 88, 88, kRedDark, 44);
+    picture(box(scene, "SearchIcon", &searchButton->object(), 16, 16, 56, 56), art::searchIcon());
+
+    auto* filterDrop = dropdown(scene, "filterDrop", header, 24, 158, 330, 68);
+    filterDrop->options = {"All types"};
+    filterDrop->refreshShownValue();
+    auto* sortButton = button(scene, "SortButton", header, 370, 158, 326, 68, kRedDark, 34);
+    auto* orderLabel = labelAt(scene, "OrderLabel", &sortButton->object(), "No. ascending", 26, 0, 230, 68, 26,
+                               Color::white(), ui::TextAlign::Left, true);
+    picture(box(scene, "SortIcon", &sortButton->object(), 326 - 66, 13, 42, 42), art::sortIcon());
+
+    // The search field over the title; shown by SearchButton, hidden by its close control.
+    Object* searchObj = box(scene, "search", header, 24, 40, 572, 88);
+    panel(searchObj, Color::white(), 44, true);
+    auto* searchGroup = searchObj->addComponent<ui::CanvasGroup>();
+    searchGroup->alpha = 0;
+    searchGroup->interactable = false;
+    auto* field = searchObj->addComponent<ui::InputField>();
+    field->placeholder = label(scene, "SearchPlaceholder", searchObj, "Search by name", 32, kMuted,
+                               ui::TextAlign::Left, false, 34);
+    field->textComponent = label(scene, "SearchText", searchObj, "", 32, kInk, ui::TextAlign::Left, false, 34);
+    auto* searchClose = button(scene, "SearchClose", searchObj, 572 - 80, 12, 64, 64, kSoft, 32, "\u2715", 28, kInk);
+
+    // The order menu, opened by SortButton; a choice closes it.
+    Object* sortbox = box(scene, "sortbox", canvas, 360, kHeaderHeight - 4, 336, 120);
+    panel(sortbox, Color::white(), 24, true);
+    labelAt(scene, "SortTitle", sortbox, "Order by", 24, 8, 288, 36, 24, kMuted, ui::TextAlign::Left, true);
+    auto* sortDrop = dropdown(scene, "sortDrop", sortbox, 16, 46, 304, 64, 26);
+    sortDrop->options = {"No. ascending", "No. descending", "A to Z", "Z to A"};
+    sortDrop->refreshShownValue();
+    sortbox->setActive(false);
+
+    Object* clickMask = box(scene, "ClickMask", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
+    panel(clickMask, Color::clear(), 0, true);
+    clickMask->setActive(false);
+
+    // The store and its helpers.
+    Object* storeObj = scene.createObject("PokeDataFromJSON");
+    auto* store = storeObj->addComponent<PokeDataFromJSON>();
+    store->pokemonData = TextResource::load("Data/pokemonData");
+    store->DetailsData = TextResource::load("Data/DetailsData");
+    store->GalarData = TextResource::load("Data/GalarData");
+    store->AbData = TextResource::load("Data/AbData");
+    store->DexList = list;
+    store->CardTemplate = cardTemplate;
+    store->DexArea = area;
+    store->dexListScene = "Dex";
+    store->scroll = scroll;
+    store->content = list;
+    store->ClickMask = clickMask;
+    storeObj->addComponent<CardPooling>()->cardList = pool;
+    auto* query = storeObj->addComponent<queryDex>();
+    query->ClickMask = clickMask;
+    query->sortbox = sortbox;
+    query->ListFade = listFade;
+    query->filterDrop = filterDrop;
+    query->sortDrop = sortDrop;
+    auto* search = storeObj->addComponent<SearchHandler>();
+    search->search = field;
+    search->helper = query;
+
+    filterDrop->onValueChanged.addListener([query](int i) { query->FilterByType(i); });
+    sortDrop->onValueChanged.addListener([query, sortDrop, orderLabel](int) {
+        orderLabel->text = sortDrop->options[sortDrop->value()];
+        query->OrderBy();
+    });
+    sortButton->onClick.addListener([sortbox, sortDrop] {
+        const bool open = !sortbox->activeSelf();
+        sortbox->setActive(open);
+        if (open) sortDrop->show();
+    });
+    searchButton->onClick.addListener([search] { search->SearchOn(); });
+    searchClose->onClick.addListener([search] { search->SearchOff(); });
+    field->onValueChanged.addListener([search](const std::string&) { search->Search(); });
+}
+
+}  // namespace
+
+void registerDexScene() {
+    scenes::registerScene("Dex", buildDex);
+}
+
+}  // namespace app

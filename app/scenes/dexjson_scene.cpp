@@ -1,0 +1,194 @@
+// The entry page "DexJSON": picture, number, name, category and types at the top, the
+// flavour text with its game versions, the six stat bars with their three views, the
+// ability buttons and the ability panel. Loaded over the list; the store fills it.
+#include <memory>
+
+#include "app/dex/fade.h"
+#include "app/entry/ability_info.h"
+#include "app/entry/dex_handler.h"
+#include "app/entry/forms_handler.h"
+#include "app/scenes/dex_art.h"
+#include "app/scenes/dex_widgets.h"
+#include "engine/core/scene.h"
+#include "engine/ui/ui.h"
+
+namespace app {
+
+namespace {
+
+using namespace engine;
+using namespace app::widgets;
+
+constexpr float kSide = 24;
+constexpr float kWidth = ui::kCanvasWidth - 2 * kSide;
+
+Object* section(Scene& scene, const std::string& name, Object* parent, float y, float h) {
+    Object* o = box(scene, name, parent, kSide, y, kWidth, h);
+    panel(o, Color::white(), 28, true);
+    return o;
+}
+
+void buildPage(Scene& scene, DexHandler& h) {
+    Object* canvas = ui::createCanvas(scene, "PageCanvas", 10);
+    Object* page = box(scene, "DexPage", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
+    auto* group = page->addComponent<ui::CanvasGroup>();
+    group->alpha = 0;
+    auto* fade = page->addComponent<Fade>();
+    fade->timeIn = 1;
+    fade->timeOut = 1;
+    h.fade = fade;
+
+    Object* background = box(scene, "Sprite", page, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
+    auto* backdrop = panel(background, Color::white(), 0, true);
+    backdrop->preserveAspect = false;
+
+    auto* backToList = button(scene, "BackToList", page, kSide, 22, 172, 64, Color::white(), 32, "\u2039  List", 30, kInk);
+    backToList->onClick.addListener([&h] { h.ReturnToDexList(); });
+
+    // The hero card: forms, picture with its arrows, types, number, name and category.
+    Object* hero = section(scene, "Hero", page, 100, 452);
+    Object* halo = box(scene, "PictureHalo", hero, kWidth / 2 - 170, 24, 340, 280);
+    panel(halo, kSoft, 140);
+    Object* spriteObj = box(scene, "sprite", hero, kWidth / 2 - 170, 24, 340, 280);
+    h.sprite = picture(spriteObj, nullptr);
+    h.Back = button(scene, "Back", hero, 18, 124, 80, 80, kSoft, 40, "\u2039", 52, kInk);
+    h.Next = button(scene, "Next", hero, kWidth - 98, 124, 80, 80, kSoft, 40, "\u203A", 52, kInk);
+
+    Object* typeBar = box(scene, "TypeBar", hero, kWidth - 82, 230, 64, 140);
+    auto* typeLayout = typeBar->addComponent<ui::VerticalLayoutGroup>();
+    typeLayout->spacing = 12;
+    for (int k = 0; k < 2; ++k) {
+        Object* icon = box(scene, "TypeIcon" + std::to_string(k), typeBar, 0, 0, 64, 64);
+        picture(icon, nullptr);
+        icon->setActive(false);
+    }
+    h.TypeBar = typeBar;
+
+    h.ChangeForm = button(scene, "ChangeForm", hero, 18, 230, 120, 56, kInk, 28, "Form", 24);
+    Object* formsObj = box(scene, "Forms", hero, 18, 24, 120, 96);
+    auto* forms = formsObj->addComponent<FormsHandler>();
+    Object* carousel = box(scene, "FormsCarousel", formsObj, 0, 0, 120, 96);
+    panel(carousel, kSoft, 20, true);
+    carousel->addComponent<ui::Mask>();
+    auto* snap = carousel->addComponent<ui::HorizontalScrollSnap>();
+    Object* formsContent = box(scene, "FormsContent", carousel, 0, 0, 120, 96);
+    snap->content = formsContent;
+    Object* item = box(scene, "FormItem", formsObj, 0, 0, 120, 96);
+    picture(item, nullptr)->raycastTarget = true;
+    item->addComponent<ui::Button>();
+    item->setActive(false);
+    forms->content = formsContent;
+    forms->itemTemplate = item;
+    forms->scroll = carousel;
+    h.forms = forms;
+
+    Object* numberPill = box(scene, "NumberPill", hero, kWidth / 2 - 56, 314, 112, 40);
+    panel(numberPill, kInk, 20);
+    h.Number = label(scene, "Number", numberPill, "000", 26, Color::white(), ui::TextAlign::Center, true);
+    h.Name = labelAt(scene, "Name", hero, "", 100, 354, kWidth - 200, 60, 50, kInk, ui::TextAlign::Center, true);
+    h.Group = labelAt(scene, "Group", hero, "", 100, 410, kWidth - 200, 36, 27, kMuted, ui::TextAlign::Center, false);
+
+    // Flavour text with the game versions.
+    Object* flavor = section(scene, "Flavor", page, 566, 206);
+    labelAt(scene, "FlavorTitle", flavor, "Pokédex entry", 24, 14, 300, 48, 28, kInk, ui::TextAlign::Left, true);
+    h.flavorDrop = dropdown(scene, "flavorDrop", flavor, kWidth - 24 - 300, 12, 300, 52, 24);
+    h.flavorDrop->itemHeight = 56;
+    h.FlavorText = labelAt(scene, "FlavorText", flavor, "", 24, 72, kWidth - 48, 124, 25, kInk, ui::TextAlign::TopLeft);
+    h.FlavorText->wrap = true;
+
+    // Stats: three views, six bars over their tracks.
+    Object* stats = section(scene, "Stats", page, 784, 262);
+    labelAt(scene, "StatsTitle", stats, "Stats", 24, 14, 200, 48, 28, kInk, ui::TextAlign::Left, true);
+    const char* views[] = {"Base", "Min", "Max"};
+    ui::Button* viewButtons[3];
+    for (int k = 0; k < 3; ++k)
+        viewButtons[k] = button(scene, views[k], stats, kWidth - 24 - 3 * 104 + k * 104, 14, 96, 46,
+                                k == 0 ? kInk : kSoft, 23, views[k], 24, k == 0 ? Color::white() : kInk);
+    h.Base = viewButtons[0];
+    h.Min = viewButtons[1];
+    h.Max = viewButtons[2];
+    for (int k = 0; k < 3; ++k)
+        viewButtons[k]->onClick.addListener([viewButtons, k]() mutable {
+            for (int j = 0; j < 3; ++j) {
+                auto* image = viewButtons[j]->object().getComponent<ui::Image>();
+                auto* text = viewButtons[j]->object().child(0)->getComponent<ui::Text>();
+                image->color = j == k ? kInk : kSoft;
+                text->color = j == k ? Color::white() : kInk;
+            }
+        });
+
+    const char* statNames[] = {"HP", "Attack", "Defense", "Sp. Atk", "Sp. Def", "Speed"};
+    const Color statColors[] = {hex(0xE8534A), hex(0xF08C3C), hex(0xE6B729), hex(0x4F86E8), hex(0x49B26B), hex(0xE5609B)};
+    constexpr float barX = 262, barW = kWidth - barX - 28, rowTop = 78, rowStep = 30;
+    Object* tracks = box(scene, "StatTracks", stats, 0, 0, kWidth, 262);
+    Object* bars = box(scene, "StatsBars", stats, 0, 0, kWidth, 262);
+    for (int i = 0; i < 6; ++i) {
+        const float y = rowTop + i * rowStep;
+        panel(box(scene, "Track" + std::to_string(i), tracks, barX, y + 6, barW, 14), kSoft, 7);
+        Object* bar = box(scene, std::string(statNames[i]) + "Bar", bars, barX, y + 6, barW, 14);
+        auto* fill = panel(bar, statColors[i], 7);
+        fill->fillMethod = ui::FillMethod::Horizontal;
+        fill->setFill(0);
+        labelAt(scene, "Value", bar, "0", -86, -9, 70, 32, 25, kInk, ui::TextAlign::Right, true);
+        labelAt(scene, "Label", bar, statNames[i], 24 - barX, -9, 150, 32, 24, kMuted, ui::TextAlign::Left, false);
+    }
+    h.StatsBars = bars;
+
+    // Abilities: up to four buttons, two a row; the hidden one is drawn gray.
+    Object* abilitiesBox = section(scene, "AbilitiesBox", page, 1058, 200);
+    abilitiesBox->getComponent<ui::Image>()->color = hex(0xE6EAF3);
+    labelAt(scene, "AbilitiesTitle", abilitiesBox, "Abilities", 24, 12, 300, 44, 28, kInk, ui::TextAlign::Left, true);
+    labelAt(scene, "AbilitiesHint", abilitiesBox, "gray: hidden ability", kWidth - 24 - 300, 12, 300, 44, 22, kMuted,
+            ui::TextAlign::Right, false);
+    Object* abilities = box(scene, "Abilities", abilitiesBox, 0, 0, kWidth, 200);
+    const float abW = (kWidth - 48 - 16) / 2;
+    for (int k = 0; k < 4; ++k) {
+        Object* b = box(scene, "Ability" + std::to_string(k), abilities, 24 + (k % 2) * (abW + 16), 62 + (k / 2) * 66,
+                        abW, 56);
+        auto* image = panel(b, Color::white(), 28, true);
+        image->color = Color::white();
+        b->addComponent<ui::Button>();
+        b->addComponent<AbilityInfo>();
+        label(scene, "AbilityLabel", b, "", 26, kInk, ui::TextAlign::Center, true, 12);
+        b->setActive(false);
+    }
+    h.Abilities = abilities;
+
+    // The ability panel over everything; a tap outside the card or on Close shuts it.
+    Object* panelObj = box(scene, "abPanel", page, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
+    h.abPanel = panelObj->addComponent<ui::CanvasGroup>();
+    auto* shade = panelObj->addComponent<ui::Button>();
+    panel(panelObj, hex(0x0B0F1A, 0.55f), 0, true);
+    shade->onClick.addListener([&h] { h.AbPanelExit(); });
+    Object* abCard = box(scene, "AbCard", panelObj, 48, 330, ui::kCanvasWidth - 96, 620);
+    panel(abCard, Color::white(), 32, true);
+    abCard->addComponent<ui::Button>();  // taps on the card itself keep the panel open
+    Object* abHead = box(scene, "AbHead", abCard, 0, 0, ui::kCanvasWidth - 96, 110);
+    panel(abHead, kRed, 32);
+    h.AbName = labelAt(scene, "AbName", abHead, "", 32, 24, ui::kCanvasWidth - 96 - 64, 64, 42, Color::white(),
+                       ui::TextAlign::Left, true);
+    h.AbShort = labelAt(scene, "AbShort", abCard, "", 32, 132, ui::kCanvasWidth - 96 - 64, 110, 28, kInk,
+                        ui::TextAlign::TopLeft, true);
+    h.AbShort->wrap = true;
+    panel(box(scene, "AbRule", abCard, 32, 250, ui::kCanvasWidth - 96 - 64, 2), kLine);
+    h.AbDetail = labelAt(scene, "AbDetail", abCard, "", 32, 268, ui::kCanvasWidth - 96 - 64, 250, 24, kMuted,
+                         ui::TextAlign::TopLeft);
+    h.AbDetail->wrap = true;
+    auto* close = button(scene, "AbClose", abCard, (ui::kCanvasWidth - 96) / 2 - 110, 530, 220, 68, kInk, 34, "Close", 28);
+    close->onClick.addListener([&h] { h.AbPanelExit(); });
+    panelObj->setActive(false);
+}
+
+void buildDexJson(Scene& scene) {
+    Object* handlerObj = scene.createObject("DexHandler");
+    auto* handler = handlerObj->addComponent<DexHandler>();
+    buildPage(scene, *handler);
+}
+
+}  // namespace
+
+void registerDexJsonScene() {
+    scenes::registerScene("DexJSON", buildDexJson);
+}
+
+}  // namespace app

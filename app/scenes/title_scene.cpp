@@ -1,0 +1,104 @@
+// The title scene "Title": sky, the turning ball, the logo that dissolves, the start button,
+// the ways to the online page and the music room, and the grass along the bottom.
+#include "app/dex/poke_data_from_json.h"
+#include "app/dex/poke_manager.h"
+#include "app/scenes/dex_art.h"
+#include "app/scenes/dex_widgets.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
+#include "engine/ui/ui.h"
+
+namespace app {
+
+namespace {
+
+using namespace engine;
+using namespace app::widgets;
+
+// Opens another part of the app when it is there; until then the tap only logs.
+void openScene(const std::string& name) {
+    if (!scenes::isRegistered(name)) {
+        log::info("The scene " + name + " is not available");
+        return;
+    }
+    scenes::loadAsync(name, LoadMode::Single);
+}
+
+void buildTitle(Scene& scene) {
+    Object* canvas = ui::createCanvas(scene, "Canvas");
+    Object* sky = box(scene, "Background", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
+    picture(sky, art::titleBackground())->preserveAspect = false;
+
+    Object* ballObj = box(scene, "pokeBallImg", canvas, 360 - 104, 150, 208, 208);
+    auto* ball = picture(ballObj, art::ball());
+
+    Object* logoObj = box(scene, "AppLogo", canvas, 360 - 290, 410, 580, 95);
+    picture(logoObj, art::logo());
+    auto* dissolve = logoObj->addComponent<ui::Dissolve>();
+    dissolve->duration = 1.5f;
+    labelAt(scene, "Tagline", canvas, "The Sword & Shield Pokédex", 0, 540, ui::kCanvasWidth, 48, 32,
+            hex(0x16264A), ui::TextAlign::Center, true);
+
+    Object* gastly = box(scene, "gasly", canvas, 360 - 136, 600, 272, 224);
+    showPicture(picture(gastly, nullptr), resources::loadSprite("Sprites/gastly"));
+    gastly->setActive(false);
+
+    auto* start = button(scene, "StartApp", canvas, 150, 850, 420, 110, kRed, 55, "Start", 46);
+    auto* online = button(scene, "OnlineButton", canvas, 60, 990, 290, 84, Color::white(), 42, "Online dex", 30, kInk);
+    auto* musicRoom = button(scene, "MusicButton", canvas, 370, 990, 290, 84, Color::white(), 42, "Music room", 30, kInk);
+    auto* credits = button(scene, "Credits", canvas, 470, 24, 226, 52, hex(0xFFFFFF, 0.35f), 26, "Data: PokeAPI", 22,
+                           hex(0x16264A));
+
+    // Three Galar partners stand in the grass.
+    const char* partners[] = {"grookey", "scorbunny", "sobble"};
+    for (int k = 0; k < 3; ++k) {
+        Object* o = box(scene, std::string("Partner") + std::to_string(k), canvas, 88 + k * 200, 1064, 136, 112);
+        showPicture(picture(o, nullptr), resources::loadSprite(std::string("Sprites/") + partners[k]));
+    }
+
+    Object* grassObj = scene.createObject("GRASS", canvas);
+    {
+        Transform& t = grassObj->transform();
+        t.anchorMin = t.anchorMax = {0.5f, 1};
+        t.pivot = {0.5f, 1};
+        t.sizeDelta = {ui::kCanvasWidth, 144};
+        t.localPosition = {0, 0, 0};
+    }
+    auto* grass = picture(grassObj, art::grass());
+    grass->preserveAspect = false;
+
+    Object* managerObj = scene.createObject("PokeManager");
+    auto* manager = managerObj->addComponent<PokeManager>();
+    manager->StartApp = start;
+    manager->AppLogo = logoObj;
+    manager->waitTime = 1;
+    manager->sceneName = "Dex";
+    manager->url = "https://pokeapi.co/";
+    manager->heightScale = 26;
+    manager->xScale = 0.7f;
+    manager->xQ = 0.37f;
+    manager->GRASS = grass;
+    manager->pokeBallImg = ball;
+    manager->RotVector = {0, 0, 1};
+    manager->pokeBGM = audio::loadClip("Music/title");
+    manager->pokeBG_Img = art::pageBackground();
+    manager->gasly = gastly;
+
+    start->onClick.addListener([manager] {
+        manager->QuickVibra();
+        manager->Disolve_LoadScene();
+    });
+    online->onClick.addListener([] { openScene("Online"); });
+    musicRoom->onClick.addListener([] { openScene("MusicRoom"); });
+    credits->onClick.addListener([manager] { manager->OpenUrl(manager->url); });
+}
+
+}  // namespace
+
+void registerTitleScene() {
+    scenes::registerScene("Title", buildTitle);
+}
+
+}  // namespace app
