@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace engine::audio::detail {
 
@@ -82,10 +83,10 @@ int renderResampled(Voice& v, float* out, int frames, float g, float dg) {
     const std::int64_t len = c.lengthSamples;
     const int stride = c.channels;
     const float* data = c.data.data();
-    const float* table = v.table->coef.data();
+    const float* table = v.table->rows.data();
     const std::int64_t lenFixed = len << 32;
-    float w[kTaps];
-    float gl[kTaps], gr[kTaps];
+    float w[2 * kTaps];
+    float gl[2 * kTaps];
     int done = 0;
     for (; done < frames; ++done) {
         if (v.pos >= lenFixed) {
@@ -96,41 +97,42 @@ int renderResampled(Voice& v, float* out, int frames, float g, float dg) {
         const auto frac = static_cast<std::uint32_t>(v.pos);
         const int phase = static_cast<int>(frac >> kFracBits);
         const float t = static_cast<float>(frac & ((1u << kFracBits) - 1)) * kFracScale;
-        const float* r0 = table + phase * kTaps;
-        const float* r1 = r0 + kTaps;
-        for (int j = 0; j < kTaps; ++j) w[j] = r0[j] + t * (r1[j] - r0[j]);
+        const float* c0 = table + phase * SincTable::kRow;
+        const float* d0 = c0 + 2 * kTaps;
+        for (int j = 0; j < 2 * kTaps; ++j) w[j] = c0[j] + t * d0[j];
         float l = 0, r = 0;
         const std::int64_t first = ip - kLeft;
-        if (first >= 0 && first + kTaps <= len && stride <= 2) {
-            const float* s = data + first * stride;
-            if (stride == 2) {
-                for (int j = 0; j < kTaps; ++j) {
-                    l += w[j] * s[2 * j];
-                    r += w[j] * s[2 * j + 1];
-                }
-            } else {
-                for (int j = 0; j < kTaps; ++j) l += w[j] * s[j];
-                r = l;
-            }
+        const float* s;
+        if (first >= 0 && first + kTaps <= len && stride == 2) {
+            s = data + first * 2;
+        } else if (first >= 0 && first + kTaps <= len && stride == 1) {
+            for (int j = 0; j < kTaps; ++j) gl[2 * j] = gl[2 * j + 1] = data[first + j];
+            s = gl;
         } else {
             // Near the ends: a looping clip wraps around, any other reads silence.
             for (int j = 0; j < kTaps; ++j) {
                 std::int64_t k = first + j;
                 if (k < 0 || k >= len) {
                     if (!v.loop) {
-                        gl[j] = gr[j] = 0;
+                        gl[2 * j] = gl[2 * j + 1] = 0;
                         continue;
                     }
                     k %= len;
                     if (k < 0) k += len;
                 }
-                gl[j] = data[k * stride];
-                gr[j] = stride > 1 ? data[k * stride + 1] : gl[j];
+                gl[2 * j] = data[k * stride];
+                gl[2 * j + 1] = stride > 1 ? data[k * stride + 1] : gl[2 * j];
             }
-            for (int j = 0; j < kTaps; ++j) {
-                l += w[j] * gl[j];
-                r += w[j] * gr[j];
-            }
+            s = gl;
+        }
+        // Interleaved left/right against the kernel doubled up: even lanes sum left, odd right.
+        // Sixteen running sums, so the additions do not wait on each other.
+        float acc[16] = {};
+        for (int j = 0; j < 2 * kTaps; j += 16)
+            for (int k = 0; k < 16; ++k) acc[k] += w[j + k] * s[j + k];
+        for (int k = 0; k < 16; k += 2) {
+            l += acc[k];
+            r += acc[k + 1];
         }
         put<OC>(out, done, l, r, g);
         g += dg;
@@ -149,6 +151,7 @@ int renderAny(Voice& v, float* out, int frames, float g, float dg) {
 }  // namespace
 
 SincTable::SincTable(double cutoff) {
+    std::vector<float> coef((kPhases + 1) * kTaps);
     constexpr double kBeta = 8.0;
     constexpr double kHalfWidth = kTaps / 2.0;
     const double i0Beta = besselI0(kBeta);
@@ -168,6 +171,14 @@ SincTable::SincTable(double cutoff) {
         // Rows sum to exactly one, so a constant stays constant through the resampler.
         for (int j = 0; j < kTaps; ++j) coef[p * kTaps + j] = static_cast<float>(row[j] / sum);
     }
+    for (int p = 0; p < kPhases; ++p)
+        for (int j = 0; j < kTaps; ++j) {
+            const float c = coef[p * kTaps + j];
+            const float d = coef[(p + 1) * kTaps + j] - c;
+            float* r = rows.data() + p * kRow;
+            r[2 * j] = r[2 * j + 1] = c;
+            r[2 * kTaps + 2 * j] = r[2 * kTaps + 2 * j + 1] = d;
+        }
 }
 
 void Mixer::reset() {

@@ -1,0 +1,119 @@
+// Mixing cost and the main thread's clock-and-position read.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+
+using namespace engine;
+using namespace engine::audio;
+
+namespace {
+
+ClipPtr noiseClip(int rate, double seconds, unsigned seed) {
+    const int frames = static_cast<int>(rate * seconds);
+    std::vector<float> d(static_cast<std::size_t>(frames) * 2);
+    for (auto& v : d) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+    }
+    return makeClip(rate, 2, std::move(d), "noise");
+}
+
+// 16 stereo looping sources, each with its own volume and some in a group, mixed for 10 s
+// of 48000 Hz output in 512-frame buffers. The rate counter "x_realtime" is seconds of
+// audio mixed per second of CPU.
+void mixSixteen(benchmark::State& state, int clipRate) {
+    log::setEcho(false);
+    openOfflineDevice(48000, 2);
+    Object holder("Bench");
+    auto group = mixerGroup("Bench");
+    group->volume = 0.8f;
+    std::vector<AudioSource*> sources;
+    for (int i = 0; i < 16; ++i) {
+        auto* s = holder.addComponent<AudioSource>();
+        s->clip = noiseClip(clipRate, 3.0 + 0.1 * i, 17u + i);
+        s->loop = true;
+        s->volume = 0.05f + 0.01f * i;
+        if (i % 2) s->outputGroup = group;
+        s->setTimeSamples(1000 * i);
+        s->play();
+        sources.push_back(s);
+    }
+    constexpr int kBuffer = 512;
+    constexpr int kFrames = 48000 * 10;
+    std::vector<float> out(kBuffer * 2);
+    for (auto _ : state) {
+        for (int at = 0; at < kFrames; at += kBuffer) {
+            renderOffline(out.data(), kBuffer);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.counters["x_realtime"] = benchmark::Counter(10.0, benchmark::Counter::kIsIterationInvariantRate);
+    openOfflineDevice();
+}
+
+void BM_Mix16StereoSources10s(benchmark::State& state) { mixSixteen(state, 48000); }
+void BM_Mix16StereoSources10sResampled44100(benchmark::State& state) { mixSixteen(state, 44100); }
+
+// What a music player does once per frame: read a source's position and the clock.
+void readPositionAndClock(benchmark::State& state) {
+    Object holder("Bench");
+    auto* s = holder.addComponent<AudioSource>();
+    s->clip = noiseClip(48000, 2.0, 5);
+    s->loop = true;
+    s->play();
+    update();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s->timeSamples());
+        benchmark::DoNotOptimize(dspTime());
+    }
+}
+
+void BM_PositionAndClockReadOffline(benchmark::State& state) {
+    openOfflineDevice(48000, 2);
+    readPositionAndClock(state);
+}
+
+void BM_PositionAndClockReadSdlDevice(benchmark::State& state) {
+    log::setEcho(false);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (!openDevice(512)) {
+        state.SkipWithError("no SDL audio driver");
+        return;
+    }
+    readPositionAndClock(state);
+    closeDevice();
+}
+
+// The per-frame picture taken on the device (the first audio call of each frame).
+void BM_DevicePictureRefresh(benchmark::State& state) {
+    log::setEcho(false);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (!openDevice(512)) {
+        state.SkipWithError("no SDL audio driver");
+        return;
+    }
+    Object holder("Bench");
+    for (int i = 0; i < 16; ++i) {
+        auto* s = holder.addComponent<AudioSource>();
+        s->clip = noiseClip(48000, 0.5, 9);
+        s->loop = true;
+        s->play();
+    }
+    for (auto _ : state) update();
+    closeDevice();
+}
+
+}  // namespace
+
+BENCHMARK(BM_Mix16StereoSources10s)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mix16StereoSources10sResampled44100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PositionAndClockReadOffline);
+BENCHMARK(BM_PositionAndClockReadSdlDevice);
+BENCHMARK(BM_DevicePictureRefresh);
+BENCHMARK_MAIN();
