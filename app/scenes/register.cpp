@@ -8,12 +8,14 @@ void registerTitleScene();
 void registerDexScene();
 void registerLoadingScene();
 void registerDexJsonScene();
+void registerOnlineScene();
 
 void registerAllScenes() {
     registerTitleScene();
     registerDexScene();
     registerLoadingScene();
     registerDexJsonScene();
+    registerOnlineScene();
 }
 
 }  // namespace app
