@@ -1,0 +1,465 @@
+#include <httplib.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "engine/core/resources.h"
+#include "fixture.h"
+
+namespace json = engine::json;
+using fixture::fs::path;
+using namespace fixture;
+
+namespace {
+
+template <class T>
+T readRecord(json::Value v) {
+    T out;
+    auto err = json::read(v, out);
+    EXPECT_FALSE(err) << err->message;
+    return out;
+}
+
+json::Document parseFile(const path& file) {
+    json::Document doc;
+    auto err = json::parse(readFile(file), doc);
+    EXPECT_FALSE(err) << file << ": " << err->message;
+    return doc;
+}
+
+std::set<std::string> spriteFiles(const path& out) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(out / "Sprites")) names.insert(e.path().filename().string());
+    return names;
+}
+
+// Pixel (x, y) of a PNG as 0xRRGGBBAA.
+Uint32 pixelAt(const path& png, int x, int y) {
+    SDL_Surface* loaded = IMG_Load(png.string().c_str());
+    if (!loaded) return 0;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+    Uint32 v = (Uint32(p[0]) << 24) | (Uint32(p[1]) << 16) | (Uint32(p[2]) << 8) | p[3];
+    SDL_FreeSurface(s);
+    return v;
+}
+
+bool leftoversBeside(const path& out) {
+    for (const auto& e : fs::directory_iterator(out.parent_path()))
+        if (e.path().filename().string().find(".dexbuild-") != std::string::npos) return true;
+    return false;
+}
+
+int countOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(Dexbuild, WritesEveryFieldOfTheSmallTree) {
+    path dir = scratch();
+    Tree tree(dir / "tree");
+    tree.write();
+    path out = dir / "out";
+    Outcome r = runDexbuild({"--source", tree.root.string(), "--out", out.string(), "--jobs", "3"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("4 pokemon (3 national, 1 forms)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("GalarData.json 2 regional"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+
+    // National data: members by number, the species' name for a national record.
+    json::Document national = parseFile(out / "Data/pokemonData.json");
+    json::Value pokemon = national.root()["pokemon"];
+    std::vector<std::string> keys;
+    for (const json::Member& m : pokemon.members()) keys.emplace_back(m.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"1", "2", "3", "10001"}));
+
+    auto bulbasaur = readRecord<app::PokemonData>(pokemon["1"]);
+    EXPECT_EQ(bulbasaur.id, 1);
+    EXPECT_EQ(bulbasaur.N, "bulbasaur");
+    ASSERT_EQ(bulbasaur.Ab.size(), 2u);  // slot order, though the answer lists the hidden one first
+    EXPECT_EQ(bulbasaur.Ab[0].n, "overgrow");
+    EXPECT_EQ(bulbasaur.Ab[0].id, 65);
+    EXPECT_FALSE(bulbasaur.Ab[0].isH);
+    EXPECT_EQ(bulbasaur.Ab[1].n, "chlorophyll");
+    EXPECT_EQ(bulbasaur.Ab[1].id, 34);
+    EXPECT_TRUE(bulbasaur.Ab[1].isH);
+    std::vector<int> stats;
+    for (const auto& s : bulbasaur.St) stats.push_back(s.bs);
+    EXPECT_EQ(stats, (std::vector<int>{45, 49, 49, 65, 65, 45}));
+    ASSERT_EQ(bulbasaur.T.size(), 2u);
+    EXPECT_EQ(bulbasaur.T[0].n, "grass");
+    EXPECT_EQ(bulbasaur.T[1].n, "poison");
+
+    EXPECT_EQ(readRecord<app::PokemonData>(pokemon["3"]).N, "venusaur");  // not "venusaur-standard"
+    auto mega = readRecord<app::PokemonData>(pokemon["10001"]);
+    EXPECT_EQ(mega.id, 10001);
+    EXPECT_EQ(mega.N, "venusaur-mega");
+    ASSERT_EQ(mega.Ab.size(), 1u);
+    EXPECT_EQ(mega.Ab[0].n, "thick-fat");
+    EXPECT_EQ(mega.St[2].bs, 123);
+
+    // Species details: element k is national number k + 1.
+    json::Document detailsDoc = parseFile(out / "Data/DetailsData.json");
+    auto details = readRecord<std::vector<app::PokeSpecieData>>(detailsDoc.root()["pokemon-species"]);
+    ASSERT_EQ(details.size(), 3u);
+    const auto& ivysaur = details[1];
+    ASSERT_EQ(ivysaur.FTE.size(), 2u);  // English only, in the service's order
+    EXPECT_EQ(ivysaur.FTE[0].v, "Red");
+    EXPECT_EQ(ivysaur.FTE[0].e, "When the bulb on\nits back grows\flarge, it appears.");  // feeds kept
+    EXPECT_EQ(ivysaur.FTE[1].v, "Alpha Sapphire");
+    EXPECT_EQ(ivysaur.FTE[1].e, "Line one\nline two.");
+    EXPECT_EQ(ivysaur.G, "Seed Pok\xC3\xA9mon");
+    EXPECT_EQ(ivysaur.Gen, "generation-i");
+    const auto& venusaur = details[2];
+    ASSERT_EQ(venusaur.varieties.size(), 3u);
+    EXPECT_EQ(venusaur.varieties[0].id, 3);
+    EXPECT_EQ(venusaur.varieties[0].n, "venusaur-standard");
+    EXPECT_EQ(venusaur.varieties[1].id, 10001);
+    EXPECT_EQ(venusaur.varieties[1].n, "venusaur-mega");
+    EXPECT_EQ(venusaur.varieties[2].id, 10195);
+    EXPECT_EQ(venusaur.varieties[2].n, "venusaur-gmax");
+
+    // Regional index: from 808 on although the Galar lists start later.
+    app::GalarDex galar;
+    ASSERT_FALSE(json::fromText(readFile(out / "Data/GalarData.json"), galar));
+    ASSERT_EQ(galar.pokedex.size(), 2u);
+    const auto& rime = galar.pokedex[0];
+    EXPECT_EQ(rime.id, 808);
+    EXPECT_EQ(rime.name, "Mr. Rime");
+    EXPECT_EQ(rime.base_stats, (std::vector<int>{80, 85, 75, 110, 100, 70}));
+    EXPECT_EQ(rime.abilities, (std::vector<std::string>{"Tangled Feet", "Ice Body"}));  // hidden last
+    EXPECT_EQ(rime.types, (std::vector<std::string>{"Ice", "Psychic"}));
+    EXPECT_EQ(rime.description, "Sword text.\nSecond line.");
+    const auto& sirfetchd = galar.pokedex[1];
+    EXPECT_EQ(sirfetchd.id, 809);
+    EXPECT_EQ(sirfetchd.name, "Sirfetch'd");
+    EXPECT_EQ(sirfetchd.types, (std::vector<std::string>{"Fighting"}));
+    EXPECT_EQ(sirfetchd.description, "Y text.");  // no English "sword" or "shield": the last English one
+
+    // Ability effects: only abilities with an English effect entry.
+    app::AbEffect effects;
+    ASSERT_FALSE(json::fromText(readFile(out / "Data/AbData.json"), effects));
+    std::vector<int> abilityIds;
+    for (const auto& a : effects.abilities) abilityIds.push_back(a.id);
+    EXPECT_EQ(abilityIds, (std::vector<int>{1, 47, 65, 77, 80, 115}));
+    const auto& overgrow = effects.abilities[2];
+    EXPECT_EQ(overgrow.effect_entries.effect, "Strengthens \"Grass\" moves.\n\nLong.");
+    EXPECT_EQ(overgrow.effect_entries.short_effect, "Grass 1.5x.");
+
+    // Pictures: every name the app asks for, each the picture of its own pokemon.
+    EXPECT_EQ(spriteFiles(out), (std::set<std::string>{"bulbasaur.png", "ivysaur.png", "venusaur.png",
+                                                       "venusaur-standard.png", "venusaur-mega.png",
+                                                       "venusaur-gmax.png", "mr. rime.png", "sirfetch'd.png"}));
+    EXPECT_EQ(readFile(out / "Sprites/venusaur-gmax.png"), readFile(tree.root / "sprites/pokemon/10195.png"));
+    EXPECT_EQ(readFile(out / "Sprites/venusaur.png"), readFile(tree.root / "sprites/pokemon/3.png"));
+    EXPECT_EQ(readFile(out / "Sprites/mr. rime.png"), readFile(tree.root / "sprites/pokemon/808.png"));
+
+    // The icon sheet in TypeName order, read by the engine's own sheet loader.
+    engine::resources::clearCache();
+    engine::resources::setRoot(out);
+    const auto& sheet = engine::resources::loadSheet("Type/PokeTypes");
+    ASSERT_EQ(sheet.size(), 18u);
+    const std::map<std::string, int> typeIds = {
+        {"normal", 1}, {"fighting", 2}, {"flying", 3}, {"poison", 4},    {"ground", 5},   {"rock", 6},
+        {"bug", 7},    {"ghost", 8},    {"steel", 9},  {"fire", 10},     {"water", 11},   {"grass", 12},
+        {"electric", 13}, {"psychic", 14}, {"ice", 15}, {"dragon", 16}, {"dark", 17}, {"fairy", 18}};
+    for (int t = 0; t < app::typeNameCount; ++t) {
+        const auto& s = *sheet[t];
+        EXPECT_EQ(s.name, app::typeNames[t]);
+        EXPECT_EQ(s.w, 64);
+        EXPECT_EQ(s.h, 64);
+        Uint32 centre = pixelAt(out / "Type/PokeTypes.png", s.x + s.w / 2, s.y + s.h / 2);
+        EXPECT_EQ(centre >> 24, static_cast<Uint32>(typeIds.at(std::string(app::typeNames[t])) * 10)) << app::typeNames[t];
+        EXPECT_EQ(centre & 0xFF, 0xFFu);
+    }
+}
+
+TEST(Dexbuild, ReplacesOnlyItsOwnFoldersAndSkipsWorkWhileUpToDate) {
+    path dir = scratch();
+    Tree tree(dir / "tree");
+    tree.write();
+    path out = dir / "out";
+    writeFile(out / "Music/title.ogg", "music");
+    writeFile(out / "Sprites/stale.png", "old");
+    path stamp = dir / "stamp";
+    const std::vector<std::string> args = {"--source", tree.root.string(), "--out", out.string(), "--stamp", stamp.string()};
+
+    Outcome first = runDexbuild(args, dir);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(readFile(out / "Music/title.ogg"), "music");
+    EXPECT_FALSE(fs::exists(out / "Sprites/stale.png"));
+    EXPECT_FALSE(leftoversBeside(out));
+
+    Outcome second = runDexbuild(args, dir);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.out.find("is up to date"), std::string::npos) << second.out;
+
+    // A changed source file makes the next run build again.
+    tree.monsters[1].stats[0] = 99;
+    path ivysaur = tree.root / "api/v2/pokemon/2/index.json";
+    writeFile(ivysaur, monsterJson(tree.monsters[1]));
+    fs::last_write_time(ivysaur, fs::file_time_type::clock::now() + std::chrono::seconds(5));
+    Outcome third = runDexbuild(args, dir);
+    ASSERT_EQ(third.status, 0) << third.err;
+    EXPECT_EQ(third.out.find("is up to date"), std::string::npos) << third.out;
+    json::Document doc = parseFile(out / "Data/pokemonData.json");
+    EXPECT_EQ(doc.root()["pokemon"]["2"]["St"].at(0)["bs"].asInt(), 99);
+
+    // So does a missing output.
+    fs::remove(out / "Data/AbData.json");
+    Outcome fourth = runDexbuild(args, dir);
+    ASSERT_EQ(fourth.status, 0) << fourth.err;
+    EXPECT_TRUE(fs::exists(out / "Data/AbData.json"));
+}
+
+TEST(Dexbuild, BadSourceFileFailsWithOneLineAndLeavesOutUntouched) {
+    struct Case {
+        const char* name;
+        std::function<void(Tree&)> spoil;
+        std::string expected;  // in the error line, after the file's path
+    };
+    const Case cases[] = {
+        {"truncated",
+         [](Tree& t) { writeFile(t.root / "api/v2/pokemon/2/index.json", monsterJson(t.monsters[1]).substr(0, 40)); },
+         "api/v2/pokemon/2/index.json: malformed JSON at byte 40"},
+        {"missing",
+         [](Tree& t) { fs::remove(t.root / "api/v2/pokemon-species/3/index.json"); },
+         "api/v2/pokemon-species/3/index.json: missing"},
+        {"wrong kind",
+         [](Tree& t) {
+             std::string j = monsterJson(t.monsters[0]);
+             j.replace(j.find("\"id\": 1"), 7, "\"id\": \"1\"");
+             writeFile(t.root / "api/v2/pokemon/1/index.json", j);
+         },
+         "api/v2/pokemon/1/index.json: no integer \"id\""},
+        {"no hp",
+         [](Tree& t) {
+             std::string j = monsterJson(t.monsters[3]);
+             j.replace(j.find("\"hp\""), 4, "\"hq\"");
+             writeFile(t.root / "api/v2/pokemon/10001/index.json", j);
+         },
+         "api/v2/pokemon/10001/index.json: no base stat \"hp\""},
+        {"not a picture", [](Tree& t) { writeFile(t.root / "sprites/pokemon/10195.png", "GIF89a?"); },
+         "sprites/pokemon/10195.png: not a picture"},
+        {"gap in the numbers",
+         [](Tree& t) {
+             writeFile(t.root / "api/v2/pokemon/index.json",
+                       listJson("pokemon", {{"bulbasaur", 1}, {"venusaur", 3}, {"venusaur-mega", 10001}}));
+         },
+         "api/v2/pokemon/index.json: national number 2 is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        path dir = scratch(std::string(".") + c.name);
+        Tree tree(dir / "tree");
+        tree.write();
+        c.spoil(tree);
+        path out = dir / "out";
+        writeFile(out / "Data/pokemonData.json", "{\"pokemon\": {}}");
+        writeFile(out / "Music/title.ogg", "music");
+        auto before = snapshot(out);
+
+        Outcome r = runDexbuild({"--source", tree.root.string(), "--out", out.string()}, dir);
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(countOf(r.err, "dexbuild: error: "), 1) << r.err;
+        EXPECT_NE(r.err.find((tree.root / "").string() + c.expected), std::string::npos) << r.err;
+        EXPECT_EQ(snapshot(out), before);
+        EXPECT_FALSE(leftoversBeside(out));
+    }
+}
+
+TEST(Dexbuild, UnsafePictureNamesAreReportedAndNotWritten) {
+    path dir = scratch();
+    Tree tree(dir / "tree");
+    tree.monsters[3].name = "../../escape";
+    tree.species[2].varieties[1].first = "../../escape";
+    tree.species[2].varieties[2].first = "sub/dir";
+    tree.species[1].name = "back\\\\slash";  // JSON for back\slash
+    tree.species[4].englishName = ".Hidden";
+    tree.write();
+    path out = dir / "out";
+    Outcome r = runDexbuild({"--source", tree.root.string(), "--out", out.string()}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"\"../../escape\"", "\"sub/dir\"", "\"back\\slash\"", "\".hidden\""})
+        EXPECT_NE(r.err.find(std::string("unsafe picture name ") + name), std::string::npos) << name << "\n" << r.err;
+    EXPECT_NE(r.out.find("problems"), std::string::npos);
+    EXPECT_EQ(spriteFiles(out), (std::set<std::string>{"bulbasaur.png", "ivysaur.png", "venusaur.png",
+                                                       "venusaur-standard.png", "mr. rime.png"}));
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find("escape"), std::string::npos) << e.path();
+    // The records keep their names; only the pictures are withheld.
+    json::Document doc = parseFile(out / "Data/pokemonData.json");
+    EXPECT_EQ(doc.root()["pokemon"]["10001"]["N"].asString(), "../../escape");
+}
+
+namespace {
+
+// Serves a tree the way the service lays it out, counting requests; `fault` may answer instead.
+class TreeServer {
+public:
+    explicit TreeServer(path root) : root_(std::move(root)) {
+        server_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            ++requests_;
+            if (fault && fault(req.path, res)) return;
+            std::string p = req.path.substr(1);
+            path file = p.empty() || p.back() == '/' ? root_ / p / "index.json" : root_ / p;
+            if (p.find("..") != std::string::npos || !fs::is_regular_file(file)) {
+                res.status = 404;
+                res.set_content("Not Found", "text/plain");
+                return;
+            }
+            res.set_content(readFile(file), file.extension() == ".png" ? "image/png" : "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~TreeServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int requests() const { return requests_; }
+
+    std::function<bool(const std::string&, httplib::Response&)> fault;
+
+private:
+    path root_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<int> requests_{0};
+};
+
+}  // namespace
+
+TEST(Dexbuild, FromAnAddressEqualsFromTheFolderAndTheCacheSavesRequests) {
+    path dir = scratch();
+    Tree tree(dir / "tree");
+    tree.write();
+    Outcome folder = runDexbuild({"--source", tree.root.string(), "--out", (dir / "from-folder").string()}, dir);
+    ASSERT_EQ(folder.status, 0) << folder.err;
+
+    TreeServer server(tree.root);
+    const std::vector<std::string> args = {"--source", server.base() + "/", "--out", (dir / "from-address").string(),
+                                           "--cache", (dir / "cache").string()};
+    Outcome first = runDexbuild(args, dir);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(snapshot(dir / "from-address"), snapshot(dir / "from-folder"));
+    const int sent = server.requests();
+    EXPECT_GT(sent, 30);
+
+    Outcome second = runDexbuild(args, dir);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(server.requests(), sent);
+    EXPECT_EQ(snapshot(dir / "from-address"), snapshot(dir / "from-folder"));
+}
+
+TEST(Dexbuild, FailedOrGarbledAnswerNamesTheAddress) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&, httplib::Response&)> fault;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"status",
+         [](const std::string& p, httplib::Response& res) {
+             if (p != "/api/v2/pokemon-species/2/") return false;
+             res.status = 500;
+             return true;
+         },
+         "/api/v2/pokemon-species/2/: answered HTTP status 500"},
+        {"garbage",
+         [](const std::string& p, httplib::Response& res) {
+             if (p != "/api/v2/ability/65/") return false;
+             res.set_content("<html>oops</html>", "text/html");
+             return true;
+         },
+         "/api/v2/ability/65/: malformed JSON at byte 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        path dir = scratch(std::string(".") + c.name);
+        Tree tree(dir / "tree");
+        tree.write();
+        TreeServer server(tree.root);
+        server.fault = c.fault;
+        path out = dir / "out";
+        const std::vector<std::string> args = {"--source", server.base(), "--out", out.string(), "--cache",
+                                               (dir / "cache").string()};
+        Outcome r = runDexbuild(args, dir);
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(countOf(r.err, "dexbuild: error: "), 1) << r.err;
+        EXPECT_NE(r.err.find(server.base() + c.expected), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(out));
+
+        // Nothing bad was kept: once the service answers well, the same cache gives a good build.
+        server.fault = nullptr;
+        Outcome again = runDexbuild(args, dir);
+        EXPECT_EQ(again.status, 0) << again.err;
+    }
+}
+
+// The build's own resources, made from the real data tree.
+TEST(DexResources, RealDataHasWhatTheAppReads) {
+    const path res = GALARDEX_RESOURCES_DIR;
+    ASSERT_TRUE(fs::exists(res / "Data/pokemonData.json")) << "resources_dex has not run";
+
+    json::Document national = parseFile(res / "Data/pokemonData.json");
+    json::Value pokemon = national.root()["pokemon"];
+    int nationals = 0, forms = 0;
+    std::vector<std::string> names;
+    for (const json::Member& m : pokemon.members()) {
+        auto rec = readRecord<app::PokemonData>(m.value);
+        EXPECT_EQ(std::to_string(rec.id), m.key);
+        nationals += rec.id >= 1 && rec.id <= 807;
+        forms += rec.id >= 10001 && rec.id <= 10157;
+        EXPECT_GE(rec.St.size(), 6u) << rec.id;
+        EXPECT_FALSE(rec.T.empty()) << rec.id;
+        for (const auto& t : rec.T) EXPECT_TRUE(app::typeNameFromText(t.n)) << rec.id << " " << t.n;
+        names.push_back(rec.N);
+    }
+    EXPECT_EQ(pokemon.size(), 964u);
+    EXPECT_EQ(nationals, 807);
+    EXPECT_EQ(forms, 157);
+    EXPECT_EQ(readRecord<app::PokemonData>(pokemon["386"]).N, "deoxys");
+    EXPECT_EQ(readRecord<app::PokemonData>(pokemon["122"]).N, "mr-mime");
+
+    json::Document detailsDoc = parseFile(res / "Data/DetailsData.json");
+    auto details = readRecord<std::vector<app::PokeSpecieData>>(detailsDoc.root()["pokemon-species"]);
+    EXPECT_GE(details.size(), 807u);
+    for (std::size_t k = 0; k < details.size(); ++k) {
+        EXPECT_FALSE(details[k].FTE.empty()) << "species " << k + 1;
+        for (const auto& v : details[k].varieties) names.push_back(v.n);
+    }
+
+    app::GalarDex galar;
+    ASSERT_FALSE(json::fromText(readFile(res / "Data/GalarData.json"), galar));
+    ASSERT_EQ(galar.pokedex.size(), 91u);
+    for (std::size_t k = 0; k < galar.pokedex.size(); ++k) {
+        const auto& g = galar.pokedex[k];
+        EXPECT_EQ(g.id, 808 + static_cast<int>(k));
+        EXPECT_EQ(g.base_stats.size(), 6u) << g.id;
+        EXPECT_FALSE(g.abilities.empty()) << g.id;
+        EXPECT_FALSE(g.description.empty()) << g.id;
+        std::string lower = g.name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        names.push_back(lower);
+    }
+
+    for (const auto& n : names) EXPECT_TRUE(fs::is_regular_file(res / "Sprites" / (n + ".png"))) << n;
+
+    engine::resources::clearCache();
+    engine::resources::setRoot(res);
+    const auto& sheet = engine::resources::loadSheet("Type/PokeTypes");
+    ASSERT_EQ(sheet.size(), 18u);
+    for (int t = 0; t < app::typeNameCount; ++t) EXPECT_EQ(sheet[t]->name, app::typeNames[t]);
+    EXPECT_TRUE(engine::resources::loadSprite("Sprites/bulbasaur"));
+}

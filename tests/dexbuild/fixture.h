@@ -1,0 +1,289 @@
+#pragma once
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/dex/records.h"
+#include "engine/json/json.h"
+
+// Small PokeAPI-shaped trees written by the tests, and a way to run the dexbuild program on them.
+namespace fixture {
+
+namespace fs = std::filesystem;
+
+inline std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeFile(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+inline void writePng(const fs::path& p, int w, int h, Uint32 rgba) {
+    fs::create_directories(p.parent_path());
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, rgba >> 24, (rgba >> 16) & 255, (rgba >> 8) & 255, rgba & 255));
+    IMG_SavePNG(s, p.string().c_str());
+    SDL_FreeSurface(s);
+}
+
+// A folder unique to the running test, emptied first.
+inline fs::path scratch(const std::string& tag = "") {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    fs::path dir = fs::path(GALARDEX_BINARY_DIR) / "test-scratch" /
+                   (std::string(info->test_suite_name()) + "." + info->name() + tag + "." + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+inline std::string ref(const std::string& name, const std::string& kind, int id) {
+    return "{\"name\": \"" + name + "\", \"url\": \"/api/v2/" + kind + "/" + std::to_string(id) + "/\"}";
+}
+
+inline std::string en() { return "{\"name\": \"en\", \"url\": \"/api/v2/language/9/\"}"; }
+inline std::string fr() { return "{\"name\": \"fr\", \"url\": \"/api/v2/language/5/\"}"; }
+
+struct Ability {
+    std::string name;
+    int id;
+    bool hidden;
+    int slot;
+};
+
+struct Mon {
+    int id;
+    std::string name;
+    std::string species;
+    int speciesId;
+    std::vector<Ability> abilities;
+    std::vector<int> stats;                                  // hp .. speed
+    std::vector<std::pair<std::string, int>> types;          // name, type id; in slot order
+};
+
+inline std::string monsterJson(const Mon& m) {
+    static const char* statNames[] = {"hp", "attack", "defense", "special-attack", "special-defense", "speed"};
+    std::string s = "{\"id\": " + std::to_string(m.id) + ", \"name\": \"" + m.name + "\", \"order\": 1, \"species\": " +
+                    ref(m.species, "pokemon-species", m.speciesId) + ", \"abilities\": [";
+    for (std::size_t i = 0; i < m.abilities.size(); ++i) {
+        const auto& a = m.abilities[i];
+        s += (i ? ", " : "") + std::string("{\"ability\": ") + ref(a.name, "ability", a.id) +
+             ", \"is_hidden\": " + (a.hidden ? "true" : "false") + ", \"slot\": " + std::to_string(a.slot) + "}";
+    }
+    s += "], \"stats\": [";
+    for (std::size_t i = 0; i < m.stats.size(); ++i)
+        s += (i ? ", " : "") + std::string("{\"base_stat\": ") + std::to_string(m.stats[i]) + ", \"effort\": 0, \"stat\": " +
+             ref(statNames[i], "stat", static_cast<int>(i) + 1) + "}";
+    s += "], \"types\": [";
+    for (std::size_t i = 0; i < m.types.size(); ++i)
+        s += (i ? ", " : "") + std::string("{\"slot\": ") + std::to_string(i + 1) + ", \"type\": " +
+             ref(m.types[i].first, "type", m.types[i].second) + "}";
+    s += "], \"sprites\": {\"front_default\": \"/sprites/pokemon/" + std::to_string(m.id) + ".png\"}}";
+    return s;
+}
+
+struct Text {
+    std::string language;  // "en" or "fr"
+    std::string version;
+    int versionId;
+    std::string text;  // already escaped for JSON
+};
+
+struct Spec {
+    int id;
+    std::string name;
+    std::string englishName;
+    std::string genus;
+    std::vector<Text> texts;
+    std::vector<std::pair<std::string, int>> varieties;  // the first is the default
+};
+
+inline std::string speciesJson(const Spec& s) {
+    std::string j = "{\"id\": " + std::to_string(s.id) + ", \"name\": \"" + s.name + "\", \"order\": 3, \"names\": [" +
+                    "{\"language\": " + fr() + ", \"name\": \"Nom\"}, {\"language\": " + en() + ", \"name\": \"" +
+                    s.englishName + "\"}], \"genera\": [{\"genus\": \"Genre\", \"language\": " + fr() +
+                    "}, {\"genus\": \"" + s.genus + "\", \"language\": " + en() + "}], \"flavor_text_entries\": [";
+    for (std::size_t i = 0; i < s.texts.size(); ++i) {
+        const auto& t = s.texts[i];
+        j += (i ? ", " : "") + std::string("{\"flavor_text\": \"") + t.text + "\", \"language\": " +
+             (t.language == "en" ? en() : fr()) + ", \"version\": " + ref(t.version, "version", t.versionId) + "}";
+    }
+    j += "], \"varieties\": [";
+    for (std::size_t i = 0; i < s.varieties.size(); ++i)
+        j += (i ? ", " : "") + std::string("{\"is_default\": ") + (i == 0 ? "true" : "false") +
+             ", \"pokemon\": " + ref(s.varieties[i].first, "pokemon", s.varieties[i].second) + "}";
+    j += "], \"generation\": " + ref("generation-i", "generation", 1) + ", \"evolves_from_species\": null}";
+    return j;
+}
+
+inline std::string listJson(const std::string& kind, const std::vector<std::pair<std::string, int>>& entries) {
+    std::string j = "{\"count\": " + std::to_string(entries.size()) + ", \"next\": null, \"previous\": null, \"results\": [";
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        j += (i ? ", " : "") + ref(entries[i].first, kind, entries[i].second);
+    return j + "]}";
+}
+
+inline std::string namedJson(int id, const std::string& name, const std::string& english) {
+    return "{\"id\": " + std::to_string(id) + ", \"name\": \"" + name + "\", \"names\": [{\"language\": " + en() +
+           ", \"name\": \"" + english + "\"}]}";
+}
+
+// An ability; without `effect` it has only a French effect entry.
+inline std::string abilityJson(int id, const std::string& name, const std::string& english, const std::string& effect,
+                               const std::string& shortEffect) {
+    std::string j = "{\"id\": " + std::to_string(id) + ", \"name\": \"" + name +
+                    "\", \"is_main_series\": true, \"names\": [{\"language\": " + en() + ", \"name\": \"" + english +
+                    "\"}], \"effect_entries\": [{\"effect\": \"Effet\", \"short_effect\": \"Court\", \"language\": " + fr() + "}";
+    if (!effect.empty())
+        j += ", {\"effect\": \"" + effect + "\", \"short_effect\": \"" + shortEffect + "\", \"language\": " + en() + "}";
+    return j + "]}";
+}
+
+inline std::string pokedexJson(const std::vector<int>& species) {
+    std::string j = "{\"id\": 27, \"name\": \"galar\", \"pokemon_entries\": [";
+    for (std::size_t i = 0; i < species.size(); ++i)
+        j += (i ? ", " : "") + std::string("{\"entry_number\": ") + std::to_string(i + 1) +
+             ", \"pokemon_species\": " + ref("s" + std::to_string(species[i]), "pokemon-species", species[i]) + "}";
+    return j + "]}";
+}
+
+// The small tree most tests start from:
+//   1 bulbasaur: a hidden ability listed before the others, two types;
+//   2 ivysaur: flavour texts with line and form feeds, between French ones;
+//   3 venusaur: its default pokemon is "venusaur-standard"; varieties 3, 10001 (a form
+//     record) and 10195 (a variety beyond the form records);
+//   808 "Mr. Rime" and 809 "Sirfetch'd": regional species (the Galar index lists only 809);
+//     808's hidden ability holds the first slot;
+//   ability 34 has no English effect.
+struct Tree {
+    fs::path root;
+    std::vector<Mon> monsters;
+    std::vector<Spec> species;
+
+    explicit Tree(fs::path r) : root(std::move(r)) {
+        monsters = {
+            {1, "bulbasaur", "bulbasaur", 1, {{"chlorophyll", 34, true, 3}, {"overgrow", 65, false, 1}},
+             {45, 49, 49, 65, 65, 45}, {{"grass", 12}, {"poison", 4}}},
+            {2, "ivysaur", "ivysaur", 2, {{"overgrow", 65, false, 1}}, {60, 62, 63, 80, 80, 60}, {{"grass", 12}}},
+            {3, "venusaur-standard", "venusaur", 3, {{"overgrow", 65, false, 1}}, {80, 82, 83, 100, 100, 80},
+             {{"grass", 12}, {"poison", 4}}},
+            {10001, "venusaur-mega", "venusaur", 3, {{"thick-fat", 47, false, 1}}, {80, 100, 123, 122, 120, 80},
+             {{"grass", 12}, {"poison", 4}}},
+            {808, "mr-rime", "mr-rime", 808, {{"tangled-feet", 77, false, 2}, {"ice-body", 115, true, 1}},
+             {80, 85, 75, 110, 100, 70}, {{"ice", 15}, {"psychic", 14}}},
+            {809, "sirfetchd", "sirfetchd", 809, {{"steadfast", 80, false, 1}}, {62, 135, 95, 68, 82, 65},
+             {{"fighting", 2}}},
+        };
+        species = {
+            {1, "bulbasaur", "Bulbasaur", "Seed Pok\\u00e9mon", {{"en", "red", 1, "A strange seed."}}, {{"bulbasaur", 1}}},
+            {2, "ivysaur", "Ivysaur", "Seed Pok\\u00e9mon",
+             {{"fr", "red", 1, "Texte"},
+              {"en", "red", 1, "When the bulb on\\nits back grows\\flarge, it appears."},
+              {"fr", "alpha-sapphire", 26, "Autre"},
+              {"en", "alpha-sapphire", 26, "Line one\\nline two."}},
+             {{"ivysaur", 2}}},
+            {3, "venusaur", "Venusaur", "Seed Pok\\u00e9mon", {{"en", "red", 1, "Its plant blooms."}},
+             {{"venusaur-standard", 3}, {"venusaur-mega", 10001}, {"venusaur-gmax", 10195}}},
+            {808, "mr-rime", "Mr. Rime", "Comedian Pok\\u00e9mon",
+             {{"en", "shield", 34, "Shield text."}, {"en", "sword", 33, "Sword text.\\nSecond line."},
+              {"en", "ultra-sun", 29, "Later text."}},
+             {{"mr-rime", 808}}},
+            {809, "sirfetchd", "Sirfetch'd", "Wild Duck Pok\\u00e9mon",
+             {{"en", "x", 23, "X text."}, {"en", "y", 24, "Y text."}, {"fr", "sword", 33, "Texte d'epee."}},
+             {{"sirfetchd", 809}}},
+        };
+    }
+
+    void write() const {
+        std::vector<std::pair<std::string, int>> list;
+        for (const auto& m : monsters) {
+            list.emplace_back(m.name, m.id);
+            writeFile(root / "api/v2/pokemon" / std::to_string(m.id) / "index.json", monsterJson(m));
+            writePng(root / "sprites/pokemon" / (std::to_string(m.id) + ".png"), 68, 56, 0x10203000u + m.id % 200);
+        }
+        writePng(root / "sprites/pokemon/10195.png", 68, 56, 0x40506070u);
+        writeFile(root / "api/v2/pokemon/index.json", listJson("pokemon", list));
+        for (const auto& s : species)
+            writeFile(root / "api/v2/pokemon-species" / std::to_string(s.id) / "index.json", speciesJson(s));
+
+        writeFile(root / "api/v2/ability/index.json",
+                  listJson("ability", {{"stench", 1}, {"chlorophyll", 34}, {"thick-fat", 47}, {"overgrow", 65},
+                                       {"tangled-feet", 77}, {"steadfast", 80}, {"ice-body", 115}}));
+        writeFile(root / "api/v2/ability/1/index.json", abilityJson(1, "stench", "Stench", "May cause flinching.", "Flinch."));
+        writeFile(root / "api/v2/ability/34/index.json", abilityJson(34, "chlorophyll", "Chlorophyll", "", ""));
+        writeFile(root / "api/v2/ability/47/index.json", abilityJson(47, "thick-fat", "Thick Fat", "Halves fire damage.", "Fire."));
+        writeFile(root / "api/v2/ability/65/index.json",
+                  abilityJson(65, "overgrow", "Overgrow", "Strengthens \\\"Grass\\\" moves.\\n\\nLong.", "Grass 1.5x."));
+        writeFile(root / "api/v2/ability/77/index.json", abilityJson(77, "tangled-feet", "Tangled Feet", "Evasion.", "Ev."));
+        writeFile(root / "api/v2/ability/80/index.json", abilityJson(80, "steadfast", "Steadfast", "Speed.", "Sp."));
+        writeFile(root / "api/v2/ability/115/index.json", abilityJson(115, "ice-body", "Ice Body", "Heals in hail.", "Hail."));
+
+        // Type ids as the service numbers them.
+        const std::vector<std::pair<std::string, int>> types = {
+            {"normal", 1}, {"fighting", 2}, {"flying", 3}, {"poison", 4}, {"ground", 5},  {"rock", 6},
+            {"bug", 7},    {"ghost", 8},    {"steel", 9},  {"fire", 10},  {"water", 11},  {"grass", 12},
+            {"electric", 13}, {"psychic", 14}, {"ice", 15}, {"dragon", 16}, {"dark", 17}, {"fairy", 18}};
+        writeFile(root / "api/v2/type/index.json", listJson("type", types));
+        for (const auto& [name, id] : types) {
+            std::string english = name;
+            english[0] = static_cast<char>(english[0] - 'a' + 'A');
+            writeFile(root / "api/v2/type" / std::to_string(id) / "index.json", namedJson(id, name, english));
+            // Icon of type id k: red k*10, so a sheet cell shows which icon landed there.
+            writePng(root / "sprites/types" / (std::to_string(id) + ".png"), 16, 16,
+                     (static_cast<Uint32>(id * 10) << 24) | 0x0080FFu);
+        }
+        writeFile(root / "api/v2/version/1/index.json", namedJson(1, "red", "Red"));
+        writeFile(root / "api/v2/version/26/index.json", namedJson(26, "alpha-sapphire", "Alpha Sapphire"));
+        writeFile(root / "api/v2/pokedex/27/index.json", pokedexJson({809}));
+        writeFile(root / "api/v2/pokedex/28/index.json", pokedexJson({}));
+        writeFile(root / "api/v2/pokedex/29/index.json", pokedexJson({809}));
+    }
+};
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+inline std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline Outcome runDexbuild(const std::vector<std::string>& args, const fs::path& scratchDir) {
+    std::string cmd = shellQuote(DEXBUILD_PROGRAM);
+    for (const auto& a : args) cmd += " " + shellQuote(a);
+    fs::path out = scratchDir / "stdout.txt", err = scratchDir / "stderr.txt";
+    cmd += " > " + shellQuote(out.string()) + " 2> " + shellQuote(err.string());
+    Outcome r;
+    int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
+// Every file under `dir` with its contents, for before/after comparisons.
+inline std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(dir)) return files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = readFile(e.path());
+    return files;
+}
+
+}  // namespace fixture
