@@ -230,6 +230,7 @@ bool MusicSectionPlayer::ResumeInternal() {
         if (musicSources_[i]->clip) musicSources_[i]->unPause();
         if (transitionMusicSources_[i]->clip) transitionMusicSources_[i]->unPause();
     }
+    readPosition();
     if (requenstedTransition_) SetNextSection(*requenstedTransition_);
     if (requestedModeIndex_ >= 0) SetMode(requestedModeIndex_);
     return true;
@@ -377,6 +378,8 @@ void MusicSectionPlayer::SetHorizontalSequenceByIndex(std::int32_t index) {
             return;
         case Music::PlayState::Playing: break;
     }
+    // A request comes between frames: plan from the position that goes with the clock now.
+    readPosition();
     if (index != sectionIndex_) {
         switch (transitionState_) {
             case TState::Ready:
@@ -411,6 +414,7 @@ void MusicSectionPlayer::SetVerticalMixByIndex(std::int32_t index) {
         case Music::PlayState::Suspended: requestedModeIndex_ = index; return;
         case Music::PlayState::Playing: break;
     }
+    readPosition();
     if (index == modeIndex_ && modeTransitionState_ != MState::Fading) {
         requestedModeIndex_ = -1;
         if (modeTransitionState_ == MState::Sync) {
