@@ -79,7 +79,7 @@ Object* makeSpinner(Scene& scene, Object* parent, float cx, float cy) {
         dot->transform().sizeDelta = {14, 14};
         Color c = kHeader;
         c.a = 0.25f + 0.75f * static_cast<float>(kDots - i) / kDots;
-        addImage(dot, c, 7)->raycastTarget = false;
+        addImage(dot, c, 5)->raycastTarget = false;
     }
     auto* spin = spinner->addComponent<Spinner>();
     spin->radius = 28;
@@ -105,7 +105,7 @@ void setupOnlineScene(Scene& scene) {
     api->pokeName = addText(place(scene, "pokeName", canvas, 40, 175, 640, 70), "", 54, ui::TextAlign::Left,
                             Color::black(), true);
 
-    Object* sprite = place(scene, "pokeSprite", canvas, 40, 255, 320, 264);
+    Object* sprite = place(scene, "pokeSprite", canvas, 30, 250, 340, 290);
     api->pokeSprite = addImage(sprite, Color::white());
     api->pokeSprite->preserveAspect = true;
     api->pokeSprite->raycastTarget = false;
@@ -161,7 +161,7 @@ void setupOnlineScene(Scene& scene) {
     auto* next = makeButton(scene, "NextPokemon", canvas, 380, 1120, 300, 110, "Next >", 40);
     api->moveButtons = {previous, next};
 
-    api->loadingSpinner = makeSpinner(scene, canvas, 200, 387);
+    api->loadingSpinner = makeSpinner(scene, canvas, 640, 150);
 
     back->onClick.addListener([api] { api->ReturnToTitle(); });
     quit->onClick.addListener([api] { api->QuitApp(); });

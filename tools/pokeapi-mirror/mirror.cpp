@@ -82,7 +82,7 @@ bool isWithin(const fs::path& inner, const fs::path& outer) {
 std::string contentTypeOf(const fs::path& file) {
     auto ext = file.extension().string();
     if (ext == ".png") return "image/png";
-    if (ext == ".json") return "application/json";
+    if (ext == ".json") return "application/json; charset=utf-8";
     return "application/octet-stream";
 }
 
@@ -103,7 +103,12 @@ std::string reasonOf(int status) {
 
 Answer notFound() { return {}; }
 
-Answer json(std::string body) { return {200, "application/json", std::move(body)}; }
+// With a charset, as the service sends it; httplib then leaves the body uncompressed, which
+// on loopback is far quicker than its brotli pass.
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+constexpr const char* kTextType = "text/plain; charset=utf-8";
+
+Answer json(std::string body) { return {200, kJsonType, std::move(body)}; }
 
 bool matchesAny(const std::vector<std::string>& globs, const std::string& path) {
     return std::any_of(globs.begin(), globs.end(),
@@ -338,7 +343,7 @@ bool Server::start(std::string* error) {
         for (const auto& rule : options_.fail) {
             if (fnmatch(rule.glob.c_str(), req.path.c_str(), 0) != 0) continue;
             res.status = rule.status;
-            res.set_content(reasonOf(rule.status), "text/plain");
+            res.set_content(reasonOf(rule.status), kTextType);
             impl_->log(line + " " + std::to_string(rule.status) + " (failed on purpose)");
             return;
         }
@@ -351,7 +356,7 @@ bool Server::start(std::string* error) {
                    (garbage ? " (garbage on purpose)" : ""));
     });
     http.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (res.body.empty()) res.set_content(reasonOf(res.status), "text/plain");
+        if (res.body.empty()) res.set_content(reasonOf(res.status), kTextType);
         if (req.method != "GET") impl_->log(req.method + " " + req.target + " " + std::to_string(res.status));
     });
 

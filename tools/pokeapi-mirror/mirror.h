@@ -32,7 +32,7 @@ bool parseFailRule(const std::string& text, FailRule& out);
 // The answer to one GET, before any fault is applied.
 struct Answer {
     int status = 404;
-    std::string contentType = "text/plain";
+    std::string contentType = "text/plain; charset=utf-8";
     std::string body = "Not Found";
 };
 
