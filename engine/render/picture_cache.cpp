@@ -30,8 +30,11 @@ void PictureCache::clear() {
         if (e.texture) SDL_DestroyTexture(e.texture);
     for (auto& [id, e] : dissolves_)
         if (e.texture) SDL_DestroyTexture(e.texture);
+    for (auto& [id, e] : scaled_)
+        if (e.texture) SDL_DestroyTexture(e.texture);
     pictures_.clear();
     dissolves_.clear();
+    scaled_.clear();
 }
 
 SDL_Texture* PictureCache::texture(const Sprite& sprite) {
@@ -40,10 +43,63 @@ SDL_Texture* PictureCache::texture(const Sprite& sprite) {
     auto it = pictures_.find(p->id);
     if (it != pictures_.end()) return it->second.texture;
     PictureEntry e;
-    e.texture = SDL_CreateTextureFromSurface(renderer_, p->surface);
+    if (software_) {
+        SDL_Surface* argb = SDL_ConvertSurfaceFormat(p->surface, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (argb) {
+            e.texture = SDL_CreateTextureFromSurface(renderer_, argb);
+            SDL_FreeSurface(argb);
+        }
+    } else {
+        e.texture = SDL_CreateTextureFromSurface(renderer_, p->surface);
+    }
     if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
     e.picture = sprite.picture;
     return pictures_.emplace(p->id, e).first->second.texture;
+}
+
+SDL_Texture* PictureCache::scaled(const Sprite& sprite, const SDL_Rect& src, int w, int h, bool nearest) {
+    const PictureData* p = sprite.picture.get();
+    if (!p || !p->surface || !renderer_ || w <= 0 || h <= 0 || src.w <= 0 || src.h <= 0) return nullptr;
+    std::uint64_t key = p->id * 0x9E3779B97F4A7C15ull;
+    for (int v : {src.x, src.y, src.w, src.h, w, h, nearest ? 1 : 0}) key = (key ^ std::uint64_t(v)) * 0x100000001B3ull;
+    auto it = scaled_.find(key);
+    if (it != scaled_.end()) {
+        ScaledEntry& e = it->second;
+        if (e.picture == p->id && e.w == w && e.h == h && e.nearest == nearest && e.src.x == src.x &&
+            e.src.y == src.y && e.src.w == src.w && e.src.h == src.h) {
+            e.lastUsed = frame_;
+            return e.texture;
+        }
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        scaled_.erase(it);
+    }
+    SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Texture* tex = nullptr;
+    if (part && out) {
+        SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+        SDL_GetSurfaceBlendMode(p->surface, &mode);
+        SDL_SetSurfaceBlendMode(p->surface, SDL_BLENDMODE_NONE);  // copy the pixels as they are
+        SDL_Rect from = src;
+        SDL_BlitSurface(p->surface, &from, part, nullptr);
+        SDL_SetSurfaceBlendMode(p->surface, mode);
+        const int stretched = nearest ? SDL_SoftStretch(part, nullptr, out, nullptr)
+                                      : SDL_SoftStretchLinear(part, nullptr, out, nullptr);
+        if (stretched == 0) tex = SDL_CreateTextureFromSurface(renderer_, out);
+        if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    }
+    if (part) SDL_FreeSurface(part);
+    if (out) SDL_FreeSurface(out);
+    ScaledEntry e;
+    e.texture = tex;
+    e.lastUsed = frame_;
+    e.picture = p->id;
+    e.src = src;
+    e.w = w;
+    e.h = h;
+    e.nearest = nearest;
+    scaled_[key] = e;
+    return tex;
 }
 
 SDL_Texture* PictureCache::dissolved(const Sprite& sprite, float progress, Color edgeColor) {
@@ -92,6 +148,11 @@ SDL_Texture* PictureCache::dissolved(const Sprite& sprite, float progress, Color
         }
     }
     SDL_UnlockSurface(src);
+    if (software_)
+        if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(out, SDL_PIXELFORMAT_ARGB8888, 0)) {
+            SDL_FreeSurface(out);
+            out = argb;
+        }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, out);
     SDL_FreeSurface(out);
     if (tex) {
@@ -109,6 +170,14 @@ void PictureCache::endFrame() {
         if (it->second.picture.expired()) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = pictures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        if (frame_ - it->second.lastUsed > kUnusedFrames) {
+            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            it = scaled_.erase(it);
         } else {
             ++it;
         }

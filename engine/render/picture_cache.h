@@ -21,9 +21,17 @@ public:
     PictureCache(const PictureCache&) = delete;
     PictureCache& operator=(const PictureCache&) = delete;
 
-    void setRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
+    // software: the renderer draws into a surface; textures are kept in the format its
+    // fast blitters take.
+    void setRenderer(SDL_Renderer* renderer, bool software) {
+        renderer_ = renderer;
+        software_ = software;
+    }
     // The texture holding the sprite's picture (the sprite's rectangle is a part of it).
     SDL_Texture* texture(const Sprite& sprite);
+    // A texture of the part src of the sprite's picture, scaled to w x h pixels once: a
+    // software renderer blends an unscaled copy several times faster than a scaled one.
+    SDL_Texture* scaled(const Sprite& sprite, const SDL_Rect& src, int w, int h, bool nearest);
     // A texture of the sprite's rectangle alone, with the pixels whose noise lies below
     // progress cut away and a band of edgeColor along the cut.
     SDL_Texture* dissolved(const Sprite& sprite, float progress, Color edgeColor);
@@ -36,6 +44,14 @@ private:
         SDL_Texture* texture = nullptr;
         std::weak_ptr<PictureData> picture;
     };
+    struct ScaledEntry {
+        SDL_Texture* texture = nullptr;
+        long long lastUsed = 0;
+        unsigned long long picture = 0;
+        SDL_Rect src{};
+        int w = 0, h = 0;
+        bool nearest = false;
+    };
     struct DissolveEntry {
         SDL_Texture* texture = nullptr;
         long long lastUsed = 0;
@@ -43,6 +59,8 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unordered_map<unsigned long long, PictureEntry> pictures_;
     std::unordered_map<std::uint64_t, DissolveEntry> dissolves_;
+    std::unordered_map<std::uint64_t, ScaledEntry> scaled_;
+    bool software_ = false;
     long long frame_ = 0;
 };
 

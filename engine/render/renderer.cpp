@@ -161,7 +161,7 @@ struct Renderer::Impl {
         IMG_Init(IMG_INIT_PNG);
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         texts.setRenderer(renderer);
-        pictures.setRenderer(renderer);
+        pictures.setRenderer(renderer, surface != nullptr);
         makeShapes();
         return true;
     }
@@ -246,9 +246,53 @@ struct Renderer::Impl {
             copy(white, nullptr, r, m);
             return;
         }
-        SDL_SetRenderDrawColor(renderer, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
-        const SDL_FRect d = toPixels(r);
-        SDL_RenderFillRectF(renderer, &d);
+        fillPixels(toPixels(r), c);
+    }
+
+    // A rectangle of output pixels in a colour. SDL's software fill blends one pixel at
+    // a time through generic code; a blended fill of the headless surface is done here.
+    void fillPixels(const SDL_FRect& d, Color c) {
+        const Uint8 a = byte(c.a);
+        if (a == 0) return;
+        if (!surface || a == 255) {
+            setFillColor(c);
+            SDL_RenderFillRectF(renderer, &d);
+            return;
+        }
+        SDL_RenderFlush(renderer);  // what was drawn before lies below
+        int x0 = static_cast<int>(std::lround(d.x)), y0 = static_cast<int>(std::lround(d.y));
+        int x1 = static_cast<int>(std::lround(d.x + d.w)), y1 = static_cast<int>(std::lround(d.y + d.h));
+        if (clipSet) {
+            x0 = std::max(x0, currentClip.x);
+            y0 = std::max(y0, currentClip.y);
+            x1 = std::min(x1, currentClip.x + currentClip.w);
+            y1 = std::min(y1, currentClip.y + currentClip.h);
+        }
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, surface->w);
+        y1 = std::min(y1, surface->h);
+        const Uint32 inv = 255u - a;
+        const Uint32 sr = byte(c.r) * Uint32(a) + 128, sg = byte(c.g) * Uint32(a) + 128, sb = byte(c.b) * Uint32(a) + 128;
+        auto div255 = [](Uint32 v) { return (v + (v >> 8)) >> 8; };
+        for (int y = y0; y < y1; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+            for (int x = x0; x < x1; ++x) {
+                const Uint32 p = row[x];
+                const Uint32 r = div255(((p >> 16) & 255u) * inv + sr);
+                const Uint32 g = div255(((p >> 8) & 255u) * inv + sg);
+                const Uint32 b = div255((p & 255u) * inv + sb);
+                const Uint32 al = a + div255((p >> 24) * inv + 128);
+                row[x] = (al << 24) | (r << 16) | (g << 8) | b;
+            }
+        }
+    }
+
+    // Opaque fills skip blending: a plain copy is many times faster in software.
+    void setFillColor(Color c) {
+        const Uint8 a = byte(c.a);
+        SDL_SetRenderDrawBlendMode(renderer, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer, byte(c.r), byte(c.g), byte(c.b), a);
     }
 
     void fillRounded(const Rect& r, float radius, Color c) {
@@ -257,11 +301,9 @@ struct Renderer::Impl {
             fillRect(r, c, {});
             return;
         }
-        SDL_SetRenderDrawColor(renderer, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
-        const SDL_FRect pieces[3] = {toPixels({r.x + radius, r.y, r.w - 2 * radius, r.h}),
-                                     toPixels({r.x, r.y + radius, radius, r.h - 2 * radius}),
-                                     toPixels({r.x + r.w - radius, r.y + radius, radius, r.h - 2 * radius})};
-        SDL_RenderFillRectsF(renderer, pieces, 3);
+        fillPixels(toPixels({r.x + radius, r.y, r.w - 2 * radius, r.h}), c);
+        fillPixels(toPixels({r.x, r.y + radius, radius, r.h - 2 * radius}), c);
+        fillPixels(toPixels({r.x + r.w - radius, r.y + radius, radius, r.h - 2 * radius}), c);
         SDL_SetTextureColorMod(circle, byte(c.r), byte(c.g), byte(c.b));
         SDL_SetTextureAlphaMod(circle, byte(c.a));
         const int half = kCircleSize / 2;
@@ -310,6 +352,22 @@ struct Renderer::Impl {
             r.w *= fill;
             src.w = std::max(1, static_cast<int>(std::lround(src.w * fill)));
         }
+        if (surface && progress <= 0 && !m.turned) {
+            // Headless: scale once, then blend unscaled copies.
+            const SDL_FRect d = toPixels(r);
+            const int x0 = static_cast<int>(std::lround(d.x)), y0 = static_cast<int>(std::lround(d.y));
+            const int w = static_cast<int>(std::lround(d.x + d.w)) - x0, h = static_cast<int>(std::lround(d.y + d.h)) - y0;
+            if (w <= 0 || h <= 0) return;
+            if ((w != src.w || h != src.h) && w <= kCanvasW * 2 && h <= kCanvasH * 2)
+                if (SDL_Texture* once = pictures.scaled(*sprite, src, w, h, sprite->pixelArt)) {
+                    SDL_SetTextureColorMod(once, byte(c.r), byte(c.g), byte(c.b));
+                    SDL_SetTextureAlphaMod(once, byte(c.a));
+                    const SDL_Rect dst{x0, y0, w, h};
+                    SDL_RenderCopy(renderer, once, nullptr, &dst);
+                    ++stats.images;
+                    return;
+                }
+        }
         SDL_SetTextureScaleMode(tex, sprite->pixelArt ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_SetTextureColorMod(tex, byte(c.r), byte(c.g), byte(c.b));
         SDL_SetTextureAlphaMod(tex, byte(c.a));
@@ -326,7 +384,8 @@ struct Renderer::Impl {
         if (pixelSize < 1) return;
         const int wrap = text.wrap ? std::max(1, static_cast<int>(rect.w * map.scale)) : 0;
         const TextHAlign h = hAlignOf(text.alignment);
-        const TextTexture t = texts.get(text.text, pixelSize, text.bold, wrap, h);
+        const std::uint32_t rgb = (std::uint32_t(byte(c.r)) << 16) | (std::uint32_t(byte(c.g)) << 8) | byte(c.b);
+        const TextTexture t = texts.get(text.text, pixelSize, text.bold, wrap, h, rgb);
         if (!t.texture) return;
         const float w = t.w / map.scale, hgt = t.h / map.scale;
         float x = rect.x, y = rect.y;
@@ -335,7 +394,6 @@ struct Renderer::Impl {
         const int v = vAlignOf(text.alignment);
         if (v == 1) y += (rect.h - hgt) / 2;
         if (v == 2) y += rect.h - hgt;
-        SDL_SetTextureColorMod(t.texture, byte(c.r), byte(c.g), byte(c.b));
         SDL_SetTextureAlphaMod(t.texture, byte(c.a));
         copy(t.texture, nullptr, {x, y, w, hgt}, m);
         ++stats.texts;
@@ -417,7 +475,8 @@ Renderer::~Renderer() = default;
 
 std::unique_ptr<Renderer> Renderer::createHeadless() {
     auto impl = std::make_unique<Impl>();
-    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, SDL_PIXELFORMAT_RGBA32);
+    // ARGB8888: the format SDL's software blitters and fills have their fast paths for.
+    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, kCanvasW, kCanvasH, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!impl->surface) {
         log::error(std::string("Cannot make the drawing surface: ") + SDL_GetError());
         return nullptr;

@@ -20,8 +20,10 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
     return h;
 }
 
-std::uint64_t keyOf(std::string_view text, int pixelSize, bool bold, int wrapPixels, TextHAlign align) {
+std::uint64_t keyOf(std::string_view text, int pixelSize, bool bold, int wrapPixels, TextHAlign align,
+                    std::uint32_t rgb) {
     std::uint64_t h = std::hash<std::string_view>{}(text);
+    h = mix(h, rgb);
     h = mix(h, static_cast<std::uint64_t>(pixelSize));
     h = mix(h, static_cast<std::uint64_t>(wrapPixels));
     h = mix(h, (bold ? 4u : 0u) | static_cast<std::uint64_t>(align));
@@ -57,16 +59,17 @@ TTF_Font* TextCache::font(int pixelSize, bool bold) {
     return fonts_[key] = f;
 }
 
-TextTexture TextCache::get(std::string_view text, int pixelSize, bool bold, int wrapPixels, TextHAlign align) {
+TextTexture TextCache::get(std::string_view text, int pixelSize, bool bold, int wrapPixels, TextHAlign align,
+                           std::uint32_t rgb) {
     if (text.empty() || pixelSize <= 0 || !renderer_) return {};
     pixelSize = std::min(pixelSize, kMaxPixelSize);
     wrapPixels = std::max(wrapPixels, 0);
-    const std::uint64_t key = keyOf(text, pixelSize, bold, wrapPixels, align);
+    const std::uint64_t key = keyOf(text, pixelSize, bold, wrapPixels, align, rgb);
     auto it = entries_.find(key);
     if (it != entries_.end()) {
         Entry& e = it->second;
         if (e.pixelSize == pixelSize && e.wrapPixels == wrapPixels && e.bold == bold && e.align == align &&
-            e.text == text) {
+            e.rgb == rgb && e.text == text) {
             e.lastUsed = frame_;
             return e.tex;
         }
@@ -81,14 +84,16 @@ TextTexture TextCache::get(std::string_view text, int pixelSize, bool bold, int 
     e.wrapPixels = wrapPixels;
     e.bold = bold;
     e.align = align;
+    e.rgb = rgb;
     e.lastUsed = frame_;
     ++renders_;
     if (TTF_Font* f = font(pixelSize, bold)) {
         TTF_SetFontWrappedAlign(f, align == TextHAlign::Left     ? TTF_WRAPPED_ALIGN_LEFT
                                    : align == TextHAlign::Center ? TTF_WRAPPED_ALIGN_CENTER
                                                                  : TTF_WRAPPED_ALIGN_RIGHT);
-        const SDL_Color white{255, 255, 255, 255};
-        SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, e.text.c_str(), white, static_cast<Uint32>(wrapPixels));
+        // Drawn in its colour: a colour modulation would take SDL's slow blitters.
+        const SDL_Color color{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), 255};
+        SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, e.text.c_str(), color, static_cast<Uint32>(wrapPixels));
         if (s) {
             e.tex.texture = SDL_CreateTextureFromSurface(renderer_, s);
             e.tex.w = s->w;

@@ -25,10 +25,11 @@ public:
     TextCache& operator=(const TextCache&) = delete;
 
     void setRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
-    // The texture of a text at a pixel size, white (tinted by the caller), wrapped at
-    // wrapPixels (0: only at line breaks), lines aligned as asked. Empty on failure.
-    // A hit allocates nothing.
-    TextTexture get(std::string_view text, int pixelSize, bool bold, int wrapPixels, TextHAlign align);
+    // The texture of a text at a pixel size in an opaque colour (0xRRGGBB; the caller
+    // fades it with an alpha modulation), wrapped at wrapPixels (0: only at line breaks),
+    // lines aligned as asked. Empty on failure. A hit allocates nothing.
+    TextTexture get(std::string_view text, int pixelSize, bool bold, int wrapPixels, TextHAlign align,
+                    std::uint32_t rgb);
     // Ends a frame: entries not used for a while are freed.
     void endFrame();
     void clear();
@@ -42,6 +43,7 @@ private:
         int wrapPixels = 0;
         bool bold = false;
         TextHAlign align = TextHAlign::Left;
+        std::uint32_t rgb = 0;
         TextTexture tex;
         long long lastUsed = 0;
     };

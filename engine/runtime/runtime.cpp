@@ -249,12 +249,17 @@ public:
     }
 
 private:
-    bool screenshot(const std::string& file) { return renderer_ && renderer_->saveScreenshot(file); }
+    // Headless frames are drawn when someone looks: a screenshot draws the current frame.
+    bool screenshot(const std::string& file) {
+        if (!renderer_) return false;
+        if (opt_.headless) renderer_->drawFrame();
+        return renderer_->saveScreenshot(file);
+    }
 
     void frame(float dt) {
         World::frame(dt);
         advanceAudio(offlineAudio_, dt);
-        renderer_->drawFrame();
+        if (!opt_.headless) renderer_->drawFrame();
     }
 
     // Runs the script to its end (or a quit), then --seconds more.

@@ -413,16 +413,27 @@ TEST_F(RenderTest, TextTexturesAreReusedAndFreedWhenUnused) {
     });
     renderer_->drawFrame();
     EXPECT_EQ(renderer_->lastFrame().textRenders, 1);
-    // A colour change is a tint of the same texture.
-    label->color = {1, 0, 0, 1};
     renderer_->drawFrame();
     EXPECT_EQ(renderer_->lastFrame().textRenders, 0);
+    // A fade reuses the texture; another colour or text is another one.
+    label->color = {1, 1, 1, 0.5f};
+    renderer_->drawFrame();
+    EXPECT_EQ(renderer_->lastFrame().textRenders, 0);
+    label->color = {1, 0, 0, 1};
+    renderer_->drawFrame();
+    EXPECT_EQ(renderer_->lastFrame().textRenders, 1);
     label->text = "Raichu";
     renderer_->drawFrame();
     EXPECT_EQ(renderer_->lastFrame().textRenders, 1);
-    EXPECT_EQ(renderer_->lastFrame().textCacheSize, 2);
+    EXPECT_EQ(renderer_->lastFrame().textCacheSize, 3);
     for (int i = 0; i < 200; ++i) renderer_->drawFrame();
     EXPECT_EQ(renderer_->lastFrame().textCacheSize, 1);
+    auto shot = draw();
+    EXPECT_GT(shot->countUnlike(0, 0, 720, 100, kBlack), 50);
+    int notRed = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 720; ++x) notRed += shot->at(x, y).g > 10 || shot->at(x, y).b > 10;
+    EXPECT_EQ(notRed, 0) << "the ink is red";
 }
 
 TEST(CanvasMappingTest, LetterboxesAndMapsBothWays) {
