@@ -257,7 +257,14 @@ ScriptRunner::Status ScriptRunner::beforeFrame(float dt) {
             case Command::Kind::Tap:
             case Command::Kind::Scroll: {
                 Object* target = findTarget(c.target);
-                if (!target) return fail(c, "no object matches " + c.target.value);
+                if (!target) {
+                    switch (c.target.kind) {
+                        case Selector::Kind::Name: return fail(c, "no active object is named " + c.target.value);
+                        case Selector::Kind::Text: return fail(c, "no active object shows the text " + c.target.value);
+                        case Selector::Kind::Path: return fail(c, "no object at the path " + c.target.value);
+                    }
+                    return fail(c, "no such object");
+                }
                 if (!target->activeInHierarchy()) return fail(c, "the object " + pathOf(*target) + " is inactive");
                 const Vec2 centre = target->worldRect().center();
                 if (c.kind == Command::Kind::Tap)
