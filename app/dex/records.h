@@ -12,37 +12,40 @@
 // files. dexbuild writes those files with these types and the app reads them back with them.
 namespace app {
 
-using engine::json::field;
-
 struct AbilityData {
     std::string n;
     int id = 0;
     bool isH = false;
     static constexpr auto fields() {
-        return std::make_tuple(field("n", &AbilityData::n), field("id", &AbilityData::id), field("isH", &AbilityData::isH));
+        return std::make_tuple(engine::json::field("n", &AbilityData::n), engine::json::field("id", &AbilityData::id),
+                               engine::json::field("isH", &AbilityData::isH));
     }
 };
 
 struct StatsData {
     int bs = 0;
-    static constexpr auto fields() { return std::make_tuple(field("bs", &StatsData::bs)); }
+    static constexpr auto fields() { return std::make_tuple(engine::json::field("bs", &StatsData::bs)); }
 };
 
 struct TypeData {
     std::string n;
-    static constexpr auto fields() { return std::make_tuple(field("n", &TypeData::n)); }
+    static constexpr auto fields() { return std::make_tuple(engine::json::field("n", &TypeData::n)); }
 };
 
 struct FlavorText {
     std::string v;  // game version label
     std::string e;  // the text, line and form feeds as the source has them
-    static constexpr auto fields() { return std::make_tuple(field("v", &FlavorText::v), field("e", &FlavorText::e)); }
+    static constexpr auto fields() {
+        return std::make_tuple(engine::json::field("v", &FlavorText::v), engine::json::field("e", &FlavorText::e));
+    }
 };
 
 struct Forms {
     int id = 0;
     std::string n;
-    static constexpr auto fields() { return std::make_tuple(field("id", &Forms::id), field("n", &Forms::n)); }
+    static constexpr auto fields() {
+        return std::make_tuple(engine::json::field("id", &Forms::id), engine::json::field("n", &Forms::n));
+    }
 };
 
 struct PokeSpecieData {
@@ -51,8 +54,10 @@ struct PokeSpecieData {
     std::string Gen;
     std::string G;
     static constexpr auto fields() {
-        return std::make_tuple(field("FTE", &PokeSpecieData::FTE), field("varieties", &PokeSpecieData::varieties),
-                               field("Gen", &PokeSpecieData::Gen), field("G", &PokeSpecieData::G));
+        return std::make_tuple(engine::json::field("FTE", &PokeSpecieData::FTE),
+                               engine::json::field("varieties", &PokeSpecieData::varieties),
+                               engine::json::field("Gen", &PokeSpecieData::Gen),
+                               engine::json::field("G", &PokeSpecieData::G));
     }
 };
 
@@ -64,9 +69,10 @@ struct PokemonData {
     std::vector<TypeData> T;
     PokeSpecieData info;
     static constexpr auto fields() {
-        return std::make_tuple(field("id", &PokemonData::id), field("N", &PokemonData::N), field("Ab", &PokemonData::Ab),
-                               field("St", &PokemonData::St), field("T", &PokemonData::T),
-                               field("info", &PokemonData::info));
+        return std::make_tuple(engine::json::field("id", &PokemonData::id), engine::json::field("N", &PokemonData::N),
+                               engine::json::field("Ab", &PokemonData::Ab), engine::json::field("St", &PokemonData::St),
+                               engine::json::field("T", &PokemonData::T),
+                               engine::json::field("info", &PokemonData::info));
     }
 };
 
@@ -78,23 +84,26 @@ struct GalarPokemon {
     std::vector<std::string> types;
     std::string description;
     static constexpr auto fields() {
-        return std::make_tuple(field("id", &GalarPokemon::id), field("name", &GalarPokemon::name),
-                               field("base_stats", &GalarPokemon::base_stats),
-                               field("abilities", &GalarPokemon::abilities), field("types", &GalarPokemon::types),
-                               field("description", &GalarPokemon::description));
+        return std::make_tuple(engine::json::field("id", &GalarPokemon::id),
+                               engine::json::field("name", &GalarPokemon::name),
+                               engine::json::field("base_stats", &GalarPokemon::base_stats),
+                               engine::json::field("abilities", &GalarPokemon::abilities),
+                               engine::json::field("types", &GalarPokemon::types),
+                               engine::json::field("description", &GalarPokemon::description));
     }
 };
 
 struct GalarDex {
     std::vector<GalarPokemon> pokedex;
-    static constexpr auto fields() { return std::make_tuple(field("pokedex", &GalarDex::pokedex)); }
+    static constexpr auto fields() { return std::make_tuple(engine::json::field("pokedex", &GalarDex::pokedex)); }
 };
 
 struct AbEffectData {
     std::string effect;
     std::string short_effect;
     static constexpr auto fields() {
-        return std::make_tuple(field("effect", &AbEffectData::effect), field("short_effect", &AbEffectData::short_effect));
+        return std::make_tuple(engine::json::field("effect", &AbEffectData::effect),
+                               engine::json::field("short_effect", &AbEffectData::short_effect));
     }
 };
 
@@ -102,13 +111,14 @@ struct AbEffectInfo {
     int id = 0;
     AbEffectData effect_entries;
     static constexpr auto fields() {
-        return std::make_tuple(field("id", &AbEffectInfo::id), field("effect_entries", &AbEffectInfo::effect_entries));
+        return std::make_tuple(engine::json::field("id", &AbEffectInfo::id),
+                               engine::json::field("effect_entries", &AbEffectInfo::effect_entries));
     }
 };
 
 struct AbEffect {
     std::vector<AbEffectInfo> abilities;
-    static constexpr auto fields() { return std::make_tuple(field("abilities", &AbEffect::abilities)); }
+    static constexpr auto fields() { return std::make_tuple(engine::json::field("abilities", &AbEffect::abilities)); }
 };
 
 // The values are fixed: they index the type-icon sheet and order the type filter.
@@ -136,8 +146,8 @@ enum class TypeName {
 inline constexpr int typeNameCount = 18;
 
 inline constexpr std::array<std::string_view, typeNameCount> typeNames{
-    "bug",   "dark",  "dragon", "electric", "steel",  "fairy",  "fighting", "fire",    "flying",
-    "water", "ghost", "grass",  "ground",   "ice",    "normal", "poison",   "psychic", "rock",
+    "bug",   "dark",  "dragon", "electric", "steel", "fairy",  "fighting", "fire",    "flying",
+    "water", "ghost", "grass",  "ground",   "ice",   "normal", "poison",   "psychic", "rock",
 };
 
 // The name of a value ("" for a value outside the enumeration).

@@ -1,5 +1,3 @@
-#include "engine/json/json.h"
-
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -7,6 +5,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "engine/json/json.h"
 
 namespace fs = std::filesystem;
 

@@ -49,7 +49,9 @@ struct Access {
         store(it.it_, d);
         return it;
     }
-    static dom::object::iterator objectIt(const ObjectRange::iterator& it) { return load<dom::object::iterator>(it.it_); }
+    static dom::object::iterator objectIt(const ObjectRange::iterator& it) {
+        return load<dom::object::iterator>(it.it_);
+    }
     static ObjectRange::iterator objectIt(dom::object::iterator d) {
         ObjectRange::iterator it;
         store(it.it_, d);
@@ -131,8 +133,9 @@ std::int64_t Value::asInt64(std::int64_t def) const {
 
 int Value::asInt(int def) const {
     std::int64_t n = 0;
-    return detail::readInt(*this, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), n) ? static_cast<int>(n)
-                                                                                                     : def;
+    return detail::readInt(*this, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), n)
+               ? static_cast<int>(n)
+               : def;
 }
 
 double Value::asDouble(double def) const {
@@ -214,7 +217,8 @@ private:
     }
 
     void skipWs() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
+        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
+            ++pos_;
     }
     bool at(char c) const { return pos_ < s_.size() && s_[pos_] == c; }
 
@@ -256,8 +260,9 @@ private:
             for (;;) {
                 if (open.empty()) return true;
                 skipWs();
-                if (pos_ == s_.size()) return failed(open.back() == '{' ? "unexpected end of text, ',' or '}' was expected"
-                                                                        : "unexpected end of text, ',' or ']' was expected");
+                if (pos_ == s_.size())
+                    return failed(open.back() == '{' ? "unexpected end of text, ',' or '}' was expected"
+                                                     : "unexpected end of text, ',' or ']' was expected");
                 char d = s_[pos_];
                 char close = open.back() == '{' ? '}' : ']';
                 if (d == close) {
@@ -277,7 +282,8 @@ private:
     }
 
     bool memberKey() {
-        if (!at('"')) return failed(pos_ == s_.size() ? "unexpected end of text, a key was expected" : "a quoted key expected");
+        if (!at('"'))
+            return failed(pos_ == s_.size() ? "unexpected end of text, a key was expected" : "a quoted key expected");
         if (!string()) return false;
         skipWs();
         if (!at(':')) return failed("':' expected after the key");
@@ -444,7 +450,8 @@ private:
             if ((k & 0xC0) != 0x80) return failed("invalid UTF-8");
             cp = (cp << 6) | (k & 0x3F);
         }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
             return failed("invalid UTF-8");
         pos_ += len;
         return true;
@@ -537,8 +544,8 @@ const char* kindOf(const Value& v) {
 
 Error mismatch(const Path* p, const char* expected, const Value& got) {
     std::string key = pathText(p);
-    std::string message = (key.empty() ? std::string("value") : "\"" + key + "\"") + ": expected " + expected +
-                          ", got " + kindOf(got);
+    std::string message =
+        (key.empty() ? std::string("value") : "\"" + key + "\"") + ": expected " + expected + ", got " + kindOf(got);
     if (got.isNumber()) {
         char buf[32];
         auto r = got.isInteger() ? std::to_chars(buf, buf + sizeof buf, got.asInt64())
@@ -680,7 +687,8 @@ void Writer::writeString(std::string_view s) {
             ok = (b & 0xC0) == 0x80;
             cp = (cp << 6) | (b & 0x3F);
         }
-        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
             ok = false;
         if (ok) {
             out_.append(s.data() + i, len);

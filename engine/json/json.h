@@ -199,7 +199,9 @@ constexpr Field<T, M> field(std::string_view key, M T::*member) {
 }
 
 template <class T>
-concept Record = requires { T::fields(); };
+concept Record = requires {
+    T::fields();
+};
 
 template <class T>
 concept HasReadHook = requires(const Value& v, T& t) {
@@ -207,7 +209,9 @@ concept HasReadHook = requires(const Value& v, T& t) {
 };
 
 template <class T>
-concept HasWriteHook = requires(Writer& w, const T& t) { writeJson(w, t); };
+concept HasWriteHook = requires(Writer& w, const T& t) {
+    writeJson(w, t);
+};
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -240,7 +244,8 @@ constexpr std::int64_t lowest() {
 }
 template <class T>
 constexpr std::int64_t highest() {
-    if constexpr (!std::is_signed_v<T> && sizeof(T) >= sizeof(std::int64_t)) return std::numeric_limits<std::int64_t>::max();
+    if constexpr (!std::is_signed_v<T> && sizeof(T) >= sizeof(std::int64_t))
+        return std::numeric_limits<std::int64_t>::max();
     return static_cast<std::int64_t>(std::numeric_limits<T>::max());
 }
 
@@ -304,8 +309,7 @@ std::optional<Error> readAt(const Value& v, T& out, const Path* path) {
             return std::nullopt;
         } else if constexpr (std::is_integral_v<T>) {
             std::int64_t n = 0;
-            if (!readInt(v, lowest<T>(), highest<T>(), n))
-                return mismatch(path, "an integer in range", v);
+            if (!readInt(v, lowest<T>(), highest<T>(), n)) return mismatch(path, "an integer in range", v);
             out = static_cast<T>(n);
             return std::nullopt;
         } else if constexpr (std::is_floating_point_v<T>) {
@@ -341,11 +345,7 @@ void Writer::write(const T& v) {
         writeJson(*this, v);
     } else if constexpr (Record<T>) {
         beginObject();
-        std::apply(
-            [&](const auto&... f) {
-                ((key(f.key), write(v.*(f.member))), ...);
-            },
-            T::fields());
+        std::apply([&](const auto&... f) { ((key(f.key), write(v.*(f.member))), ...); }, T::fields());
         endObject();
     } else if constexpr (IsVector<T>::value) {
         beginArray();
@@ -356,8 +356,8 @@ void Writer::write(const T& v) {
             write(*v);
         else
             null();
-    } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string> ||
-                         std::is_floating_point_v<T> || std::is_convertible_v<const T&, std::string_view>) {
+    } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string> || std::is_floating_point_v<T> ||
+                         std::is_convertible_v<const T&, std::string_view>) {
         value(v);
     } else if constexpr (std::is_integral_v<T>) {
         value(static_cast<std::int64_t>(v));

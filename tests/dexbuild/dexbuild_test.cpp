@@ -154,9 +154,9 @@ TEST(Dexbuild, WritesEveryFieldOfTheSmallTree) {
     EXPECT_EQ(overgrow.effect_entries.short_effect, "Grass 1.5x.");
 
     // Pictures: every name the app asks for, each the picture of its own pokemon.
-    EXPECT_EQ(spriteFiles(out), (std::set<std::string>{"bulbasaur.png", "ivysaur.png", "venusaur.png",
-                                                       "venusaur-standard.png", "venusaur-mega.png",
-                                                       "venusaur-gmax.png", "mr. rime.png", "sirfetch'd.png"}));
+    EXPECT_EQ(spriteFiles(out),
+              (std::set<std::string>{"bulbasaur.png", "ivysaur.png", "venusaur.png", "venusaur-standard.png",
+                                     "venusaur-mega.png", "venusaur-gmax.png", "mr. rime.png", "sirfetch'd.png"}));
     EXPECT_EQ(readFile(out / "Sprites/venusaur-gmax.png"), readFile(tree.root / "sprites/pokemon/10195.png"));
     EXPECT_EQ(readFile(out / "Sprites/venusaur.png"), readFile(tree.root / "sprites/pokemon/3.png"));
     EXPECT_EQ(readFile(out / "Sprites/mr. rime.png"), readFile(tree.root / "sprites/pokemon/808.png"));
@@ -167,16 +167,17 @@ TEST(Dexbuild, WritesEveryFieldOfTheSmallTree) {
     const auto& sheet = engine::resources::loadSheet("Type/PokeTypes");
     ASSERT_EQ(sheet.size(), 18u);
     const std::map<std::string, int> typeIds = {
-        {"normal", 1}, {"fighting", 2}, {"flying", 3}, {"poison", 4},    {"ground", 5},   {"rock", 6},
-        {"bug", 7},    {"ghost", 8},    {"steel", 9},  {"fire", 10},     {"water", 11},   {"grass", 12},
-        {"electric", 13}, {"psychic", 14}, {"ice", 15}, {"dragon", 16}, {"dark", 17}, {"fairy", 18}};
+        {"normal", 1},    {"fighting", 2}, {"flying", 3}, {"poison", 4},  {"ground", 5}, {"rock", 6},
+        {"bug", 7},       {"ghost", 8},    {"steel", 9},  {"fire", 10},   {"water", 11}, {"grass", 12},
+        {"electric", 13}, {"psychic", 14}, {"ice", 15},   {"dragon", 16}, {"dark", 17},  {"fairy", 18}};
     for (int t = 0; t < app::typeNameCount; ++t) {
         const auto& s = *sheet[t];
         EXPECT_EQ(s.name, app::typeNames[t]);
         EXPECT_EQ(s.w, 64);
         EXPECT_EQ(s.h, 64);
         Uint32 centre = pixelAt(out / "Type/PokeTypes.png", s.x + s.w / 2, s.y + s.h / 2);
-        EXPECT_EQ(centre >> 24, static_cast<Uint32>(typeIds.at(std::string(app::typeNames[t])) * 10)) << app::typeNames[t];
+        EXPECT_EQ(centre >> 24, static_cast<Uint32>(typeIds.at(std::string(app::typeNames[t])) * 10))
+            << app::typeNames[t];
         EXPECT_EQ(centre & 0xFF, 0xFFu);
     }
 }
@@ -188,8 +189,10 @@ TEST(Dexbuild, ReplacesOnlyItsOwnFoldersAndSkipsWorkWhileUpToDate) {
     path out = dir / "out";
     writeFile(out / "Music/title.ogg", "music");
     writeFile(out / "Sprites/stale.png", "old");
+    writeFile(dir / ".out.dexbuild-999999999/Data/AbData.json", "left by a killed run");
     path stamp = dir / "stamp";
-    const std::vector<std::string> args = {"--source", tree.root.string(), "--out", out.string(), "--stamp", stamp.string()};
+    const std::vector<std::string> args = {"--source",   tree.root.string(), "--out",
+                                           out.string(), "--stamp",          stamp.string()};
 
     Outcome first = runDexbuild(args, dir);
     ASSERT_EQ(first.status, 0) << first.err;
@@ -229,8 +232,7 @@ TEST(Dexbuild, BadSourceFileFailsWithOneLineAndLeavesOutUntouched) {
         {"truncated",
          [](Tree& t) { writeFile(t.root / "api/v2/pokemon/2/index.json", monsterJson(t.monsters[1]).substr(0, 40)); },
          "api/v2/pokemon/2/index.json: malformed JSON at byte 40"},
-        {"missing",
-         [](Tree& t) { fs::remove(t.root / "api/v2/pokemon-species/3/index.json"); },
+        {"missing", [](Tree& t) { fs::remove(t.root / "api/v2/pokemon-species/3/index.json"); },
          "api/v2/pokemon-species/3/index.json: missing"},
         {"wrong kind",
          [](Tree& t) {
@@ -348,8 +350,8 @@ TEST(Dexbuild, FromAnAddressEqualsFromTheFolderAndTheCacheSavesRequests) {
     ASSERT_EQ(folder.status, 0) << folder.err;
 
     TreeServer server(tree.root);
-    const std::vector<std::string> args = {"--source", server.base() + "/", "--out", (dir / "from-address").string(),
-                                           "--cache", (dir / "cache").string()};
+    const std::vector<std::string> args = {
+        "--source", server.base() + "/", "--out", (dir / "from-address").string(), "--cache", (dir / "cache").string()};
     Outcome first = runDexbuild(args, dir);
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(snapshot(dir / "from-address"), snapshot(dir / "from-folder"));
@@ -392,8 +394,8 @@ TEST(Dexbuild, FailedOrGarbledAnswerNamesTheAddress) {
         TreeServer server(tree.root);
         server.fault = c.fault;
         path out = dir / "out";
-        const std::vector<std::string> args = {"--source", server.base(), "--out", out.string(), "--cache",
-                                               (dir / "cache").string()};
+        const std::vector<std::string> args = {"--source",   server.base(), "--out",
+                                               out.string(), "--cache",     (dir / "cache").string()};
         Outcome r = runDexbuild(args, dir);
         EXPECT_NE(r.status, 0);
         EXPECT_EQ(countOf(r.err, "dexbuild: error: "), 1) << r.err;

@@ -70,14 +70,15 @@ struct Mon {
     std::string species;
     int speciesId;
     std::vector<Ability> abilities;
-    std::vector<int> stats;                                  // hp .. speed
-    std::vector<std::pair<std::string, int>> types;          // name, type id; in slot order
+    std::vector<int> stats;                          // hp .. speed
+    std::vector<std::pair<std::string, int>> types;  // name, type id; in slot order
 };
 
 inline std::string monsterJson(const Mon& m) {
     static const char* statNames[] = {"hp", "attack", "defense", "special-attack", "special-defense", "speed"};
-    std::string s = "{\"id\": " + std::to_string(m.id) + ", \"name\": \"" + m.name + "\", \"order\": 1, \"species\": " +
-                    ref(m.species, "pokemon-species", m.speciesId) + ", \"abilities\": [";
+    std::string s = "{\"id\": " + std::to_string(m.id) + ", \"name\": \"" + m.name +
+                    "\", \"order\": 1, \"species\": " + ref(m.species, "pokemon-species", m.speciesId) +
+                    ", \"abilities\": [";
     for (std::size_t i = 0; i < m.abilities.size(); ++i) {
         const auto& a = m.abilities[i];
         s += (i ? ", " : "") + std::string("{\"ability\": ") + ref(a.name, "ability", a.id) +
@@ -85,12 +86,12 @@ inline std::string monsterJson(const Mon& m) {
     }
     s += "], \"stats\": [";
     for (std::size_t i = 0; i < m.stats.size(); ++i)
-        s += (i ? ", " : "") + std::string("{\"base_stat\": ") + std::to_string(m.stats[i]) + ", \"effort\": 0, \"stat\": " +
-             ref(statNames[i], "stat", static_cast<int>(i) + 1) + "}";
+        s += (i ? ", " : "") + std::string("{\"base_stat\": ") + std::to_string(m.stats[i]) +
+             ", \"effort\": 0, \"stat\": " + ref(statNames[i], "stat", static_cast<int>(i) + 1) + "}";
     s += "], \"types\": [";
     for (std::size_t i = 0; i < m.types.size(); ++i)
-        s += (i ? ", " : "") + std::string("{\"slot\": ") + std::to_string(i + 1) + ", \"type\": " +
-             ref(m.types[i].first, "type", m.types[i].second) + "}";
+        s += (i ? ", " : "") + std::string("{\"slot\": ") + std::to_string(i + 1) +
+             ", \"type\": " + ref(m.types[i].first, "type", m.types[i].second) + "}";
     s += "], \"sprites\": {\"front_default\": \"/sprites/pokemon/" + std::to_string(m.id) + ".png\"}}";
     return s;
 }
@@ -118,8 +119,9 @@ inline std::string speciesJson(const Spec& s) {
                     "}, {\"genus\": \"" + s.genus + "\", \"language\": " + en() + "}], \"flavor_text_entries\": [";
     for (std::size_t i = 0; i < s.texts.size(); ++i) {
         const auto& t = s.texts[i];
-        j += (i ? ", " : "") + std::string("{\"flavor_text\": \"") + t.text + "\", \"language\": " +
-             (t.language == "en" ? en() : fr()) + ", \"version\": " + ref(t.version, "version", t.versionId) + "}";
+        j += (i ? ", " : "") + std::string("{\"flavor_text\": \"") + t.text +
+             "\", \"language\": " + (t.language == "en" ? en() : fr()) +
+             ", \"version\": " + ref(t.version, "version", t.versionId) + "}";
     }
     j += "], \"varieties\": [";
     for (std::size_t i = 0; i < s.varieties.size(); ++i)
@@ -130,7 +132,8 @@ inline std::string speciesJson(const Spec& s) {
 }
 
 inline std::string listJson(const std::string& kind, const std::vector<std::pair<std::string, int>>& entries) {
-    std::string j = "{\"count\": " + std::to_string(entries.size()) + ", \"next\": null, \"previous\": null, \"results\": [";
+    std::string j =
+        "{\"count\": " + std::to_string(entries.size()) + ", \"next\": null, \"previous\": null, \"results\": [";
     for (std::size_t i = 0; i < entries.size(); ++i)
         j += (i ? ", " : "") + ref(entries[i].first, kind, entries[i].second);
     return j + "]}";
@@ -144,11 +147,13 @@ inline std::string namedJson(int id, const std::string& name, const std::string&
 // An ability; without `effect` it has only a French effect entry.
 inline std::string abilityJson(int id, const std::string& name, const std::string& english, const std::string& effect,
                                const std::string& shortEffect) {
-    std::string j = "{\"id\": " + std::to_string(id) + ", \"name\": \"" + name +
-                    "\", \"is_main_series\": true, \"names\": [{\"language\": " + en() + ", \"name\": \"" + english +
-                    "\"}], \"effect_entries\": [{\"effect\": \"Effet\", \"short_effect\": \"Court\", \"language\": " + fr() + "}";
+    std::string j =
+        "{\"id\": " + std::to_string(id) + ", \"name\": \"" + name +
+        "\", \"is_main_series\": true, \"names\": [{\"language\": " + en() + ", \"name\": \"" + english +
+        "\"}], \"effect_entries\": [{\"effect\": \"Effet\", \"short_effect\": \"Court\", \"language\": " + fr() + "}";
     if (!effect.empty())
-        j += ", {\"effect\": \"" + effect + "\", \"short_effect\": \"" + shortEffect + "\", \"language\": " + en() + "}";
+        j +=
+            ", {\"effect\": \"" + effect + "\", \"short_effect\": \"" + shortEffect + "\", \"language\": " + en() + "}";
     return j + "]}";
 }
 
@@ -175,33 +180,77 @@ struct Tree {
 
     explicit Tree(fs::path r) : root(std::move(r)) {
         monsters = {
-            {1, "bulbasaur", "bulbasaur", 1, {{"chlorophyll", 34, true, 3}, {"overgrow", 65, false, 1}},
-             {45, 49, 49, 65, 65, 45}, {{"grass", 12}, {"poison", 4}}},
+            {1,
+             "bulbasaur",
+             "bulbasaur",
+             1,
+             {{"chlorophyll", 34, true, 3}, {"overgrow", 65, false, 1}},
+             {45, 49, 49, 65, 65, 45},
+             {{"grass", 12}, {"poison", 4}}},
             {2, "ivysaur", "ivysaur", 2, {{"overgrow", 65, false, 1}}, {60, 62, 63, 80, 80, 60}, {{"grass", 12}}},
-            {3, "venusaur-standard", "venusaur", 3, {{"overgrow", 65, false, 1}}, {80, 82, 83, 100, 100, 80},
+            {3,
+             "venusaur-standard",
+             "venusaur",
+             3,
+             {{"overgrow", 65, false, 1}},
+             {80, 82, 83, 100, 100, 80},
              {{"grass", 12}, {"poison", 4}}},
-            {10001, "venusaur-mega", "venusaur", 3, {{"thick-fat", 47, false, 1}}, {80, 100, 123, 122, 120, 80},
+            {10001,
+             "venusaur-mega",
+             "venusaur",
+             3,
+             {{"thick-fat", 47, false, 1}},
+             {80, 100, 123, 122, 120, 80},
              {{"grass", 12}, {"poison", 4}}},
-            {808, "mr-rime", "mr-rime", 808, {{"tangled-feet", 77, false, 2}, {"ice-body", 115, true, 1}},
-             {80, 85, 75, 110, 100, 70}, {{"ice", 15}, {"psychic", 14}}},
-            {809, "sirfetchd", "sirfetchd", 809, {{"steadfast", 80, false, 1}}, {62, 135, 95, 68, 82, 65},
+            {808,
+             "mr-rime",
+             "mr-rime",
+             808,
+             {{"tangled-feet", 77, false, 2}, {"ice-body", 115, true, 1}},
+             {80, 85, 75, 110, 100, 70},
+             {{"ice", 15}, {"psychic", 14}}},
+            {809,
+             "sirfetchd",
+             "sirfetchd",
+             809,
+             {{"steadfast", 80, false, 1}},
+             {62, 135, 95, 68, 82, 65},
              {{"fighting", 2}}},
         };
         species = {
-            {1, "bulbasaur", "Bulbasaur", "Seed Pok\\u00e9mon", {{"en", "red", 1, "A strange seed."}}, {{"bulbasaur", 1}}},
-            {2, "ivysaur", "Ivysaur", "Seed Pok\\u00e9mon",
+            {1,
+             "bulbasaur",
+             "Bulbasaur",
+             "Seed Pok\\u00e9mon",
+             {{"en", "red", 1, "A strange seed."}},
+             {{"bulbasaur", 1}}},
+            {2,
+             "ivysaur",
+             "Ivysaur",
+             "Seed Pok\\u00e9mon",
              {{"fr", "red", 1, "Texte"},
               {"en", "red", 1, "When the bulb on\\nits back grows\\flarge, it appears."},
               {"fr", "alpha-sapphire", 26, "Autre"},
               {"en", "alpha-sapphire", 26, "Line one\\nline two."}},
              {{"ivysaur", 2}}},
-            {3, "venusaur", "Venusaur", "Seed Pok\\u00e9mon", {{"en", "red", 1, "Its plant blooms."}},
+            {3,
+             "venusaur",
+             "Venusaur",
+             "Seed Pok\\u00e9mon",
+             {{"en", "red", 1, "Its plant blooms."}},
              {{"venusaur-standard", 3}, {"venusaur-mega", 10001}, {"venusaur-gmax", 10195}}},
-            {808, "mr-rime", "Mr. Rime", "Comedian Pok\\u00e9mon",
-             {{"en", "shield", 34, "Shield text."}, {"en", "sword", 33, "Sword text.\\nSecond line."},
+            {808,
+             "mr-rime",
+             "Mr. Rime",
+             "Comedian Pok\\u00e9mon",
+             {{"en", "shield", 34, "Shield text."},
+              {"en", "sword", 33, "Sword text.\\nSecond line."},
               {"en", "ultra-sun", 29, "Later text."}},
              {{"mr-rime", 808}}},
-            {809, "sirfetchd", "Sirfetch'd", "Wild Duck Pok\\u00e9mon",
+            {809,
+             "sirfetchd",
+             "Sirfetch'd",
+             "Wild Duck Pok\\u00e9mon",
              {{"en", "x", 23, "X text."}, {"en", "y", 24, "Y text."}, {"fr", "sword", 33, "Texte d'epee."}},
              {{"sirfetchd", 809}}},
         };
@@ -219,23 +268,32 @@ struct Tree {
         for (const auto& s : species)
             writeFile(root / "api/v2/pokemon-species" / std::to_string(s.id) / "index.json", speciesJson(s));
 
-        writeFile(root / "api/v2/ability/index.json",
-                  listJson("ability", {{"stench", 1}, {"chlorophyll", 34}, {"thick-fat", 47}, {"overgrow", 65},
-                                       {"tangled-feet", 77}, {"steadfast", 80}, {"ice-body", 115}}));
-        writeFile(root / "api/v2/ability/1/index.json", abilityJson(1, "stench", "Stench", "May cause flinching.", "Flinch."));
+        writeFile(root / "api/v2/ability/index.json", listJson("ability", {{"stench", 1},
+                                                                           {"chlorophyll", 34},
+                                                                           {"thick-fat", 47},
+                                                                           {"overgrow", 65},
+                                                                           {"tangled-feet", 77},
+                                                                           {"steadfast", 80},
+                                                                           {"ice-body", 115}}));
+        writeFile(root / "api/v2/ability/1/index.json",
+                  abilityJson(1, "stench", "Stench", "May cause flinching.", "Flinch."));
         writeFile(root / "api/v2/ability/34/index.json", abilityJson(34, "chlorophyll", "Chlorophyll", "", ""));
-        writeFile(root / "api/v2/ability/47/index.json", abilityJson(47, "thick-fat", "Thick Fat", "Halves fire damage.", "Fire."));
-        writeFile(root / "api/v2/ability/65/index.json",
-                  abilityJson(65, "overgrow", "Overgrow", "Strengthens \\\"Grass\\\" moves.\\n\\nLong.", "Grass 1.5x."));
-        writeFile(root / "api/v2/ability/77/index.json", abilityJson(77, "tangled-feet", "Tangled Feet", "Evasion.", "Ev."));
+        writeFile(root / "api/v2/ability/47/index.json",
+                  abilityJson(47, "thick-fat", "Thick Fat", "Halves fire damage.", "Fire."));
+        writeFile(
+            root / "api/v2/ability/65/index.json",
+            abilityJson(65, "overgrow", "Overgrow", "Strengthens \\\"Grass\\\" moves.\\n\\nLong.", "Grass 1.5x."));
+        writeFile(root / "api/v2/ability/77/index.json",
+                  abilityJson(77, "tangled-feet", "Tangled Feet", "Evasion.", "Ev."));
         writeFile(root / "api/v2/ability/80/index.json", abilityJson(80, "steadfast", "Steadfast", "Speed.", "Sp."));
-        writeFile(root / "api/v2/ability/115/index.json", abilityJson(115, "ice-body", "Ice Body", "Heals in hail.", "Hail."));
+        writeFile(root / "api/v2/ability/115/index.json",
+                  abilityJson(115, "ice-body", "Ice Body", "Heals in hail.", "Hail."));
 
         // Type ids as the service numbers them.
         const std::vector<std::pair<std::string, int>> types = {
-            {"normal", 1}, {"fighting", 2}, {"flying", 3}, {"poison", 4}, {"ground", 5},  {"rock", 6},
-            {"bug", 7},    {"ghost", 8},    {"steel", 9},  {"fire", 10},  {"water", 11},  {"grass", 12},
-            {"electric", 13}, {"psychic", 14}, {"ice", 15}, {"dragon", 16}, {"dark", 17}, {"fairy", 18}};
+            {"normal", 1},    {"fighting", 2}, {"flying", 3}, {"poison", 4},  {"ground", 5}, {"rock", 6},
+            {"bug", 7},       {"ghost", 8},    {"steel", 9},  {"fire", 10},   {"water", 11}, {"grass", 12},
+            {"electric", 13}, {"psychic", 14}, {"ice", 15},   {"dragon", 16}, {"dark", 17},  {"fairy", 18}};
         writeFile(root / "api/v2/type/index.json", listJson("type", types));
         for (const auto& [name, id] : types) {
             std::string english = name;

@@ -1,5 +1,6 @@
-#include "fixture.h"
 #include "tools/pokeapi-mirror/mirror.h"
+
+#include "fixture.h"
 
 using namespace fixture;
 

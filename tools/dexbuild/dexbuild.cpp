@@ -1,5 +1,6 @@
 #include "tools/dexbuild/dexbuild.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,7 +47,9 @@ constexpr const char* ourFolders[] = {"Data", "Sprites", "Type"};
 
 const std::string wholeList = "?limit=100000&offset=0";
 
-std::string resource(std::string_view kind, int id) { return "api/v2/" + std::string(kind) + "/" + std::to_string(id) + "/"; }
+std::string resource(std::string_view kind, int id) {
+    return "api/v2/" + std::string(kind) + "/" + std::to_string(id) + "/";
+}
 
 std::string lowerAscii(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -97,6 +100,17 @@ bool upToDate(const Options& o) {
         if (!fs::exists(o.out / f, ec)) return false;
     if (isAddress(o.source)) return true;  // answers of a service carry no dates
     return newestIn(o.source) <= stampTime;
+}
+
+// Temporary folders left beside --out by runs that were killed before they could clean up.
+void removeAbandoned(const fs::path& dir, const std::string& prefix) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
+    }
 }
 
 class Build {
@@ -160,8 +174,8 @@ private:
             if (!f.ok) return error(source_->locate(paths[i]) + ": " + f.error);
             if (auto e = engine::json::parse(f.body, doc)) {
                 source_->discard(paths[i]);
-                return error(source_->locate(paths[i]) + ": malformed JSON at byte " + std::to_string(e->offset) + ": " +
-                             e->message);
+                return error(source_->locate(paths[i]) + ": malformed JSON at byte " + std::to_string(e->offset) +
+                             ": " + e->message);
             }
             if (Problem p = fn(i, doc.root())) {
                 source_->discard(paths[i]);
@@ -208,9 +222,12 @@ private:
 };
 
 bool Build::lists() {
-    const std::vector<std::string> paths = {"api/v2/pokemon/" + wholeList, "api/v2/ability/" + wholeList,
-                                            "api/v2/type/" + wholeList, resource("pokedex", galarPokedexes[0]),
-                                            resource("pokedex", galarPokedexes[1]), resource("pokedex", galarPokedexes[2])};
+    const std::vector<std::string> paths = {"api/v2/pokemon/" + wholeList,
+                                            "api/v2/ability/" + wholeList,
+                                            "api/v2/type/" + wholeList,
+                                            resource("pokedex", galarPokedexes[0]),
+                                            resource("pokedex", galarPokedexes[1]),
+                                            resource("pokedex", galarPokedexes[2])};
     std::vector<ListEntry> monsterList;
     std::vector<int> galarSpecies[3];
     bool ok = jsonStage("lists", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
@@ -230,10 +247,12 @@ bool Build::lists() {
         if (id >= firstForm && id <= lastForm) formIds_.push_back(id);
     }
     const std::string list = source_->locate(paths[0]);
-    if (nationalIds_.empty()) error(list + ": lists no national monster (numbers 1 to " + std::to_string(lastNational) + ")");
+    if (nationalIds_.empty())
+        error(list + ": lists no national monster (numbers 1 to " + std::to_string(lastNational) + ")");
     for (std::size_t k = 0; k < nationalIds_.size(); ++k) {
         if (nationalIds_[k] != static_cast<int>(k) + 1) {
-            error(list + ": national number " + std::to_string(k + 1) + " is missing; the numbers must run from 1 without a gap");
+            error(list + ": national number " + std::to_string(k + 1) +
+                  " is missing; the numbers must run from 1 without a gap");
             break;
         }
     }
@@ -243,7 +262,8 @@ bool Build::lists() {
     for (int id = firstRegional; id <= lastGalar; ++id) regionalIds_.push_back(id);
 
     for (int t = 0; t < app::typeNameCount; ++t) {
-        auto it = std::find_if(typeList_.begin(), typeList_.end(), [&](auto& e) { return e.name == app::typeNames[t]; });
+        auto it =
+            std::find_if(typeList_.begin(), typeList_.end(), [&](auto& e) { return e.name == app::typeNames[t]; });
         if (it == typeList_.end())
             error(source_->locate(paths[2]) + ": has no type " + inQuotes(app::typeNames[t]));
         else
@@ -264,8 +284,10 @@ bool Build::species() {
         return std::nullopt;
     });
     if (!ok) return false;
-    nationalSpecies_.assign(std::make_move_iterator(all.begin()), std::make_move_iterator(all.begin() + nationalIds_.size()));
-    regionalSpecies_.assign(std::make_move_iterator(all.begin() + nationalIds_.size()), std::make_move_iterator(all.end()));
+    nationalSpecies_.assign(std::make_move_iterator(all.begin()),
+                            std::make_move_iterator(all.begin() + nationalIds_.size()));
+    regionalSpecies_.assign(std::make_move_iterator(all.begin() + nationalIds_.size()),
+                            std::make_move_iterator(all.end()));
     return true;
 }
 
@@ -278,7 +300,8 @@ bool Build::monsters() {
     std::vector<Monster> all(paths.size());
     bool ok = jsonStage("pokemon", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
         if (auto p = extractMonster(root, all[i])) return p;
-        if (all[i].id != ids[i]) return "holds pokemon " + std::to_string(all[i].id) + ", not " + std::to_string(ids[i]);
+        if (all[i].id != ids[i])
+            return "holds pokemon " + std::to_string(all[i].id) + ", not " + std::to_string(ids[i]);
         return std::nullopt;
     });
     if (!ok) return false;
@@ -333,7 +356,8 @@ void Build::collectSpriteNames() {
     std::map<std::string, int> seen;
     auto add = [&](const std::string& name, int id, const char* what) {
         if (!isSafeFileName(name)) {
-            problem("unsafe picture name " + inQuotes(name) + " (" + what + " " + std::to_string(id) + "): not written");
+            problem("unsafe picture name " + inQuotes(name) + " (" + what + " " + std::to_string(id) +
+                    "): not written");
             return;
         }
         auto [it, fresh] = seen.emplace(name, id);
@@ -507,7 +531,8 @@ bool Build::write() {
 
     fs::create_directories(tmp_ / "Type", ec);
     std::string why;
-    if (!savePng(sheet_, tmp_ / "Type" / "PokeTypes.png", why)) error((tmp_ / "Type" / "PokeTypes.png").string() + ": " + why);
+    if (!savePng(sheet_, tmp_ / "Type" / "PokeTypes.png", why))
+        error((tmp_ / "Type" / "PokeTypes.png").string() + ": " + why);
     engine::json::Writer sheet(true);
     sheet.beginObject();
     sheet.key("sprites");
@@ -581,7 +606,9 @@ int Build::run() {
     fs::path outAbs = fs::absolute(opt_.out, ec).lexically_normal();
     if (outAbs.filename().empty()) outAbs = outAbs.parent_path();
     fs::create_directories(outAbs.parent_path(), ec);
-    tmp_ = outAbs.parent_path() / ("." + outAbs.filename().string() + ".dexbuild-" + std::to_string(::getpid()));
+    const std::string tmpPrefix = "." + outAbs.filename().string() + ".dexbuild-";
+    removeAbandoned(outAbs.parent_path(), tmpPrefix);
+    tmp_ = outAbs.parent_path() / (tmpPrefix + std::to_string(::getpid()));
     fs::remove_all(tmp_, ec);
     fs::create_directories(tmp_, ec);
     if (ec) {
@@ -607,10 +634,10 @@ int Build::run() {
     std::snprintf(timing, sizeof timing, "%.2f s", seconds);
     out_ << "dexbuild: wrote " << opt_.out.string() << " in " << timing << ": pokemonData.json "
          << nationalMonsters_.size() + formMonsters_.size() << " pokemon (" << nationalMonsters_.size() << " national, "
-         << formMonsters_.size() << " forms), DetailsData.json " << nationalSpecies_.size() << " species, GalarData.json "
-         << regionalSpecies_.size() << " regional, AbData.json " << abilityEffects_ << " abilities, "
-         << spriteNames_.size() << " pictures, PokeTypes.png " << app::typeNameCount << " icons, " << problems_.size()
-         << (problems_.size() == 1 ? " problem" : " problems") << "\n"
+         << formMonsters_.size() << " forms), DetailsData.json " << nationalSpecies_.size()
+         << " species, GalarData.json " << regionalSpecies_.size() << " regional, AbData.json " << abilityEffects_
+         << " abilities, " << spriteNames_.size() << " pictures, PokeTypes.png " << app::typeNameCount << " icons, "
+         << problems_.size() << (problems_.size() == 1 ? " problem" : " problems") << "\n"
          << std::flush;
     return 0;
 }

@@ -101,8 +101,8 @@ Problem extractMonster(const Value& root, Monster& out) {
     std::stable_sort(abilities.begin(), abilities.end(), [](auto& x, auto& y) { return x.first < y.first; });
     for (auto& [slot, ab] : abilities) out.abilities.push_back(std::move(ab));
 
-    static constexpr std::string_view statNames[6] = {"hp",         "attack",          "defense",
-                                                      "special-attack", "special-defense", "speed"};
+    static constexpr std::string_view statNames[6] = {"hp",   "attack", "defense", "special-attack", "special-defense",
+                                                      "speed"};
     if (auto p = needArray(root, "stats")) return p;
     std::array<bool, 6> seen{};
     for (Value s : root["stats"].items()) {

@@ -50,8 +50,8 @@ struct Species {
     int id = 0;
     std::string name;
     std::string englishName;
-    std::string genus;       // English
-    std::string generation;  // the generation's name
+    std::string genus;            // English
+    std::string generation;       // the generation's name
     std::vector<Flavor> flavors;  // English, in the service's order
     std::vector<app::Forms> varieties;
     int defaultVariety = 0;  // pokemon id of the default variety

@@ -33,7 +33,8 @@ bool decodePicture(const std::string& bytes, Rgba& out, std::string& error) {
     out.px.resize(static_cast<std::size_t>(out.w) * out.h * 4);
     SDL_LockSurface(rgba);
     for (int y = 0; y < out.h; ++y)
-        std::memcpy(&out.px[static_cast<std::size_t>(y) * out.w * 4], static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
+        std::memcpy(&out.px[static_cast<std::size_t>(y) * out.w * 4],
+                    static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
                     static_cast<std::size_t>(out.w) * 4);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
@@ -80,13 +81,14 @@ Rgba resample(const Rgba& in, int w, int h) {
 
 void blit(const Rgba& src, Rgba& dst, int x, int y) {
     for (int row = 0; row < src.h && y + row < dst.h; ++row)
-        std::memcpy(&dst.px[(static_cast<std::size_t>(y + row) * dst.w + x) * 4], &src.px[static_cast<std::size_t>(row) * src.w * 4],
+        std::memcpy(&dst.px[(static_cast<std::size_t>(y + row) * dst.w + x) * 4],
+                    &src.px[static_cast<std::size_t>(row) * src.w * 4],
                     static_cast<std::size_t>(std::min(src.w, dst.w - x)) * 4);
 }
 
 bool savePng(const Rgba& picture, const std::filesystem::path& file, std::string& error) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture.px.data()), picture.w, picture.h, 32,
-                                                        picture.w * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture.px.data()), picture.w,
+                                                        picture.h, 32, picture.w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) {
         error = SDL_GetError();
         return false;

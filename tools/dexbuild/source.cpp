@@ -1,12 +1,13 @@
 #include "tools/dexbuild/source.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 #ifdef DEXBUILD_HTTP
 #include "engine/net/http.h"
