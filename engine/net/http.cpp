@@ -77,6 +77,9 @@ public:
             return request;
         }
         transfers_.emplace(easy, std::move(transfer));
+        // Starts connecting now (it does not wait), so the answer can be in by this frame's poll.
+        int running = 0;
+        curl_multi_perform(multi_, &running);
         return request;
     }
 
@@ -88,10 +91,12 @@ public:
             curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
             curl_multi_perform(multi_, &running);
         }
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            finish(message->easy_handle, message->data.result);
+        collect();
+        // The request timeouts bound this loop.
+        while (waitForAnswers_ && !transfers_.empty()) {
+            curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+            curl_multi_perform(multi_, &running);
+            collect();
         }
     }
 
@@ -110,12 +115,21 @@ public:
 
     int pending() const { return static_cast<int>(transfers_.size()); }
     Timeouts timeouts_;
+    bool waitForAnswers_ = false;
 
 private:
     static void finishFailed(Request& request, std::string error) {
         request.transportFailed = true;
         request.error = std::move(error);
         request.done = true;
+    }
+
+    void collect() {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            finish(message->easy_handle, message->data.result);
+        }
     }
 
     void finish(CURL* easy, CURLcode result) {
@@ -173,6 +187,7 @@ void poll(int waitMs) { client().poll(waitMs); }
 int pending() { return client().pending(); }
 void cancelAll() { client().cancelAll(); }
 void setTimeouts(Timeouts t) { client().timeouts_ = t; }
+void setWaitForAnswers(bool on) { client().waitForAnswers_ = on; }
 Timeouts timeouts() { return client().timeouts_; }
 
 void install() {

@@ -32,6 +32,12 @@ int pending();  // requests started and not yet done
 // Adds poll() to the frame loop as a late hook; call again after World::reset().
 void install();
 
+// For headless runs on a fixed frame time, where game time has nothing to do with the wall
+// clock: every poll() then waits until the requests running have ended (each bounded by the
+// timeouts), so a scripted run sees an answer in the frame after its request, however fast
+// the frames go. Never for a run a person watches.
+void setWaitForAnswers(bool on);
+
 // http:// or https:// followed by a host.
 bool isAllowedUrl(const std::string& url);
 

@@ -104,6 +104,7 @@ protected:
         openGate();
         net::cancelAll();
         net::setTimeouts({});
+        net::setWaitForAnswers(false);
         server_.stop();
         thread_.join();
     }
@@ -209,6 +210,18 @@ TEST_F(HttpTest, PollNeverWaitsForAnAnswer) {
     openGate();
     ASSERT_TRUE(waitDone(slow));
     EXPECT_EQ(slow->body, "late");
+}
+
+TEST_F(HttpTest, WaitingForAnswersEndsEveryRequestInOnePoll) {
+    net::setWaitForAnswers(true);
+    auto text = net::get(url("/text"));
+    auto pic = net::getImage(url("/pic.png"));
+    net::poll();
+    net::setWaitForAnswers(false);
+    EXPECT_TRUE(text->done);
+    EXPECT_EQ(text->body, "hello");
+    EXPECT_TRUE(pic->done);
+    EXPECT_NE(pic->picture, nullptr);
 }
 
 TEST_F(HttpTest, InstalledHookAdvancesRequestsEachFrame) {
