@@ -231,7 +231,7 @@ bool MusicSectionPlayer::ResumeInternal() {
         if (transitionMusicSources_[i]->clip) transitionMusicSources_[i]->unPause();
     }
     readPosition();
-    if (requenstedTransition_) SetNextSection(*requenstedTransition_);
+    if (requenstedTransition_) issuePendingSection();
     if (requestedModeIndex_ >= 0) SetMode(requestedModeIndex_);
     return true;
 }
@@ -375,6 +375,7 @@ void MusicSectionPlayer::SetHorizontalSequenceByIndex(std::int32_t index) {
             return;
         case Music::PlayState::Suspended:
             requenstedTransition_.emplace(index, sectionIndex_, *this);
+            requestedFromIndex_ = sectionIndex_;
             return;
         case Music::PlayState::Playing: break;
     }
@@ -386,7 +387,10 @@ void MusicSectionPlayer::SetHorizontalSequenceByIndex(std::int32_t index) {
             case TState::Synced: SetNextSection(SectionTransitionParam(index, sectionIndex_, *this)); break;
             case TState::Intro:
             case TState::PreEntry:
-            case TState::PostEntry: requenstedTransition_.emplace(index, sectionIndex_, *this); break;
+            case TState::PostEntry:
+                requenstedTransition_.emplace(index, sectionIndex_, *this);
+                requestedFromIndex_ = sectionIndex_;
+                break;
             default: break;
         }
         return;
@@ -398,6 +402,7 @@ void MusicSectionPlayer::SetHorizontalSequenceByIndex(std::int32_t index) {
         OnTransitionReady();
     } else if (transitionState_ == TState::PreEntry) {
         requenstedTransition_.emplace(index, sectionIndex_, *this);
+        requestedFromIndex_ = sectionIndex_;
     }
 }
 
@@ -494,6 +499,7 @@ void MusicSectionPlayer::SetNextSection(SectionTransitionParam param) {
     std::int32_t sync = 0;
     if (!FindSyncPoint(param.SyncType, param.SyncFactor, c, e, sync)) {
         requenstedTransition_ = param;
+        requestedFromIndex_ = sectionIndex_;
         return;
     }
     switch (transitionState_) {
@@ -549,6 +555,17 @@ void MusicSectionPlayer::SetNextSection(SectionTransitionParam param) {
                                   static_cast<std::int32_t>(param.Transition.FadeInTime * rate));
     }
     UpdateVolumes();
+}
+
+void MusicSectionPlayer::issuePendingSection() {
+    // A request made before an entry point leaves the section entered there: its sync and
+    // fades are those of that pair, not of the section that was playing when it was made.
+    if (requestedFromIndex_ != sectionIndex_) {
+        const std::int32_t target = requenstedTransition_->SectionIndex;
+        requenstedTransition_.emplace(target, sectionIndex_, *this);
+        requestedFromIndex_ = sectionIndex_;
+    }
+    SetNextSection(*requenstedTransition_);
 }
 
 void MusicSectionPlayer::SetNextLoop() {
@@ -680,8 +697,9 @@ void MusicSectionPlayer::OnEntryPoint() {
 void MusicSectionPlayer::OnTransitionReady() {
     executedTransition_.reset();
     if (requenstedTransition_) {
-        SetNextSection(*requenstedTransition_);
-        return;
+        issuePendingSection();
+        // A request that cannot be placed yet waits for the next entry; the section goes on.
+        if (transitionState_ == TState::Synced) return;
     }
     const MusicSection& s = CurrentSection();
     switch (s.TransitionType) {

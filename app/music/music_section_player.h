@@ -186,6 +186,7 @@ private:
     void OnTransitionReady();
     void SetNextLoop();
     void SetNextSection(SectionTransitionParam param);
+    void issuePendingSection();
     void CancelSyncedTransition();
     void UpdateVerticalState();
     void SetMode(std::int32_t index);
@@ -227,6 +228,8 @@ private:
     // Samples to add to a position in the left clip to get the same instant in the clip that
     // takes over at the planned entry point (LoopStartSample - LoopEndSample for a loop pass).
     std::int32_t entryShift_ = 0;
+    // The section that was current when the pending section request was made.
+    std::int32_t requestedFromIndex_ = 0;
     const MusicMeterBySample* currentSampleMeter_ = nullptr;
 };
 

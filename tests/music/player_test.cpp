@@ -371,6 +371,43 @@ TEST_F(Transitions, TransitionThatCannotBePlacedLeavesThePlayerSilentButPlaying)
     EXPECT_EQ(p->State(), PlayState::Playing);
 }
 
+TEST_F(Transitions, RequestBeforeAnEntryPointLeavesTheEnteredSectionByItsOwnSync) {
+    auto* p = make([](MusicSectionPlayer& m) {
+        m.Sections = {section("A", 1, 8, 0), section("B", 2, 4, 4), section("C", 3, 4, 0)};
+        m.Sections[0].SyncType = Sync::Marker;
+        m.Sections[0].SyncFactor = 0;
+        m.Sections[0].Markers = {MusicSection::MusicMarker{{Timing(3, 0, 0)}}};
+    });
+    play(p);
+    runTo(start + 1000);
+    p->SetHorizontalSequenceByIndex(1);
+    runUntil([&] { return p->TransitionState() == TState::PreEntry; });
+    p->SetHorizontalSequenceByIndex(2);  // made while A still plays; B has no markers
+    ASSERT_TRUE(p->RequestedTransition().has_value());
+    runUntil([&] { return p->SectionIndex() == 1 && p->TransitionState() == TState::Synced; });
+    EXPECT_EQ(p->NextSectionIndex(), 2);
+    EXPECT_FALSE(engine::log::contains("Failed to SetNextSection. B section doesn't have Marker[0]."));
+    runUntil([&] { return p->SectionIndex() == 2; });
+    EXPECT_EQ(left(start + 3 * kBar + kBar - 1), (Tag{2, 2 * kBar - 1}));  // B left on its next bar line
+    EXPECT_EQ(left(start + 3 * kBar + kBar), (Tag{3, 0}));
+}
+
+TEST_F(Transitions, LoopGoesOnWhileARequestCannotBePlaced) {
+    auto* p = make([](MusicSectionPlayer& m) {
+        m.Sections = {section("A", 1, 2, 0), section("B", 2, 2, 12)};  // B's lead-in is longer than A
+        m.Sections[0].SyncType = Sync::ExitPoint;
+    });
+    play(p);
+    runTo(start + 1000);
+    p->SetHorizontalSequenceByIndex(1);
+    ASSERT_TRUE(p->RequestedTransition().has_value());
+    runTo(start + 5 * kBar);
+    EXPECT_EQ(p->NumRepeat(), 2);
+    EXPECT_EQ(p->TransitionState(), TState::Synced);
+    EXPECT_TRUE(p->RequestedTransition().has_value());
+    for (std::int64_t f = start; f < rendered(); f += 613) ASSERT_EQ(left(f), (Tag{1, int((f - start) % (2 * kBar))}));
+}
+
 // ---- modes -----------------------------------------------------------------------------
 
 class Modes : public Transitions {

@@ -1,0 +1,234 @@
+// Ten minutes of audio with section and mode requests at random moments: every splice
+// lands on the sample the schedule computed, nothing is missing or doubled in the rendered
+// click tracks, and the player allocates nothing in its frames or its requests.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <cstdio>
+#include <random>
+
+#include "tests/music/player_fixture.h"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace musictest {
+namespace {
+
+using app::MusicMode;
+using app::MusicSection;
+using Sync = app::Music::SyncType;
+using Auto = app::MusicSection::AutoTransitionType;
+
+class CountingPlayer : public MusicSectionPlayer {
+public:
+    void update() override {
+        counting = true;
+        MusicSectionPlayer::update();
+        counting = false;
+    }
+};
+
+struct Counted {
+    Counted() { counting = true; }
+    ~Counted() { counting = false; }
+};
+
+MusicSection soakSection(const char* name, int id, int bars, int leadIn, int tail, Auto type, Sync sync, int factor,
+                         double tempo = 120) {
+    MusicSection s;
+    s.Name = name;
+    s.Meters = {app::MusicMeterBySample(0, 4, 16, tempo)};
+    app::MusicMeterBySample m = s.Meters[0];
+    m.ValidateBySample(kRate, 0);
+    const int entry = leadIn * m.SamplesPerBeat;
+    const int body = bars * m.SamplesPerBar;
+    s.Clips = {taggedClip(id, entry + body + tail * m.SamplesPerBeat, entry, entry + body)};
+    std::vector<float> silent(static_cast<std::size_t>(entry + body + tail * m.SamplesPerBeat) * 2, 0.0f);
+    s.Clips.push_back(engine::audio::makeClip(kRate, 2, std::move(silent), std::string(name) + "-pad"));
+    s.EntryPointTiming = Timing(0, leadIn, 0);
+    s.ExitPointTiming = Timing(bars, 0, 0);
+    s.TransitionType = type;
+    s.SyncType = sync;
+    s.SyncFactor = factor;
+    return s;
+}
+
+class Soak : public PlayerFixture {};
+
+TEST_F(Soak, TenMinutesOfRandomRequests) {
+    engine::Object* o = scene->createObject("Soak");
+    o->setActive(false);
+    auto* p = o->addComponent<CountingPlayer>();
+    p->NumTracks = 2;
+    p->Sections = {
+        soakSection("A", 1, 4, 0, 0, Auto::Loop, Sync::Bar, 1),
+        soakSection("B", 2, 3, 2, 0, Auto::Loop, Sync::Beat, 2),
+        soakSection("C", 3, 2, 4, 2, Auto::Transition, Sync::Unit, 3),
+        soakSection("D", 4, 4, 0, 0, Auto::Loop, Sync::Marker, 0, 130),
+    };
+    p->Sections[2].TransitionDestinationIndex = 0;
+    p->Sections[3].Markers = {MusicSection::MusicMarker{{Timing(1, 0, 0), Timing(2, 2, 0), Timing(3, 3, 2)}}};
+    for (float pad : {1.0f, 0.0f, 0.5f}) {
+        MusicMode m;
+        m.LayerVolumes = {1.0f, pad};
+        p->Modes.push_back(m);
+    }
+    p->Modes.erase(p->Modes.begin());
+    p->ModeTransitionParam.SyncType = Sync::Beat;
+    p->ModeTransitionParam.FadeTime = 2;
+    p->ModeTransitionParam.TimeUnitType = app::Music::TimeUnitType::Beat;
+
+    // What the player scheduled on track 0 of the idle set: where the next body must begin.
+    struct Planned {
+        bool valid = false;
+        const engine::audio::AudioClip* clip = nullptr;
+        int position = 0;
+        double time = 0;
+    } planned;
+    std::vector<MusicSectionPlayer::ScheduleEvent> events;
+    events.reserve(200000);
+    p->scheduleObserver = [&](const MusicSectionPlayer::ScheduleEvent& e) {
+        events.push_back(e);
+        if (e.track != 0 || !e.transitionSet) return;
+        if (e.kind == MusicSectionPlayer::ScheduleEvent::Kind::Start) {
+            planned = {true, e.source->clip.get(), e.position, e.dspTime};
+        } else if (e.kind == MusicSectionPlayer::ScheduleEvent::Kind::MoveStart) {
+            planned.time = e.dspTime;
+        } else if (e.kind == MusicSectionPlayer::ScheduleEvent::Kind::StopNow) {
+            planned.valid = false;
+        }
+    };
+    o->setActive(true);
+    ASSERT_EQ(p->State(), app::Music::PlayState::Ready);
+    {
+        Counted c;  // the count works
+        int* volatile probe = new int(1);
+        delete probe;
+    }
+    ASSERT_EQ(allocations.exchange(0), 1);
+    auto sectionOfId = [&](int id) -> const MusicSection& { return p->Sections[id - 1]; };
+
+    // A splice from section `from` at sample `end` is on one of its sync points.
+    auto onSyncPoint = [&](const MusicSection& from, int end, bool sameSection) {
+        if (sameSection && end == from.LoopEndSample()) return true;
+        if (end == from.ExitPointSample()) return true;
+        const app::MusicMeterBySample& m = from.Meters[0];
+        const Timing t = m.GetTimingFromSample(end);
+        if (m.GetSampleFromTiming(t) != end) return false;
+        switch (from.SyncType) {
+            case Sync::Bar: return t.Beat == 0 && t.Unit == 0;
+            case Sync::Beat: return t.Unit == 0 && t.Beat % from.SyncFactor == 0;
+            case Sync::Unit: return true;
+            case Sync::Marker:
+                for (const Timing& mt : from.Markers[0].Timings)
+                    if (from.GetSampleFromTiming(mt) == end) return true;
+                return false;
+            default: return false;
+        }
+    };
+
+    std::mt19937 rng(20240611);
+    const std::int64_t total = 600LL * kRate;
+    std::vector<float> block(kFrame * 2);
+    Tag lastLeft, lastRight;
+    std::int64_t n = 0;
+    long splices = 0, loops = 0, requests = 0, modeChanges = 0;
+    long requestAllocations = 0;
+    bool suspended = false;
+    std::int64_t nextRequest = kRate, resumeAt = -1, suspendedAt = 0;
+
+    p->Play();
+    const std::int64_t firstBody = at(p->PlayedDSPTime());
+    while (n < total) {
+        engine::World::frame(1.0f / 60);
+        if (suspended && n >= resumeAt) {
+            // A body that had started before the pause starts later by the pause's length;
+            // one that had not is moved by the player.
+            if (planned.valid && at(planned.time) < suspendedAt)
+                planned.time += static_cast<double>(n - suspendedAt) / kRate;
+            p->Resume();
+            suspended = false;
+        }
+        if (!suspended && n >= nextRequest) {
+            const int what = std::uniform_int_distribution<int>(0, 99)(rng);
+            const long before = allocations;
+            {
+                Counted c;
+                if (what < 55) {
+                    p->SetHorizontalSequenceByIndex(std::uniform_int_distribution<int>(0, 3)(rng));
+                    ++requests;
+                } else {
+                    p->SetVerticalMixByIndex(std::uniform_int_distribution<int>(0, 2)(rng));
+                    ++modeChanges;
+                }
+            }
+            requestAllocations += allocations - before;
+            if (what == 99) {
+                p->Suspend();
+                suspended = true;
+                suspendedAt = n;
+                resumeAt = n + kRate;
+            }
+            nextRequest = n + std::uniform_int_distribution<int>(kRate / 4, 6 * kRate)(rng);
+        }
+        engine::audio::renderOffline(block.data(), kFrame);
+        for (int i = 0; i < kFrame; ++i, ++n) {
+            const float lv = block[2 * i], rv = block[2 * i + 1];
+            const Tag l = untag(lv), r = untag(rv);
+            ASSERT_EQ(lv, l.id ? tag(l.id, l.position) : 0.0f) << "overlapping bodies at " << n;
+            ASSERT_EQ(rv, r.id ? tag(r.id, r.position) : 0.0f) << "overlapping lead-ins or tails at " << n;
+            if (n >= firstBody && !suspended) {
+                ASSERT_NE(l.id, 0) << "gap at output frame " << n << " after " << lastLeft;
+            }
+            if (l.id && lastLeft.id && !(l.id == lastLeft.id && l.position == lastLeft.position + 1)) {
+                // A splice: the new body begins where the schedule put it, the old one ends on a sync point.
+                const MusicSection& from = sectionOfId(lastLeft.id);
+                const MusicSection& to = sectionOfId(l.id);
+                ASSERT_TRUE(planned.valid) << "unplanned splice at " << n;
+                ASSERT_EQ(planned.clip, to.Clips[0].get());
+                const int bodyStart = std::max(planned.position, to.EntryPointSample());
+                ASSERT_EQ(n, at(planned.time) + (bodyStart - planned.position)) << "splice off its sample";
+                ASSERT_EQ(l.position, bodyStart);
+                ASSERT_TRUE(onSyncPoint(from, lastLeft.position + 1, lastLeft.id == l.id))
+                    << from.Name << " left at " << lastLeft.position + 1;
+                ++(lastLeft.id == l.id ? loops : splices);
+                planned.valid = false;
+            }
+            if (r.id && !(r.id == lastRight.id && r.position == lastRight.position + 1)) {
+                // Right channel: a lead-in starts at 0, a tail at its section's exit point.
+                ASSERT_TRUE(r.position == 0 || r.position == sectionOfId(r.id).ExitPointSample())
+                    << "stray right channel " << r << " at " << n;
+            }
+            // Zeros between two samples of one clip are a suspension: the clip goes on after it.
+            if (l.id) lastLeft = l;
+            if (r.id) lastRight = r;
+        }
+    }
+    EXPECT_EQ(allocations.load(), 0) << "the player allocated in its frames";
+    EXPECT_EQ(requestAllocations, 0) << "the player allocated in its requests";
+    EXPECT_GT(splices, 50);
+    EXPECT_GT(loops, 20);
+    std::printf("%ld section changes, %ld loop passes, %ld section and %ld mode requests\n", splices, loops, requests,
+                modeChanges);
+    EXPECT_GT(modeChanges, 50);
+    EXPECT_GT(requests, 50);
+    RecordProperty("splices", static_cast<int>(splices));
+    RecordProperty("loops", static_cast<int>(loops));
+}
+
+}  // namespace
+}  // namespace musictest
