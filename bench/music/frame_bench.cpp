@@ -79,4 +79,3 @@ BENCHMARK(BM_SectionSampleFromTimingEightMeters);
 
 }  // namespace
 
-BENCHMARK_MAIN();
