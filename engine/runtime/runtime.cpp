@@ -226,6 +226,7 @@ public:
         ui::install();
 #if GALARDEX_HAVE_NET
         net::install();
+        if (opt_.headless) net::setWaitForAnswers(true);  // answers in step with the fixed frame time
 #endif
         ui::registerEngineDemo();
         if (registerScenes) registerScenes();
@@ -339,7 +340,7 @@ int main(int argc, char** argv, void (*registerScenes)(), const char* firstScene
     CLI::App app{"galardex: the Galar dex, in a window or headless"};
     app.add_flag("--headless", opt.headless, "Run without a window or audio device, on a fixed frame time");
     app.add_option("--fps", opt.fps, "Frames per second of a headless run")->check(CLI::Range(1, 1000));
-    app.add_option("--script", opt.script, "A script of input to play")->check(CLI::ExistingFile);
+    app.add_option("--script", opt.script, "A script of input to play");
     app.add_option("--seconds", opt.seconds,
                    "How long a headless run goes on without a script or after it (default 0 with a script, 3 without)")
         ->check(CLI::NonNegativeNumber);
