@@ -95,6 +95,8 @@ public:
     void DrawMaxStats();
     static float StatsFormula(float basestat, float level, float iv, float ev, float nature, bool isHP);
     void DrawStats(float stat, float statMax, int i);
+    enum class StatView { Base, Min, Max };
+    StatView statView() const { return statView_; }
 
     // Abilities, types, flavour texts.
     void DrawAbilities(const PokemonData& poke);
@@ -130,7 +132,8 @@ private:
 
     std::unordered_map<int, int> pokemonById_;
     std::unordered_map<int, int> formById_;
-    int shownForm_ = 0;  // variety drawn by the form switch; 0 is the species itself
+    int shownForm_ = 0;
+    StatView statView_ = StatView::Base;  // the view the bars show, for the page's tabs  // variety drawn by the form switch; 0 is the species itself
 };
 
 }  // namespace app

@@ -16,6 +16,7 @@ bool CardIndex::formChanger(int form) {
     showPicture(d->sprite, engine::resources::loadSprite("Sprites/" + variety->N));
     d->DrawAbilities(*variety);
     d->ShowType(*variety);
+    d->statView_ = PokeDataFromJSON::StatView::Base;
     for (int i = 0; i < 6 && i < static_cast<int>(variety->St.size()); ++i)
         d->DrawStats(static_cast<float>(variety->St[i].bs), 200, i);
     return true;

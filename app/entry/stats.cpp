@@ -40,6 +40,7 @@ void PokeDataFromJSON::DrawStats(float stat, float statMax, int i) {
 void PokeDataFromJSON::DrawBaseStats() {
     const PokemonData* poke = shownPokemon();
     if (!poke) return;
+    statView_ = StatView::Base;
     for (int i = 0; i < kStatCount && i < static_cast<int>(poke->St.size()); ++i)
         DrawStats(static_cast<float>(poke->St[i].bs), 200, i);
 }
@@ -47,6 +48,7 @@ void PokeDataFromJSON::DrawBaseStats() {
 void PokeDataFromJSON::DrawMinStats() {
     const PokemonData* poke = shownPokemon();
     if (!poke) return;
+    statView_ = StatView::Min;
     for (int i = 0; i < kStatCount && i < static_cast<int>(poke->St.size()); ++i)
         DrawStats(StatsFormula(static_cast<float>(poke->St[i].bs), 1, 0, 0, 0.9f, i == 0), 15, i);
 }
@@ -54,6 +56,7 @@ void PokeDataFromJSON::DrawMinStats() {
 void PokeDataFromJSON::DrawMaxStats() {
     const PokemonData* poke = shownPokemon();
     if (!poke) return;
+    statView_ = StatView::Max;
     for (int i = 0; i < kStatCount && i < static_cast<int>(poke->St.size()); ++i)
         DrawStats(StatsFormula(static_cast<float>(poke->St[i].bs), 100, 31, 252, 1.1f, i == 0), 1000, i);
 }

@@ -88,7 +88,7 @@ void buildDex(Scene& scene) {
     Object* band = box(scene, "HeaderBand", header, 0, kHeaderHeight - 10, ui::kCanvasWidth, 10);
     panel(band, kRedDark, 0);
     labelAt(scene, "Title", header, "Galar Dex", 32, 34, 420, 72, 56, Color::white(), ui::TextAlign::Left, true);
-    labelAt(scene, "Subtitle", header, "Sword & Shield index", 34, 102, 420, 36, 26, hex(0xFFD5DC),
+    labelAt(scene, "Subtitle", header, "Sword & Shield index", 34, 100, 420, 34, 26, hex(0xFFD5DC),
             ui::TextAlign::Left, false);
 
     auto* searchButton = button(scene, "SearchButton", header, 608, 40, 88, 88, kRedDark, 44);
@@ -103,8 +103,8 @@ void buildDex(Scene& scene) {
     picture(box(scene, "SortIcon", &sortButton->object(), 326 - 66, 13, 42, 42), art::sortIcon());
 
     // The search field over the title; shown by SearchButton, hidden by its close control.
-    Object* searchObj = box(scene, "search", header, 24, 40, 572, 88);
-    panel(searchObj, Color::white(), 44, true);
+    Object* searchObj = box(scene, "search", header, 24, 30, 572, 106);
+    panel(searchObj, Color::white(), 53, true);
     auto* searchGroup = searchObj->addComponent<ui::CanvasGroup>();
     searchGroup->alpha = 0;
     searchGroup->interactable = false;
@@ -112,7 +112,7 @@ void buildDex(Scene& scene) {
     field->placeholder = label(scene, "SearchPlaceholder", searchObj, "Search by name", 32, kMuted,
                                ui::TextAlign::Left, false, 34);
     field->textComponent = label(scene, "SearchText", searchObj, "", 32, kInk, ui::TextAlign::Left, false, 34);
-    auto* searchClose = button(scene, "SearchClose", searchObj, 572 - 80, 12, 64, 64, kSoft, 32, "\u2715", 28, kInk);
+    auto* searchClose = button(scene, "SearchClose", searchObj, 572 - 86, 18, 70, 70, kSoft, 35, "\u2715", 28, kInk);
 
     // The order menu, opened by SortButton; a choice closes it.
     Object* sortbox = box(scene, "sortbox", canvas, 360, kHeaderHeight - 4, 336, 120);

@@ -8,6 +8,7 @@
 #include "app/entry/dex_handler.h"
 #include "app/entry/forms_handler.h"
 #include "app/scenes/dex_art.h"
+#include "app/scenes/dex_page_tabs.h"
 #include "app/scenes/dex_widgets.h"
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"
@@ -107,15 +108,9 @@ void buildPage(Scene& scene, DexHandler& h) {
     h.Base = viewButtons[0];
     h.Min = viewButtons[1];
     h.Max = viewButtons[2];
-    for (int k = 0; k < 3; ++k)
-        viewButtons[k]->onClick.addListener([viewButtons, k]() mutable {
-            for (int j = 0; j < 3; ++j) {
-                auto* image = viewButtons[j]->object().getComponent<ui::Image>();
-                auto* text = viewButtons[j]->object().child(0)->getComponent<ui::Text>();
-                image->color = j == k ? kInk : kSoft;
-                text->color = j == k ? Color::white() : kInk;
-            }
-        });
+    auto* tabs = stats->addComponent<PageTabs>();
+    for (int k = 0; k < 3; ++k) tabs->views[k] = viewButtons[k];
+    tabs->changeForm = h.ChangeForm;
 
     const char* statNames[] = {"HP", "Attack", "Defense", "Sp. Atk", "Sp. Def", "Speed"};
     const Color statColors[] = {hex(0xE8534A), hex(0xF08C3C), hex(0xE6B729), hex(0x4F86E8), hex(0x49B26B), hex(0xE5609B)};

@@ -19,14 +19,14 @@ void buildLoading(Scene& scene) {
     auto* group = canvasObj->addComponent<ui::CanvasGroup>();
 
     Object* glow = box(scene, "Glow", canvasObj, 360 - 170, 380, 340, 340);
-    panel(glow, hex(0xFFFFFF, 0.12f), 170);
+    panel(glow, hex(0xE2304D), 170);
     Object* spinner = box(scene, "loadingImage", canvasObj, 360 - 112, 438, 224, 224);
     picture(spinner, art::ball());
 
     labelAt(scene, "LoadingTitle", canvasObj, "Loading the Galar Dex", 0, 760, ui::kCanvasWidth, 50, 36, Color::white(),
             ui::TextAlign::Center, true);
     Object* track = box(scene, "LoadTrack", canvasObj, 120, 840, 480, 24);
-    panel(track, hex(0x000000, 0.22f), 12);
+    panel(track, kRedDark, 12);
     Object* fillObj = box(scene, "loadBackGround", canvasObj, 120, 840, 480, 24);
     auto* fill = panel(fillObj, Color::white(), 12);
     fill->fillMethod = ui::FillMethod::Horizontal;

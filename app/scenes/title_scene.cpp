@@ -41,20 +41,20 @@ void buildTitle(Scene& scene) {
     labelAt(scene, "Tagline", canvas, "The Sword & Shield Pokédex", 0, 540, ui::kCanvasWidth, 48, 32,
             hex(0x16264A), ui::TextAlign::Center, true);
 
-    Object* gastly = box(scene, "gasly", canvas, 360 - 136, 600, 272, 224);
+    Object* gastly = box(scene, "gasly", canvas, 360 - 136, 590, 272, 224);
     showPicture(picture(gastly, nullptr), resources::loadSprite("Sprites/gastly"));
     gastly->setActive(false);
 
-    auto* start = button(scene, "StartApp", canvas, 150, 850, 420, 110, kRed, 55, "Start", 46);
-    auto* online = button(scene, "OnlineButton", canvas, 60, 990, 290, 84, Color::white(), 42, "Online dex", 30, kInk);
-    auto* musicRoom = button(scene, "MusicButton", canvas, 370, 990, 290, 84, Color::white(), 42, "Music room", 30, kInk);
+    auto* start = button(scene, "StartApp", canvas, 150, 826, 420, 104, kRed, 52, "Start", 46);
+    auto* online = button(scene, "OnlineButton", canvas, 60, 950, 290, 80, Color::white(), 42, "Online dex", 30, kInk);
+    auto* musicRoom = button(scene, "MusicButton", canvas, 370, 950, 290, 80, Color::white(), 42, "Music room", 30, kInk);
     auto* credits = button(scene, "Credits", canvas, 470, 24, 226, 52, hex(0xFFFFFF, 0.35f), 26, "Data: PokeAPI", 22,
                            hex(0x16264A));
 
     // Three Galar partners stand in the grass.
     const char* partners[] = {"grookey", "scorbunny", "sobble"};
     for (int k = 0; k < 3; ++k) {
-        Object* o = box(scene, std::string("Partner") + std::to_string(k), canvas, 88 + k * 200, 1064, 136, 112);
+        Object* o = box(scene, std::string("Partner") + std::to_string(k), canvas, 54 + k * 204, 1034, 204, 168);
         showPicture(picture(o, nullptr), resources::loadSprite(std::string("Sprites/") + partners[k]));
     }
 

@@ -1,0 +1,80 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/dex/poke_data_from_json.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+#include "engine/ui/ui.h"
+
+namespace dextest {
+
+constexpr float kDt = 1.0f / 60;
+
+// A small data tree in the shape of the four packed files, written under a folder of its
+// own. Every national and form member exists unless a test removes it; a few regional
+// entries carry the conversion's edge cases.
+struct FixtureData {
+    std::map<int, std::string> members;      // "pokemon" members by number, as JSON objects
+    std::map<std::string, std::string> rawMembers;  // members by any name, written after those
+    std::vector<std::string> species;        // "pokemon-species" elements
+    std::vector<std::string> regional;       // "pokedex" elements
+    std::vector<std::string> abilities;      // "abilities" elements
+    // Replaces a whole file's text ("pokemonData", "DetailsData", "GalarData", "AbData").
+    std::map<std::string, std::string> rawFiles;
+    std::vector<std::string> missingFiles;
+    std::vector<std::string> sprites;        // names that get a picture under Sprites/
+
+    static FixtureData standard();
+    // The JSON of one national record with these fields.
+    static std::string record(int id, const std::string& name, const std::vector<std::string>& types,
+                              const std::vector<int>& stats, const std::string& abilitiesJson);
+    void write(const std::filesystem::path& root) const;
+};
+
+// A fresh engine per test: the event system, the app's dex scenes, resources from a folder.
+class DexTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the fixture under a temporary folder and makes it the resources root.
+    void useFixture(const FixtureData& data);
+    // Makes the generated resources of the build the root; false when they are not built.
+    bool useBuiltResources();
+
+    static void frame(float dt = kDt);
+    static void runSeconds(double seconds, float dt = kDt);
+    // Runs frames until cond holds; false when it did not within maxFrames.
+    static bool runUntil(const std::function<bool()>& cond, int maxFrames = 3000);
+    static void tapObject(const engine::Object& o);
+    static void tap(const std::string& name);
+    static void pressBack();
+    static void type(const std::string& text);
+
+    // Loads "Dex" directly and lets start-up and the overlay finish.
+    void openDex(bool waitForOverlay = true);
+    // Taps the card showing this number and waits until the page has faded in.
+    void openPage(const std::string& number);
+    void closePageWithBack();
+
+    static app::PokeDataFromJSON& store();
+    static engine::Object* object(const std::string& name);  // first active object of that name
+    static std::string text(const std::string& name);        // label text of that object
+    static std::vector<int> listedIds();                      // ids of currentList in order
+    // Ids of the cards of DexList that the list uses (InUse), in order; the occlusion
+    // helper may have hidden some of them for being out of view.
+    static std::vector<int> inUseIds();
+    static engine::Object* findText(engine::Object* root, const std::string& text);
+    static engine::Object* cardShowing(const std::string& number);
+
+    std::filesystem::path root_;
+};
+
+}  // namespace dextest
