@@ -418,6 +418,32 @@ TEST_F(OnlineTest, NoServerAtAllLeavesAnEmptyPageAndTheAppRunning) {
     EXPECT_EQ(scenes::activeName(), "Online");
 }
 
+TEST_F(OnlineTest, TypeIconsComeFromTheSheetInTypeNameOrder) {
+    openAt("http://127.0.0.1:9/");  // nothing is loaded; the page's type places are used directly
+    struct Case {
+        std::vector<std::string> types;
+        std::vector<std::string> shown;  // per place: the icon's type, "" for a hidden place
+    };
+    for (const auto& c : std::vector<Case>{{{"water", "flying"}, {"water", "flying"}},
+                                           {{"fire"}, {"fire", ""}},
+                                           {{"water", "shadow"}, {"water", "water"}},
+                                           {{"shadow", "fire"}, {"", "fire"}},
+                                           {{"Fire"}, {"", ""}},
+                                           {{"bug", "rock", "ice"}, {"bug", "rock"}}}) {
+        app::Pokemon p;
+        for (const auto& t : c.types) p.types.push_back({{t}, 0});
+        api->ShowType(p);
+        for (size_t k = 0; k < 2; ++k) {
+            SCOPED_TRACE(testing::Message() << c.types.front() << " place " << k);
+            auto* place = api->typeImages[k];
+            EXPECT_EQ(place->object().activeSelf(), !c.shown[k].empty());
+            if (!c.shown[k].empty()) {
+                EXPECT_EQ(place->sprite, typeIcon(c.shown[k]));
+            }
+        }
+    }
+}
+
 TEST_F(OnlineTest, AddressesWithOtherSchemesAreNotRequested) {
     open();
     runUntil([this] { return !api->pokemon.empty() && api->pokemon[0].Loaded; });
