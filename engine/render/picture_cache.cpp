@@ -11,6 +11,7 @@ namespace engine::render {
 namespace {
 constexpr float kEdgeBand = 0.06f;  // noise width of the coloured band along the cut
 constexpr long long kUnusedFrames = 30;
+constexpr std::size_t kScaledBudgetBytes = 48u << 20;
 
 std::uint8_t channel(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 }  // namespace
@@ -35,6 +36,7 @@ void PictureCache::clear() {
     pictures_.clear();
     dissolves_.clear();
     scaled_.clear();
+    scaledBytes_ = 0;
 }
 
 SDL_Texture* PictureCache::texture(const Sprite& sprite) {
@@ -71,7 +73,22 @@ SDL_Texture* PictureCache::scaled(const Sprite& sprite, const SDL_Rect& src, int
             return e.texture;
         }
         if (e.texture) SDL_DestroyTexture(e.texture);
+        scaledBytes_ -= std::size_t(e.w) * e.h * 4;
         scaled_.erase(it);
+    }
+    const std::size_t bytes = std::size_t(w) * h * 4;
+    if (scaledBytes_ + bytes > kScaledBudgetBytes) {
+        // Copies not drawn this frame make room first.
+        for (auto old = scaled_.begin(); old != scaled_.end();) {
+            if (old->second.lastUsed < frame_) {
+                if (old->second.texture) SDL_DestroyTexture(old->second.texture);
+                scaledBytes_ -= std::size_t(old->second.w) * old->second.h * 4;
+                old = scaled_.erase(old);
+            } else {
+                ++old;
+            }
+        }
+        if (scaledBytes_ + bytes > kScaledBudgetBytes) return nullptr;
     }
     SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -99,6 +116,7 @@ SDL_Texture* PictureCache::scaled(const Sprite& sprite, const SDL_Rect& src, int
     e.h = h;
     e.nearest = nearest;
     scaled_[key] = e;
+    scaledBytes_ += bytes;
     return tex;
 }
 
@@ -177,6 +195,7 @@ void PictureCache::endFrame() {
     for (auto it = scaled_.begin(); it != scaled_.end();) {
         if (frame_ - it->second.lastUsed > kUnusedFrames) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            scaledBytes_ -= std::size_t(it->second.w) * it->second.h * 4;
             it = scaled_.erase(it);
         } else {
             ++it;

@@ -31,6 +31,8 @@ public:
     SDL_Texture* texture(const Sprite& sprite);
     // A texture of the part src of the sprite's picture, scaled to w x h pixels once: a
     // software renderer blends an unscaled copy several times faster than a scaled one.
+    // nullptr when the copies in use already fill the budget (a picture whose size
+    // changes every frame); the caller then draws it scaled.
     SDL_Texture* scaled(const Sprite& sprite, const SDL_Rect& src, int w, int h, bool nearest);
     // A texture of the sprite's rectangle alone, with the pixels whose noise lies below
     // progress cut away and a band of edgeColor along the cut.
@@ -60,6 +62,7 @@ private:
     std::unordered_map<unsigned long long, PictureEntry> pictures_;
     std::unordered_map<std::uint64_t, DissolveEntry> dissolves_;
     std::unordered_map<std::uint64_t, ScaledEntry> scaled_;
+    std::size_t scaledBytes_ = 0;
     bool software_ = false;
     long long frame_ = 0;
 };

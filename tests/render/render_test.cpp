@@ -173,6 +173,8 @@ TEST_F(RenderTest, ScreenshotIsTheWholeCanvasWithImagesWhereTheyAre) {
         tinted->tint = {0, 1, 0, 1};
         auto* big = box(s, "Sprite", canvas, 400, 400, 200, 200)->addComponent<ui::Image>();
         big->sprite = quadSprite();
+        auto* smooth = box(s, "Smooth", canvas, 400, 700, 200, 200)->addComponent<ui::Image>();
+        smooth->sprite = quadSprite(false);
     });
     auto shot = draw();
     ASSERT_EQ(shot->width(), 720);
@@ -189,6 +191,11 @@ TEST_F(RenderTest, ScreenshotIsTheWholeCanvasWithImagesWhereTheyAre) {
     expectColor(*shot, 595, 595, kWhite);
     expectColor(*shot, 498, 450, kRed, 0);
     expectColor(*shot, 502, 450, kGreen, 0);
+    // Not pixel art: smooth scaling blends neighbours across the middle.
+    const Rgba mid = shot->at(500, 720);
+    EXPECT_GT(mid.r, 60);
+    EXPECT_GT(mid.g, 60);
+    expectColor(*shot, 405, 705, kRed, 40);
 }
 
 TEST_F(RenderTest, FillAspectAndRoundedCornersShapeTheImage) {
