@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -30,6 +31,7 @@ inline float rampValue(long long clipFrame) { return (clipFrame + 1) / 65536.0f;
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);  // never a real sound card under test
         engine::World::reset();
         engine::log::setEcho(false);
         engine::log::clear();
