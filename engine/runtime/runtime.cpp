@@ -23,6 +23,7 @@
 #include "engine/render/render.h"
 #include "engine/runtime/script.h"
 #include "engine/runtime/tree_dump.h"
+#include "engine/runtime/window_input.h"
 #include "engine/ui/engine_demo.h"
 #include "engine/ui/ui.h"
 #if GALARDEX_HAVE_AUDIO
@@ -41,9 +42,7 @@ namespace engine::runtime {
 namespace {
 
 constexpr const char* kFallbackScene = "EngineDemo";
-constexpr float kMaxFrameSeconds = 0.1f;      // a stalled window frame counts as this long
-constexpr float kDragStartUnits = 12;         // a press that moves further is a drag, not a tap
-constexpr float kWheelUnits = 80;             // canvas units per wheel notch
+constexpr float kMaxFrameSeconds = 0.1f;  // a stalled window frame counts as this long
 
 struct Options {
     bool headless = false;
@@ -98,87 +97,6 @@ void closeAudio() {
     audio::closeDevice();
 #endif
 }
-
-std::optional<input::Key> keyOf(SDL_Keycode k) {
-    switch (k) {
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK: return input::Key::Escape;
-        case SDLK_LEFT: return input::Key::Left;
-        case SDLK_RIGHT: return input::Key::Right;
-        case SDLK_UP: return input::Key::Up;
-        case SDLK_DOWN: return input::Key::Down;
-        case SDLK_a: return input::Key::A;
-        case SDLK_d: return input::Key::D;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return input::Key::Enter;
-        case SDLK_BACKSPACE: return input::Key::Backspace;
-        default: return std::nullopt;
-    }
-}
-
-// Turns SDL's events into engine input: presses that stay put are taps, presses that
-// move are drags (scrolls), the wheel scrolls, typed text and keys go through.
-class WindowInput {
-public:
-    explicit WindowInput(const render::Renderer& r) : renderer_(r) {}
-
-    // False when the window was closed.
-    bool poll() {
-        SDL_Event e;
-        bool open = true;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-                case SDL_QUIT: open = false; break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button != SDL_BUTTON_LEFT) break;
-                    pressed_ = true;
-                    dragging_ = false;
-                    pressAt_ = last_ = canvasAt(e.button.x, e.button.y);
-                    break;
-                case SDL_MOUSEMOTION: {
-                    if (!pressed_) break;
-                    const Vec2 p = canvasAt(e.motion.x, e.motion.y);
-                    if (!dragging_ && std::hypot(p.x - pressAt_.x, p.y - pressAt_.y) > kDragStartUnits) dragging_ = true;
-                    if (dragging_) input::addScroll(pressAt_, last_.y - p.y);  // finger up: later content
-                    last_ = p;
-                    break;
-                }
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.button != SDL_BUTTON_LEFT || !pressed_) break;
-                    pressed_ = false;
-                    if (!dragging_) input::addTap(canvasAt(e.button.x, e.button.y));
-                    break;
-                case SDL_MOUSEWHEEL: {
-                    int mx = 0, my = 0;
-                    SDL_GetMouseState(&mx, &my);
-                    input::addScroll(canvasAt(mx, my), -e.wheel.preciseY * kWheelUnits);
-                    break;
-                }
-                case SDL_TEXTINPUT: input::addText(e.text.text); break;
-                case SDL_KEYDOWN:
-                    if (auto k = keyOf(e.key.keysym.sym)) {
-                        input::pressKey(*k);
-                        if (*k == input::Key::Backspace) input::addBackspace();
-                    }
-                    break;
-                case SDL_KEYUP:
-                    if (auto k = keyOf(e.key.keysym.sym)) input::releaseKey(*k);
-                    break;
-                default: break;
-            }
-        }
-        return open;
-    }
-
-private:
-    Vec2 canvasAt(int x, int y) const {
-        return renderer_.windowToCanvas({static_cast<float>(x), static_cast<float>(y)});
-    }
-    const render::Renderer& renderer_;
-    bool pressed_ = false;
-    bool dragging_ = false;
-    Vec2 pressAt_{}, last_{};
-};
 
 int framesFor(double seconds, int fps) {
     if (seconds <= 0) return 0;
@@ -282,7 +200,7 @@ private:
     }
 
     int runWindow(std::optional<ScriptRunner>& script) {
-        WindowInput events(*renderer_);
+        WindowInput events([r = renderer_.get()](Vec2 p) { return r->windowToCanvas(p); });
         SDL_StartTextInput();
         Uint64 last = SDL_GetPerformanceCounter();
         const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());

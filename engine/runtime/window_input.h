@@ -1,0 +1,34 @@
+#pragma once
+// SDL's events of a window turned into engine input.
+#include <SDL.h>
+
+#include <functional>
+#include <optional>
+
+#include "engine/core/input.h"
+#include "engine/core/math.h"
+
+namespace engine::runtime {
+
+std::optional<input::Key> keyOf(SDL_Keycode key);
+
+// A press that stays put is a tap (on release); a press that moves further is a drag,
+// fed as scrolls where it began; the wheel scrolls where the pointer is; typed text and
+// the engine's keys go through. Touches arrive as SDL's mouse events.
+class WindowInput {
+public:
+    explicit WindowInput(std::function<Vec2(Vec2 windowPoint)> toCanvas) : toCanvas_(std::move(toCanvas)) {}
+    // Applies one event; false when it asks to close the window.
+    bool handle(const SDL_Event& e);
+    // Applies every pending event; false when the window was closed.
+    bool poll();
+
+private:
+    Vec2 canvasAt(int x, int y) const { return toCanvas_({static_cast<float>(x), static_cast<float>(y)}); }
+    std::function<Vec2(Vec2)> toCanvas_;
+    bool pressed_ = false;
+    bool dragging_ = false;
+    Vec2 pressAt_{}, last_{};
+};
+
+}  // namespace engine::runtime

@@ -1,0 +1,107 @@
+// Window events become engine input: taps, drags, the wheel, text and keys.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/core/input.h"
+#include "engine/runtime/window_input.h"
+
+namespace engine::runtime {
+namespace {
+
+SDL_Event button(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event motion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event key(Uint32 type, SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = k;
+    return e;
+}
+
+class WindowInputTest : public ::testing::Test {
+protected:
+    void SetUp() override { input::beginFrame(); }
+    void TearDown() override {
+        input::beginFrame();
+        for (auto k : {input::Key::Escape, input::Key::Backspace, input::Key::D}) input::releaseKey(k);
+    }
+    // A window twice the canvas size: window points halve.
+    WindowInput in{[](Vec2 p) { return Vec2{p.x / 2, p.y / 2}; }};
+};
+
+TEST_F(WindowInputTest, APressThatStaysIsATapInCanvasUnitsOnRelease) {
+    in.handle(button(SDL_MOUSEBUTTONDOWN, 200, 400));
+    EXPECT_TRUE(input::tapsThisFrame().empty());
+    in.handle(motion(210, 406));  // a finger's wobble
+    in.handle(button(SDL_MOUSEBUTTONUP, 210, 406));
+    ASSERT_EQ(input::tapsThisFrame().size(), 1u);
+    EXPECT_EQ(input::tapsThisFrame()[0].position, (Vec2{105, 203}));
+    EXPECT_TRUE(input::scrollsThisFrame().empty());
+}
+
+TEST_F(WindowInputTest, ADragScrollsWhereItBeganAndIsNoTap) {
+    in.handle(button(SDL_MOUSEBUTTONDOWN, 400, 1000));
+    in.handle(motion(400, 900));  // finger up by 50 units: later content
+    in.handle(motion(400, 960));  // and back down by 30
+    in.handle(button(SDL_MOUSEBUTTONUP, 400, 960));
+    EXPECT_TRUE(input::tapsThisFrame().empty());
+    const auto& s = input::scrollsThisFrame();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].position, (Vec2{200, 500}));
+    EXPECT_FLOAT_EQ(s[0].dy, 50);
+    EXPECT_FLOAT_EQ(s[1].dy, -30);
+    // Motion without a press does nothing.
+    in.handle(motion(10, 10));
+    EXPECT_EQ(input::scrollsThisFrame().size(), 2u);
+}
+
+TEST_F(WindowInputTest, TheWheelTextKeysAndClose) {
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.preciseY = -1;  // toward the user
+    wheel.wheel.mouseX = 100;
+    wheel.wheel.mouseY = 300;
+    in.handle(wheel);
+    ASSERT_EQ(input::scrollsThisFrame().size(), 1u);
+    EXPECT_GT(input::scrollsThisFrame()[0].dy, 0);
+    EXPECT_EQ(input::scrollsThisFrame()[0].position, (Vec2{50, 150}));
+
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "é");
+    in.handle(text);
+    EXPECT_EQ(input::typedText(), "é");
+
+    in.handle(key(SDL_KEYDOWN, SDLK_ESCAPE));
+    in.handle(key(SDL_KEYDOWN, SDLK_BACKSPACE));
+    in.handle(key(SDL_KEYDOWN, SDLK_BACKSPACE));  // a repeat deletes again
+    in.handle(key(SDL_KEYDOWN, SDLK_d));
+    in.handle(key(SDL_KEYDOWN, SDLK_SPACE));
+    EXPECT_TRUE(input::backKeyDown());
+    EXPECT_EQ(input::backspacesThisFrame(), 2);
+    EXPECT_TRUE(input::keyHeld(input::Key::D));
+    in.handle(key(SDL_KEYUP, SDLK_d));
+    EXPECT_FALSE(input::keyHeld(input::Key::D));
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EXPECT_FALSE(in.handle(quit));
+}
+
+}  // namespace
+}  // namespace engine::runtime
