@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -29,6 +30,7 @@ struct Page {
     app::PokeApi* api = nullptr;
 
     bool open() {
+        if (!std::filesystem::is_directory(GALARDEX_DEX_SOURCE)) return false;
         engine::log::setEcho(false);
         mirror::Options options;
         options.root = GALARDEX_DEX_SOURCE;
@@ -51,14 +53,15 @@ struct Page {
     void close() {
         engine::World::reset();
         engine::net::cancelAll();
-        server->stop();
+        if (server) server->stop();
     }
 };
 
 void nextPokemonToDrawn(benchmark::State& state, bool paced) {
     Page page;
     if (!page.open()) {
-        state.SkipWithError("the page did not load against the mirror");
+        state.SkipWithError("the page did not load against the mirror (is the data source a folder?)");
+        page.close();
         return;
     }
     const auto frameTime = std::chrono::microseconds(16667);

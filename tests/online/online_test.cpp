@@ -76,6 +76,7 @@ std::string descriptionInTree(int id) {
 class OnlineTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!fs::is_directory(GALARDEX_DEX_SOURCE)) GTEST_SKIP() << "the data source is not a folder";
         log::setEcho(false);
         log::clear();
         World::reset();

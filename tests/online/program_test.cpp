@@ -69,6 +69,7 @@ struct Dump {
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!fs::is_directory(GALARDEX_DEX_SOURCE)) GTEST_SKIP() << "the data source is not a folder";
         dir = fs::temp_directory_path() / ("online_program_" + std::to_string(getpid()));
         fs::create_directories(dir);
         mirrorPid = spawn({GALARDEX_BINARY_DIR "/pokeapi-mirror", "--root", GALARDEX_DEX_SOURCE, "--port", "0",
