@@ -9,6 +9,7 @@ void registerDexScene();
 void registerLoadingScene();
 void registerDexJsonScene();
 void registerOnlineScene();
+void registerMusicRoomScene();
 
 void registerAllScenes() {
     registerTitleScene();
@@ -16,6 +17,7 @@ void registerAllScenes() {
     registerLoadingScene();
     registerDexJsonScene();
     registerOnlineScene();
+    registerMusicRoomScene();
 }
 
 }  // namespace app
