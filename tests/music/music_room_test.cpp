@@ -1,0 +1,76 @@
+// The music room on the demo piece the build synthesises: it plays, its buttons move the
+// piece on, and the light beats with it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/music/music_section_player.h"
+#include "app/scenes/scenes.h"
+#include "engine/audio/audio.h"
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
+#include "engine/core/world.h"
+#include "engine/ui/ui.h"
+
+namespace app {
+void registerMusicRoomScene();
+}
+
+namespace {
+
+TEST(MusicRoom, PlaysTheDemoPieceAndFollowsItsButtons) {
+    const std::filesystem::path resources = GALARDEX_RESOURCES_DIR;
+    if (!std::filesystem::exists(resources / "Music/demo/demo.json")) GTEST_SKIP() << "no demo piece in " << resources;
+    engine::World::reset();
+    engine::log::setEcho(false);
+    engine::log::clear();
+    engine::resources::setRoot(resources);
+    engine::audio::openOfflineDevice(44100, 2);
+    app::registerMusicRoomScene();
+    engine::scenes::load("MusicRoom");
+    auto* player = engine::findComponent<app::MusicSectionPlayer>();
+    ASSERT_NE(player, nullptr);
+    auto frames = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            engine::World::frame(1.0f / 60);
+            engine::audio::advanceOffline(1.0 / 60);
+        }
+    };
+    frames(2);
+    ASSERT_EQ(player->State(), app::Music::PlayState::Playing);
+    EXPECT_EQ(app::Music::Current(), player);
+    ASSERT_NE(engine::findObject("Choice_Dreamy"), nullptr);
+
+    // The beat light swings over a beat.
+    frames(180);
+    auto* light = engine::findObject("BeatLight")->getComponent<engine::ui::Image>();
+    float low = 1, high = 0;
+    for (int i = 0; i < 30; ++i) {
+        frames(1);
+        low = std::min(low, light->color.a);
+        high = std::max(high, light->color.a);
+    }
+    EXPECT_LT(low, 0.4f);
+    EXPECT_GT(high, 0.8f);
+
+    engine::findObject("Choice_Dreamy")->getComponent<engine::ui::Button>()->onClick.invoke();
+    EXPECT_TRUE(player->NextSectionIndex() == 2 || (player->RequestedTransition() && player->RequestedTransition()->SectionIndex == 2));
+    engine::findObject("Choice_Calm")->getComponent<engine::ui::Button>()->onClick.invoke();
+    frames(60 * 12);
+    EXPECT_EQ(player->SequenceName(), "Dreamy");
+    EXPECT_EQ(player->CurrentMode().Name, "Calm");
+    EXPECT_NE(engine::findObject("SectionText")->getComponent<engine::ui::Text>()->text.find("Dreamy"), std::string::npos);
+    EXPECT_EQ(engine::findObject("Position")->getComponent<engine::ui::Text>()->text, "Bar " + player->Just().ToString());
+
+    engine::findObject("SuspendButton")->getComponent<engine::ui::Button>()->onClick.invoke();
+    EXPECT_EQ(player->State(), app::Music::PlayState::Suspended);
+    engine::findObject("StopButton")->getComponent<engine::ui::Button>()->onClick.invoke();
+    EXPECT_EQ(player->State(), app::Music::PlayState::Finished);
+    engine::findObject("PlayButton")->getComponent<engine::ui::Button>()->onClick.invoke();
+    EXPECT_EQ(player->State(), app::Music::PlayState::Playing);
+    EXPECT_EQ(player->SequenceName(), "Intro");
+    engine::World::reset();
+}
+
+}  // namespace
