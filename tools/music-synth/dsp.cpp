@@ -50,6 +50,29 @@ double Adsr::at(double t, double gate) const {
     return held(gate) * std::exp(-(t - gate) / r);
 }
 
+Envelope::Envelope(const Adsr& e, double gateSeconds)
+    : s_(e.s),
+      decayStep_(std::exp(-1.0 / (e.d * kRate))),
+      releaseStep_(std::exp(-1.0 / (e.r * kRate))),
+      attack_(std::max<std::int64_t>(1, static_cast<std::int64_t>(e.a * kRate))),
+      gate_(static_cast<std::int64_t>(gateSeconds * kRate)) {}
+
+double Envelope::next() {
+    const std::int64_t i = i_++;
+    if (i < gate_) {
+        if (i < attack_) {
+            held_ = static_cast<double>(i) / attack_;
+        } else {
+            held_ = s_ + (1 - s_) * decay_;
+            decay_ *= decayStep_;
+        }
+        level_ = held_;
+    } else {
+        level_ = (i == gate_ ? held_ : level_) * (i == gate_ ? 1.0 : releaseStep_);
+    }
+    return level_;
+}
+
 Reverb::Reverb(double room, double damp, double width)
     : feedback_(static_cast<float>(0.7 + 0.28 * room)), damp_(static_cast<float>(damp)), width_(static_cast<float>(width)) {
     const int combs[] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};

@@ -10,6 +10,15 @@ namespace synth {
 inline constexpr int kRate = 44100;
 inline constexpr double kPi = 3.14159265358979323846;
 
+// sin(2 pi x), to within 1e-8, much cheaper than std::sin.
+inline double sinCycles(double x) {
+    x -= std::floor(x + 0.5);
+    if (x > 0.25) x = 0.5 - x;
+    else if (x < -0.25) x = -0.5 - x;
+    const double y = 2 * kPi * x, y2 = y * y;
+    return y * (1 + y2 * (-1.0 / 6 + y2 * (1.0 / 120 + y2 * (-1.0 / 5040 + y2 * (1.0 / 362880 + y2 * (-1.0 / 39916800))))));
+}
+
 inline double midiHz(double midi) { return 440.0 * std::exp2((midi - 69.0) / 12.0); }
 
 // Equal-power pan gains: -1 left, 0 centre, +1 right (both 1 at the centre).
@@ -81,6 +90,17 @@ struct Adsr {
     double a = 0.005, d = 0.2, s = 0.7, r = 0.1;
     double at(double t, double gate) const;
     double tail() const { return 6 * r; }
+};
+
+// The same envelope, stepped one sample at a time (no exponentials per sample).
+class Envelope {
+public:
+    Envelope(const Adsr& e, double gateSeconds);
+    double next();
+
+private:
+    double s_, level_ = 0, decay_ = 1, decayStep_, releaseStep_, held_ = 0;
+    std::int64_t i_ = 0, attack_, gate_;
 };
 
 // Band-limited oscillator steps (polyBLEP), phase in 0..1, dt = frequency / rate.

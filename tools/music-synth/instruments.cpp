@@ -47,7 +47,7 @@ void kick(Stereo& out, std::int64_t at, const Note& n) {
         const double t = i * kDt;
         const double hz = 48 + 120 * std::exp(-t / 0.03);
         phase += hz * kDt;
-        const double body = std::sin(2 * kPi * phase) * std::exp(-t / 0.22);
+        const double body = sinCycles(phase) * std::exp(-t / 0.22);
         const double snap = click.lp(rng.next()) * std::exp(-t / 0.004) * 0.6;
         const float v = soft(static_cast<float>(1.6 * (body + snap))) * 0.9f * n.velocity * edges(i, len);
         out.add(at + i, v * edges(i, len), pan);
@@ -63,7 +63,7 @@ void snare(Stereo& out, std::int64_t at, const Note& n) {
     high.set(1200, 0.7);
     for (std::int64_t i = 0; i < len; ++i) {
         const double t = i * kDt;
-        const double tone = (std::sin(2 * kPi * 185 * t) * 0.7 + std::sin(2 * kPi * 330 * t) * 0.3) * std::exp(-t / 0.05);
+        const double tone = (sinCycles(185 * t) * 0.7 + sinCycles(330 * t) * 0.3) * std::exp(-t / 0.05);
         const float noise = high.hp(band.bp(rng.next()) * 2.0f);
         const double v = tone * 0.55 + noise * std::exp(-t / (0.07 + 0.06 * n.bright));
         out.add(at + i, static_cast<float>(v) * 0.6f * n.velocity * edges(i, len), pan);
@@ -95,7 +95,7 @@ void rim(Stereo& out, std::int64_t at, const Note& n) {
     for (std::int64_t i = 0; i < len; ++i) {
         const double t = i * kDt;
         const float x = i < 40 ? 1.0f - i / 20.0f : 0.0f;
-        const double tone = std::sin(2 * kPi * 820 * t) * std::exp(-t / 0.012);
+        const double tone = sinCycles(820 * t) * std::exp(-t / 0.012);
         const double v = band.bp(x) * 2.5 + tone * 0.5;
         out.add(at + i, static_cast<float>(v) * 0.45f * n.velocity * edges(i, len), pan);
     }
@@ -158,7 +158,7 @@ void tom(Stereo& out, std::int64_t at, const Note& n) {
     for (std::int64_t i = 0; i < len; ++i) {
         const double t = i * kDt;
         phase += base * (1 + 0.6 * std::exp(-t / 0.04)) * kDt;
-        const double v = std::sin(2 * kPi * phase) * std::exp(-t / 0.18);
+        const double v = sinCycles(phase) * std::exp(-t / 0.18);
         out.add(at + i, soft(static_cast<float>(v * 1.3)) * 0.7f * n.velocity * edges(i, len), pan);
     }
 }
@@ -184,6 +184,7 @@ void bassSynth(Stereo& out, std::int64_t at, const Note& n) {
     const Pan pan(n.pan);
     const Adsr env{0.004, 0.25, 0.6, 0.04};
     const double gate = n.length * kDt;
+    Envelope envelope(env, gate);
     const std::int64_t len = n.length + frames(env.tail());
     const double hz = midiHz(n.midi);
     const double dt = hz * kDt;
@@ -192,11 +193,11 @@ void bassSynth(Stereo& out, std::int64_t at, const Note& n) {
     for (std::int64_t i = 0; i < len; ++i) {
         const double t = i * kDt;
         if (i % 8 == 0) f.set(220 + (900 + 2200 * n.bright) * std::exp(-t / 0.09), 1.1);
-        const double x = sawWave(ph, dt) * 0.6 + std::sin(2 * kPi * sub) * 0.7;
+        const double x = sawWave(ph, dt) * 0.6 + sinCycles(sub) * 0.7;
         ph += dt;
         ph -= std::floor(ph);
         sub += dt;
-        const double v = f.lp(static_cast<float>(x)) * env.at(t, gate);
+        const double v = f.lp(static_cast<float>(x)) * envelope.next();
         out.add(at + i, soft(static_cast<float>(v * 1.4)) * 0.55f * n.velocity * edges(i, len), pan);
     }
 }
@@ -205,14 +206,14 @@ void subBass(Stereo& out, std::int64_t at, const Note& n) {
     const Pan pan(n.pan);
     const Adsr env{0.01, 0.6, 0.8, 0.12};
     const double gate = n.length * kDt;
+    Envelope envelope(env, gate);
     const std::int64_t len = n.length + frames(env.tail());
     const double hz = midiHz(n.midi);
     double ph = 0;
     for (std::int64_t i = 0; i < len; ++i) {
-        const double t = i * kDt;
         ph += hz * kDt;
-        const double x = std::sin(2 * kPi * ph) + 0.15 * std::sin(4 * kPi * ph);
-        out.add(at + i, static_cast<float>(x * env.at(t, gate)) * 0.5f * n.velocity * edges(i, len), pan);
+        const double x = sinCycles(ph) + 0.15 * sinCycles(2 * ph);
+        out.add(at + i, static_cast<float>(x * envelope.next()) * 0.5f * n.velocity * edges(i, len), pan);
     }
 }
 
@@ -221,6 +222,7 @@ void pad(Stereo& out, std::int64_t at, const Note& n) {
     const Pan pan(n.pan);
     const Adsr env{0.35, 0.8, 0.75, 0.9};
     const double gate = n.length * kDt;
+    Envelope envelope(env, gate);
     const std::int64_t len = n.length + frames(env.tail());
     const double hz = midiHz(n.midi);
     const double detune[3] = {-0.09, 0.0, 0.085};  // semitones
@@ -236,7 +238,7 @@ void pad(Stereo& out, std::int64_t at, const Note& n) {
     for (std::int64_t i = 0; i < len; ++i) {
         const double t = i * kDt;
         if (i % 16 == 0) {
-            const double cut = 900 + 1600 * n.bright + 300 * std::sin(2 * kPi * 0.3 * t);
+            const double cut = 900 + 1600 * n.bright + 300 * sinCycles(0.3 * t);
             fl.set(cut, 0.8);
             fr.set(cut, 0.8);
         }
@@ -249,7 +251,7 @@ void pad(Stereo& out, std::int64_t at, const Note& n) {
             l += s * pl[k];
             r += s * pr[k];
         }
-        const double e = env.at(t, gate) * 0.16 * n.velocity;
+        const double e = envelope.next() * 0.16 * n.velocity;
         const float g = static_cast<float>(e) * edges(i, len);
         out.add(at + i, fl.lp(static_cast<float>(l)) * g, fr.lp(static_cast<float>(r)) * g);
     }
@@ -259,6 +261,7 @@ void stab(Stereo& out, std::int64_t at, const Note& n) {
     const Pan pan(n.pan);
     const Adsr env{0.003, 0.12, 0.25, 0.08};
     const double gate = n.length * kDt;
+    Envelope envelope(env, gate);
     const std::int64_t len = n.length + frames(env.tail());
     const double hz = midiHz(n.midi);
     double p1 = 0, p2 = 0.3;
@@ -272,7 +275,7 @@ void stab(Stereo& out, std::int64_t at, const Note& n) {
         p1 -= std::floor(p1);
         p2 += d2;
         p2 -= std::floor(p2);
-        out.add(at + i, f.lp(static_cast<float>(x)) * static_cast<float>(env.at(t, gate)) * 0.16f * n.velocity * edges(i, len), pan);
+        out.add(at + i, f.lp(static_cast<float>(x)) * static_cast<float>(envelope.next()) * 0.16f * n.velocity * edges(i, len), pan);
     }
 }
 
@@ -280,6 +283,7 @@ void pluck(Stereo& out, std::int64_t at, const Note& n) {
     const Pan pan(n.pan);
     const Adsr env{0.002, 0.18, 0.0, 0.1};
     const double gate = n.length * kDt;
+    Envelope envelope(env, gate);
     const std::int64_t len = n.length + frames(0.5);
     const double hz = midiHz(n.midi);
     double ph = 0;
@@ -292,7 +296,7 @@ void pluck(Stereo& out, std::int64_t at, const Note& n) {
         ph += dt;
         ph -= std::floor(ph);
         const double body = 0.15 * std::exp(-t / 0.4) * (t < gate ? 1.0 : std::exp(-(t - gate) / 0.1));
-        const double e = env.at(t, gate) + body * std::min(1.0, t / env.a);
+        const double e = envelope.next() + body * std::min(1.0, t / env.a);
         out.add(at + i, f.lp(static_cast<float>(x)) * static_cast<float>(e) * 0.2f * n.velocity * edges(i, len), pan);
     }
 }
@@ -306,13 +310,13 @@ void epiano(Stereo& out, std::int64_t at, const Note& n) {
     for (std::int64_t i = 0; i < len; ++i) {
         const double t = i * kDt;
         const double index = (1.2 + 1.5 * n.bright) * std::exp(-t / 0.35);
-        const double tine = 0.25 * std::exp(-t / 0.05) * std::sin(2 * kPi * hz * 14 * t);
-        const double mod = index * std::sin(2 * kPi * hz * t) + tine;
-        const double body = std::sin(2 * kPi * hz * t + mod);
+        const double tine = 0.25 * std::exp(-t / 0.05) * sinCycles(hz * 14 * t);
+        const double mod = index * sinCycles(hz * t) + tine;
+        const double body = sinCycles(hz * t + mod / (2 * kPi));
         double e = std::exp(-t / 1.4);
         if (t > gate) e *= std::exp(-(t - gate) / 0.15);
         // A slow tremolo between the channels, as an old electric piano's speakers do.
-        const double trem = 0.25 * std::sin(2 * kPi * 4.5 * t);
+        const double trem = 0.25 * sinCycles(4.5 * t);
         const double v = body * e * 0.22 * n.velocity * edges(i, len);
         out.add(at + i, static_cast<float>(v * (1 - trem) * (1 - 0.4 * n.pan)), static_cast<float>(v * (1 + trem) * (1 + 0.4 * n.pan)));
     }
@@ -322,6 +326,7 @@ void lead(Stereo& out, std::int64_t at, const Note& n) {
     const Pan pan(n.pan);
     const Adsr env{0.012, 0.3, 0.75, 0.12};
     const double gate = n.length * kDt;
+    Envelope envelope(env, gate);
     const std::int64_t len = n.length + frames(env.tail());
     const double hz = midiHz(n.midi);
     double p1 = 0, p2 = 0.5;
@@ -329,7 +334,7 @@ void lead(Stereo& out, std::int64_t at, const Note& n) {
     f.set(2200 + 2800 * n.bright, 0.9);
     for (std::int64_t i = 0; i < len; ++i) {
         const double t = i * kDt;
-        const double vib = std::min(1.0, std::max(0.0, (t - 0.18) / 0.25)) * 0.18 * std::sin(2 * kPi * 5.3 * t);
+        const double vib = std::min(1.0, std::max(0.0, (t - 0.18) / 0.25)) * 0.18 * sinCycles(5.3 * t);
         const double f0 = hz * std::exp2(vib / 12);
         const double d1 = f0 * kDt, d2 = f0 * 1.004 * kDt;
         const double x = pulseWave(p1, d1, 0.42) * 0.6 + sawWave(p2, d2) * 0.5;
@@ -337,7 +342,7 @@ void lead(Stereo& out, std::int64_t at, const Note& n) {
         p1 -= std::floor(p1);
         p2 += d2;
         p2 -= std::floor(p2);
-        out.add(at + i, f.lp(static_cast<float>(x)) * static_cast<float>(env.at(t, gate)) * 0.2f * n.velocity * edges(i, len), pan);
+        out.add(at + i, f.lp(static_cast<float>(x)) * static_cast<float>(envelope.next()) * 0.2f * n.velocity * edges(i, len), pan);
     }
 }
 
@@ -345,6 +350,7 @@ void flute(Stereo& out, std::int64_t at, const Note& n) {
     const Pan pan(n.pan);
     const Adsr env{0.06, 0.4, 0.8, 0.18};
     const double gate = n.length * kDt;
+    Envelope envelope(env, gate);
     const std::int64_t len = n.length + frames(env.tail());
     const double hz = midiHz(n.midi);
     Rng rng(n.seed ^ 0xf1u);
@@ -353,11 +359,11 @@ void flute(Stereo& out, std::int64_t at, const Note& n) {
     double ph = 0;
     for (std::int64_t i = 0; i < len; ++i) {
         const double t = i * kDt;
-        const double vib = std::min(1.0, t / 0.4) * 0.12 * std::sin(2 * kPi * 4.8 * t);
+        const double vib = std::min(1.0, t / 0.4) * 0.12 * sinCycles(4.8 * t);
         ph += hz * std::exp2(vib / 12) * kDt;
-        const double tone = std::sin(2 * kPi * ph) + 0.2 * std::sin(4 * kPi * ph) + 0.06 * std::sin(6 * kPi * ph);
+        const double tone = sinCycles(ph) + 0.2 * sinCycles(2 * ph) + 0.06 * sinCycles(3 * ph);
         const double air = breath.bp(rng.next()) * 0.25;
-        out.add(at + i, static_cast<float>((tone + air) * env.at(t, gate)) * 0.22f * n.velocity * edges(i, len), pan);
+        out.add(at + i, static_cast<float>((tone + air) * envelope.next()) * 0.22f * n.velocity * edges(i, len), pan);
     }
 }
 
@@ -367,8 +373,8 @@ void bell(Stereo& out, std::int64_t at, const Note& n) {
     const double hz = midiHz(n.midi);
     for (std::int64_t i = 0; i < len; ++i) {
         const double t = i * kDt;
-        const double mod = 2.0 * std::exp(-t / 0.4) * std::sin(2 * kPi * hz * 3.5 * t);
-        const double v = std::sin(2 * kPi * hz * t + mod) * std::exp(-t / 0.6);
+        const double mod = 2.0 * std::exp(-t / 0.4) * sinCycles(hz * 3.5 * t);
+        const double v = sinCycles(hz * t + mod / (2 * kPi)) * std::exp(-t / 0.6);
         out.add(at + i, static_cast<float>(v) * 0.12f * n.velocity * edges(i, len), pan);
     }
 }
