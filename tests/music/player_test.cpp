@@ -327,6 +327,31 @@ TEST_F(Transitions, SuspensionMovesTheScheduleByThePause) {
     EXPECT_EQ(left(at(13.0)), (Tag{2, 2 * kBeat}));
 }
 
+TEST_F(Transitions, RequestsWhileSuspendedAreIssuedOnResume) {
+    auto* p = make([](MusicSectionPlayer& m) {
+        m.Sections = {section("A", 1, 8, 0), section("B", 2, 4, 0)};
+        MusicMode quiet;
+        quiet.TotalVolume = 0.5f;
+        m.Modes = {MusicMode(), quiet};
+    });
+    play(p);
+    runTo(start + kBar + 500);
+    p->Suspend();
+    p->SetHorizontalSequenceByIndex(1);
+    p->SetVerticalMixByIndex(1);
+    ASSERT_TRUE(p->RequestedTransition().has_value());
+    EXPECT_EQ(p->RequestedModeIndex(), 1);
+    EXPECT_EQ(p->NextSectionIndex(), 0);  // the planned loop pass stays until the resume
+    runTo(rendered() + kRate);
+    p->Resume();
+    EXPECT_EQ(p->NextSectionIndex(), 1);
+    EXPECT_EQ(p->ModeTransitionState(), MState::Fading);
+    EXPECT_EQ(p->RequestedModeIndex(), -1);
+    runUntil([&] { return p->SectionIndex() == 1; });
+    // The pause shifted everything by one second of output.
+    EXPECT_EQ(untag(out[2 * (start + kRate + 2 * kBar - 1)] / p->ModeVolume()), (Tag{1, 2 * kBar - 1}));
+}
+
 TEST_F(Transitions, ThreeTracksWithTwoClips) {
     std::vector<MusicSectionPlayer::ScheduleEvent> events;
     auto* p = make([&](MusicSectionPlayer& m) {
