@@ -35,7 +35,8 @@ void PokeDataFromJSON::LoadDexPage() {
 
 engine::Task PokeDataFromJSON::DexPage() {
     auto load = engine::scenes::loadAsync("DexJSON", engine::LoadMode::Additive);
-    co_await engine::waitUntil([load] { return load->done; });
+    auto loaded = [load] { return load->done; };
+    co_await engine::waitUntil(loaded);
 }
 
 void PokeDataFromJSON::OnDexPageLoaded() {

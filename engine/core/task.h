@@ -2,6 +2,7 @@
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace engine {
 
@@ -60,8 +61,14 @@ struct WaitAwaiter {
 
 inline WaitAwaiter waitFrame() { return {{Task::Wait::Kind::Frame, 0, {}}}; }
 inline WaitAwaiter waitSeconds(double seconds) { return {{Task::Wait::Kind::Seconds, seconds, {}}}; }
-inline WaitAwaiter waitUntil(std::function<bool()> condition) {
-    return {{Task::Wait::Kind::Until, 0, std::move(condition)}};
+// g++ 12 destroys a closure that is written inside a co_await expression twice, so a
+// temporary condition may only hold plain values (pointers, numbers); one that captures a
+// shared_ptr or a string must be named first: `auto done = [op] { ... }; co_await waitUntil(done);`
+template <class F>
+WaitAwaiter waitUntil(F&& condition) {
+    static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>,
+                  "name this condition before co_await: g++ 12 destroys a temporary closure twice");
+    return {{Task::Wait::Kind::Until, 0, std::function<bool()>(std::forward<F>(condition))}};
 }
 
 }  // namespace engine
