@@ -5,6 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define RESAMPLER_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define RESAMPLER_CLONES
+#endif
+
 namespace engine::audio::detail {
 
 namespace {
@@ -73,8 +79,9 @@ int renderDirect(Voice& v, float* out, int frames, float g, float dg) {
 }
 
 // Clip at another rate: windowed-sinc interpolation at the voice's fractional position.
+// On x86-64 it is built twice, plain and for AVX2 with FMA, chosen when the program loads.
 template <int OC>
-int renderResampled(Voice& v, float* out, int frames, float g, float dg) {
+RESAMPLER_CLONES int renderResampled(Voice& v, float* out, int frames, float g, float dg) {
     constexpr int kTaps = SincTable::kTaps;
     constexpr int kLeft = SincTable::kLeft;
     constexpr int kFracBits = 32 - SincTable::kPhaseBits;
