@@ -3,6 +3,8 @@ BUILD_DIR ?= build
 SAN_DIR   ?= build-sanitize
 JOBS      ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Tests need no display and no sound card.
+TEST_ENV  := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 DEB_PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev \
   libsimdjson-dev libcurl4-openssl-dev libicu-dev libstb-dev libcli11-dev \
@@ -31,7 +33,7 @@ run: build
 	./$(BUILD_DIR)/galardex
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
@@ -39,7 +41,7 @@ bench: build
 sanitize: deps
 	cmake -S . -B $(SAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DGALARDEX_SANITIZE=ON
 	cmake --build $(SAN_DIR) -j $(JOBS)
-	cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 900
+	cd $(SAN_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900
 
 clean:
 	rm -rf $(BUILD_DIR) $(SAN_DIR)

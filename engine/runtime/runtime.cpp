@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/ads/ads.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
@@ -111,7 +112,11 @@ public:
         if (!opt_.logFile.empty()) log::setFile(opt_.logFile);
         resources::setRoot(opt_.resources);
         if (!opt_.apiBase.empty()) settings::setApiBase(opt_.apiBase);
-        if (!opt_.adGameId.empty()) settings::setAdGameId(opt_.adGameId);
+        if (!opt_.adGameId.empty()) {
+            std::string id = ads::validGameId(opt_.adGameId);
+            if (id.empty()) log::warning("The advertising game identifier must be seven decimal digits; it stays unset");
+            settings::setAdGameId(id);
+        }
 
         std::optional<ScriptRunner> script;
         if (!opt_.script.empty()) {
@@ -142,6 +147,7 @@ public:
         }
 
         ui::install();
+        ads::install();
 #if GALARDEX_HAVE_NET
         net::install();
         if (opt_.headless) net::setWaitForAnswers(true);  // answers in step with the fixed frame time
