@@ -129,6 +129,7 @@ private:
     // number, category and flavour text as they are.
     void drawSpeciesLook(const PokemonData& species);
     void refreshForms(const PokemonData& species);
+    void turnCarousel();
 
     std::unordered_map<int, int> pokemonById_;
     std::unordered_map<int, int> formById_;

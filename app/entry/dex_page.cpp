@@ -136,6 +136,12 @@ void PokeDataFromJSON::drawSpeciesLook(const PokemonData& species) {
     ShowType(species);
     DrawBaseStats();
     shownForm_ = 0;
+    turnCarousel();
+}
+
+void PokeDataFromJSON::turnCarousel() {
+    if (DexHandler* h = handler.get())
+        if (h->forms) h->forms->showPage(shownForm_);
 }
 
 void PokeDataFromJSON::showNextForm() {
@@ -146,6 +152,7 @@ void PokeDataFromJSON::showNextForm() {
     for (int k = shownForm_ + 1; k < count; ++k)
         if (card->formChanger(k)) {
             shownForm_ = k;
+            turnCarousel();
             return;
         }
     if (shownForm_ != 0) drawSpeciesLook(*species);
@@ -159,7 +166,10 @@ void PokeDataFromJSON::showVariety(int form) {
         if (shownForm_ != 0) drawSpeciesLook(*species);
         return;
     }
-    if (card->formChanger(form)) shownForm_ = form;
+    if (card->formChanger(form)) {
+        shownForm_ = form;
+        turnCarousel();
+    }
 }
 
 }  // namespace app

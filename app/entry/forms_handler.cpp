@@ -38,6 +38,10 @@ void FormsHandler::fill(const PokemonData& species) {
     if (scroll) scroll->setActive(varieties.size() > 1);
 }
 
+void FormsHandler::showPage(int form) {
+    if (auto* snap = scroll ? scroll->getComponent<engine::ui::HorizontalScrollSnap>() : nullptr) snap->goToPage(form);
+}
+
 void FormsHandler::describe(engine::Description& d) const {
     d.add("pokemon", pokemon.N);
     d.add("varieties", static_cast<int>(pokemon.info.varieties.size()));

@@ -14,6 +14,8 @@ public:
 
     // Lists the varieties of `species`, replacing the items shown before.
     void fill(const PokemonData& species);
+    // Turns the carousel to the item of variety `form`.
+    void showPage(int form);
 
     void start() override;
     const char* typeName() const override { return "FormsHandler"; }

@@ -95,6 +95,7 @@ void buildDex(Scene& scene) {
     picture(box(scene, "SearchIcon", &searchButton->object(), 16, 16, 56, 56), art::searchIcon());
 
     auto* filterDrop = dropdown(scene, "filterDrop", header, 24, 158, 330, 68);
+    filterDrop->itemHeight = 52;  // all nineteen options fit under the header
     filterDrop->options = {"All types"};
     filterDrop->refreshShownValue();
     auto* sortButton = button(scene, "SortButton", header, 370, 158, 326, 68, kRedDark, 34);
@@ -119,6 +120,7 @@ void buildDex(Scene& scene) {
     panel(sortbox, Color::white(), 24, true);
     labelAt(scene, "SortTitle", sortbox, "Order by", 24, 8, 288, 36, 24, kMuted, ui::TextAlign::Left, true);
     auto* sortDrop = dropdown(scene, "sortDrop", sortbox, 16, 46, 304, 64, 26);
+    sortDrop->object().getComponent<ui::Image>()->color = kSoft;
     sortDrop->options = {"No. ascending", "No. descending", "A to Z", "Z to A"};
     sortDrop->refreshShownValue();
     sortbox->setActive(false);

@@ -94,6 +94,7 @@ void buildPage(Scene& scene, DexHandler& h) {
     labelAt(scene, "FlavorTitle", flavor, "Pokédex entry", 24, 14, 300, 48, 28, kInk, ui::TextAlign::Left, true);
     h.flavorDrop = dropdown(scene, "flavorDrop", flavor, kWidth - 24 - 300, 12, 300, 52, 24);
     h.flavorDrop->itemHeight = 56;
+    h.flavorDrop->object().getComponent<ui::Image>()->color = kSoft;
     h.FlavorText = labelAt(scene, "FlavorText", flavor, "", 24, 72, kWidth - 48, 124, 25, kInk, ui::TextAlign::TopLeft);
     h.FlavorText->wrap = true;
 

@@ -360,8 +360,13 @@ TEST_F(PageTest, FormsCarouselFollowsTheShownSpecies) {
         EXPECT_EQ(item->transform().localScale, (Vec3{1, 1, 1}));
     }
     EXPECT_EQ(pictures, (std::vector<std::string>{"Sprites/mon3", "Sprites/form10001", ""}));
+    auto* snap = forms->scroll->getComponent<ui::HorizontalScrollSnap>();
     forms->content->child(1)->getComponent<ui::Button>()->onClick.invoke();
     EXPECT_EQ(text("Name"), "form10001");
+    EXPECT_EQ(snap->currentPage(), 1);
+    tap("ChangeForm");  // on to the next variety, which the carousel follows
+    EXPECT_EQ(text("Name"), "form10002");
+    EXPECT_EQ(snap->currentPage(), 2);
     forms->content->child(0)->getComponent<ui::Button>()->onClick.invoke();
     EXPECT_EQ(text("Name"), "mon3");
 
