@@ -109,6 +109,7 @@ void StoreStartUp(benchmark::State& state) {
     if (!haveBuilt(state)) return;
     const bool cold = state.range(0) != 0;
     freshWorld(kBuilt);
+    scenes::load("Dex");  // fills the resource cache for the warm runs
     for (auto _ : state) {
         state.PauseTiming();
         freshWorld(kBuilt, cold);

@@ -148,6 +148,12 @@ TEST_F(DexTest, RegionalConversionEdgeCases) {
     EXPECT_EQ(d.pokemon[24].info.G, "Group 25");
     EXPECT_EQ(listedIds().back(), 810);
     EXPECT_EQ(d.DexList->child(808)->child(2)->getComponent<ui::Text>()->text, "mr. rime");
+    // Pictures: "Sprites/" and the name; a missing one leaves the image empty, unlogged.
+    auto* withPicture = d.DexList->child(0)->child(3)->getComponent<ui::Image>();
+    ASSERT_NE(withPicture->sprite, nullptr);
+    EXPECT_EQ(withPicture->sprite->name, "Sprites/mon1");
+    EXPECT_EQ(d.DexList->child(1)->child(3)->getComponent<ui::Image>()->sprite, nullptr);
+    for (const auto& line : log::lines()) EXPECT_NE(line.level, LogLevel::Warning) << line.text;
 }
 
 TEST_F(DexTest, StartUpFailuresLogOneErrorAndLeaveTheListEmpty) {
@@ -315,6 +321,14 @@ TEST_F(DexTest, TitleLeadsToTheListAfterTheWaitsAndKeepsItsManager) {
     runSeconds(1.0);
     // One degree per fixed step of 0.02 s.
     EXPECT_NEAR(ball->transform().localEulerAngles.z - z0, 50, 1.01f);
+
+    // The other parts of the app are not registered here: their buttons only log.
+    tap("OnlineButton");
+    tap("MusicButton");
+    EXPECT_TRUE(log::contains("The scene Online is not available"));
+    EXPECT_TRUE(log::contains("The scene MusicRoom is not available"));
+    frame();
+    EXPECT_EQ(scenes::activeName(), "Title");
 
     auto* dissolve = findObject("AppLogo")->getComponent<ui::Dissolve>();
     tap("StartApp");
