@@ -133,8 +133,8 @@ private:
 
     std::unordered_map<int, int> pokemonById_;
     std::unordered_map<int, int> formById_;
-    int shownForm_ = 0;
-    StatView statView_ = StatView::Base;  // the view the bars show, for the page's tabs  // variety drawn by the form switch; 0 is the species itself
+    int shownForm_ = 0;                   // variety drawn by the form switch; 0 is the species itself
+    StatView statView_ = StatView::Base;  // the view the bars show, for the page's tabs
 };
 
 }  // namespace app
