@@ -35,11 +35,13 @@ void LookAtCamera::start() {
 
 void LookAtCamera::update() {
     if (!camTransform || camTransform->destroyed()) return;
-    // Forward is +z (into the screen is the camera's way of looking at the canvas, so the
-    // camera sits at negative z); canvas y grows downwards, so the pitch sign flips.
+    // An object's forward is the way its face looks: towards the viewer, -z, so an object
+    // straight in front of the camera keeps no turn. y grows downwards on the canvas, so a
+    // camera above the object (smaller y) tips its top away, a positive turn about x.
     engine::Vec3 d = camTransform->position() - object().position();
-    float yaw = std::atan2(d.x, d.z) * 180.0f / 3.14159265f;
-    float pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z)) * 180.0f / 3.14159265f;
+    const float toDegrees = 180.0f / 3.14159265f;
+    float yaw = std::atan2(d.x, -d.z) * toDegrees;
+    float pitch = std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)) * toDegrees;
     transform().localEulerAngles = {pitch, yaw, 0};
 }
 

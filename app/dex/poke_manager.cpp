@@ -1,12 +1,22 @@
 #include "app/dex/poke_manager.h"
 
+#include "app/dex/advertising.h"
+#include "engine/ads/ads.h"
 #include "engine/core/platform.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 
 namespace app {
 
+namespace {
+engine::Handle<PokeManager> current;
+}  // namespace
+
 void PokeManager::awake() {
+    // The title scene opens again on the way back from the online page or the music room;
+    // the surviving manager of the earlier opening goes, so one title theme plays.
+    if (PokeManager* earlier = current.get(); earlier && earlier != this) engine::destroy(&earlier->object());
+    current = engine::Handle<PokeManager>(this);
     engine::scenes::dontDestroyOnLoad(&object());
 }
 
@@ -15,6 +25,11 @@ void PokeManager::start() {
     music_->clip = pokeBGM;
     music_->play();
     music_->loop = true;
+
+    if (advertisingGameIdApplies()) gameId = advertisingGameId();
+    testMode = false;
+    engine::ads::initialize(gameId, testMode);
+
     if (!logoDissolve) logoDissolve = engine::findComponent<engine::ui::Dissolve>();
 }
 
@@ -32,6 +47,10 @@ engine::Task PokeManager::Load_Scene(std::string sceneLoadName) {
     sceneLoadName = sceneName;
     co_await engine::waitSeconds(waitTime);
     engine::scenes::loadAsync(sceneLoadName, engine::LoadMode::Single);
+}
+
+void PokeManager::ShowInterstitialAd() {
+    showInterstitialAd(mySurfacingId);
 }
 
 void PokeManager::OpenUrl(const std::string& _url) {

@@ -35,6 +35,7 @@ public:
     void Disolve_LoadScene();
     void OpenUrl(const std::string& _url);
     void QuickVibra();
+    void ShowInterstitialAd();
 
     void awake() override;
     void start() override;

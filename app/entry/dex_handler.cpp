@@ -1,13 +1,26 @@
 #include "app/entry/dex_handler.h"
 
+#include "app/dex/advertising.h"
 #include "app/dex/poke_data_from_json.h"
+#include "engine/ads/ads.h"
 #include "engine/core/platform.h"
 #include "engine/core/scene.h"
 
 namespace app {
 
+int DexHandler::returnsToList = 0;
+
 void DexHandler::awake() {
     startTask(Load());
+
+    if (advertisingGameIdApplies()) gameId = advertisingGameId();
+    if (engine::ads::isInitialized()) return;
+    testMode = false;
+    engine::ads::initialize(gameId, testMode);
+}
+
+void DexHandler::ShowInterstitialAd() {
+    showInterstitialAd(mySurfacingId);
 }
 
 engine::Task DexHandler::Load() {
@@ -26,6 +39,7 @@ engine::Task DexHandler::Load() {
 
 void DexHandler::ReturnToDexList() {
     startTask(ExitingScreen());
+    if (++returnsToList % kReturnsPerAdvertisement == 0) ShowInterstitialAd();
 }
 
 engine::Task DexHandler::ExitingScreen() {

@@ -43,6 +43,11 @@ public:
     void ReturnToDexList();
     void QuitApp();
     void AbPanelExit();
+    void ShowInterstitialAd();
+
+    // Every this many returns to the list, the way back shows an advertisement.
+    static constexpr int kReturnsPerAdvertisement = 5;
+    static int returnsToList;
 
     void awake() override;
     void onDestroy() override;

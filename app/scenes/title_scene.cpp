@@ -1,9 +1,11 @@
 // The title scene "Title": sky, the turning ball, the logo that dissolves, the start button,
-// the ways to the online page and the music room, and the grass along the bottom.
+// the ways to the online page and the music room, the grass along the bottom with a
+// trainer walking in it, and a control that shows the sponsor's advertisement.
 #include "app/dex/poke_data_from_json.h"
 #include "app/dex/poke_manager.h"
 #include "app/scenes/dex_art.h"
 #include "app/scenes/dex_widgets.h"
+#include "app/scenes/title_decor.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
@@ -30,6 +32,7 @@ void buildTitle(Scene& scene) {
     Object* canvas = ui::createCanvas(scene, "Canvas");
     Object* sky = box(scene, "Background", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
     picture(sky, art::titleBackground())->preserveAspect = false;
+    title_decor::addClouds(scene, canvas);
 
     Object* ballObj = box(scene, "pokeBallImg", canvas, 360 - 104, 150, 208, 208);
     auto* ball = picture(ballObj, art::ball());
@@ -69,6 +72,9 @@ void buildTitle(Scene& scene) {
     auto* grass = picture(grassObj, art::grass());
     grass->preserveAspect = false;
 
+    title_decor::addWalker(scene, canvas);
+    ui::Button* showAd = title_decor::addShowAdControl(scene, canvas);
+
     Object* managerObj = scene.createObject("PokeManager");
     auto* manager = managerObj->addComponent<PokeManager>();
     manager->StartApp = start;
@@ -93,6 +99,7 @@ void buildTitle(Scene& scene) {
     online->onClick.addListener([] { openScene("Online"); });
     musicRoom->onClick.addListener([] { openScene("MusicRoom"); });
     credits->onClick.addListener([manager] { manager->OpenUrl(manager->url); });
+    showAd->onClick.addListener([manager] { manager->ShowInterstitialAd(); });
 }
 
 }  // namespace

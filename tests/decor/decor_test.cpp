@@ -69,6 +69,29 @@ TEST_F(DecorTest, BallSpinsAboutItsOwnZOnly) {
     EXPECT_FLOAT_EQ(ball->transform().localEulerAngles.y, 0);
 }
 
+TEST_F(DecorTest, LabelTurnsToFaceTheCamera) {
+    Object* label = nullptr;
+    scene([&](Scene& s) {
+        Object* cam = s.createObject("MainCamera");
+        cam->setTag("MainCamera");
+        cam->transform().localPosition = {0, 0, -1000};
+        label = s.createObject("Label");
+        label->addComponent<app::LookAtCamera>();
+    });
+    World::frame(1.0f / 60);
+    // Straight in front of the camera: no turn, so the face stays readable.
+    EXPECT_NEAR(label->transform().localEulerAngles.x, 0, 1e-4);
+    EXPECT_NEAR(label->transform().localEulerAngles.y, 0, 1e-4);
+
+    label->transform().localPosition = {-1000, 0, 0};  // far to the camera's left
+    World::frame(1.0f / 60);
+    EXPECT_NEAR(label->transform().localEulerAngles.y, 45, 1e-3);
+    label->transform().localPosition = {0, 1000, 0};  // below it (y grows downwards)
+    World::frame(1.0f / 60);
+    EXPECT_NEAR(label->transform().localEulerAngles.x, 45, 1e-3);
+    EXPECT_NEAR(label->transform().localEulerAngles.y, 0, 1e-3);
+}
+
 TEST_F(DecorTest, FigureFollowsTheHorizontalAxis) {
     app::AnimationController* ctl = nullptr;
     Animator* anim = nullptr;

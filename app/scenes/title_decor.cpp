@@ -1,0 +1,231 @@
+#include "app/scenes/title_decor.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/decor/decor.h"
+#include "app/scenes/dex_art.h"
+#include "app/scenes/dex_widgets.h"
+#include "engine/core/animator.h"
+#include "engine/ui/ui.h"
+
+namespace app::title_decor {
+
+namespace {
+
+using namespace engine;
+using namespace app::widgets;
+using art::Pixels;
+
+constexpr std::uint32_t rgba(unsigned rgb, unsigned a = 0xFF) { return (rgb << 8) | a; }
+
+void fillCircle(Pixels& p, float cx, float cy, float r, std::uint32_t c) {
+    for (int y = static_cast<int>(cy - r); y <= static_cast<int>(cy + r); ++y)
+        for (int x = static_cast<int>(cx - r); x <= static_cast<int>(cx + r); ++x) {
+            const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+            if (dx * dx + dy * dy <= r * r) p.set(x, y, c);
+        }
+}
+
+// Two identical halves side by side, so the strip can jump back by one half unseen.
+SpritePtr cloudStrip() {
+    static SpritePtr made = [] {
+        const int half = 180, h = 50;
+        Pixels p(2 * half, h);
+        const float puffs[][3] = {{22, 22, 1.0f}, {98, 34, 0.75f}, {150, 16, 0.6f}};
+        for (int copy = 0; copy < 2; ++copy)
+            for (auto& c : puffs) {
+                const float x = c[0] + copy * half, y = c[1], k = c[2];
+                const std::uint32_t white = rgba(0xFFFFFF, 0xD8);
+                fillCircle(p, x, y, 8 * k, white);
+                fillCircle(p, x + 9 * k, y + 2, 6 * k, white);
+                fillCircle(p, x - 9 * k, y + 3, 5 * k, white);
+                for (int px = static_cast<int>(x - 14 * k); px < x + 15 * k; ++px)
+                    for (int py = static_cast<int>(y + 3); py < y + 7 * k; ++py) p.set(px, py, white);
+            }
+        return art::sprite(p, "art/clouds");
+    }();
+    return made;
+}
+
+// The trainer, 16 x 20 pixels, facing right. Rows 0-14 are head and body, 15-19 the legs.
+constexpr const char* kBody[] = {
+    "......RRRRR.....",
+    ".....RRRRRRR....",
+    "....RRRWWRRRRRR.",
+    "....KKKKKKKKK...",
+    "....KSSSSSES....",
+    "....KSSSSSSS....",
+    ".....SSSSSS.....",
+    "......SSS.......",
+    "....BBBBBBB.....",
+    "...BBBLBBBBB....",
+    "...BBBLBBBBBS...",
+    "..SBBBLBBBBBS...",
+    "..SBBBBBBBBB....",
+    "....BBBBBBB.....",
+    "....DDDDDDD.....",
+};
+constexpr const char* kLegsStand[] = {
+    "....DDD.DDD.....",
+    "....DDD.DDD.....",
+    "....DD...DD.....",
+    "....DD...DD.....",
+    "...GGG..GGG.....",
+};
+constexpr const char* kLegsStride[] = {
+    "...DDD...DDD....",
+    "..DDD.....DDD...",
+    "..DD.......DD...",
+    ".GGG.......GGG..",
+    "................",
+};
+constexpr const char* kLegsPass[] = {
+    "....DDDDDD......",
+    ".....DDDD.......",
+    ".....DDD........",
+    "....GGGG........",
+    "................",
+};
+
+std::uint32_t colourOf(char c) {
+    switch (c) {
+        case 'R': return rgba(0xD8262F);
+        case 'W': return rgba(0xFFFFFF);
+        case 'K': return rgba(0x2B2233);
+        case 'S': return rgba(0xF4C7A1);
+        case 'E': return rgba(0x1A1A24);
+        case 'B': return rgba(0x2F6FD6);
+        case 'L': return rgba(0x9CC4FF);
+        case 'D': return rgba(0x3A3F58);
+        case 'G': return rgba(0x55595F);
+        default: return 0;
+    }
+}
+
+constexpr int kFrameW = 16, kFrameH = 21;
+
+// One frame into the sheet at column `slot`, lifted by `lift` pixels, mirrored to face left.
+void drawFrame(Pixels& sheet, int slot, const char* const* legs, int lift, bool faceLeft) {
+    auto put = [&](int x, int y, char c) {
+        if (c == '.') return;
+        const int fx = faceLeft ? kFrameW - 1 - x : x;
+        sheet.set(slot * kFrameW + fx, y + 1 - lift, colourOf(c));
+    };
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < kFrameW; ++x) put(x, y, kBody[y][x]);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < kFrameW; ++x) put(x, 15 + y, legs[y][x]);
+}
+
+struct Sheet {
+    std::vector<SpritePtr> frames;  // standing right (2), standing left (2), walking right (4), walking left (4)
+};
+
+const Sheet& trainerSheet() {
+    static Sheet made = [] {
+        Pixels p(kFrameW * 12, kFrameH);
+        int slot = 0;
+        for (bool left : {false, true}) {
+            drawFrame(p, slot++, kLegsStand, 0, left);
+            drawFrame(p, slot++, kLegsStand, 1, left);
+        }
+        for (bool left : {false, true}) {
+            drawFrame(p, slot++, kLegsStride, 0, left);
+            drawFrame(p, slot++, kLegsPass, 1, left);
+            drawFrame(p, slot++, kLegsStride, 0, left);
+            drawFrame(p, slot++, kLegsPass, 1, left);
+        }
+        SpritePtr whole = art::sprite(p, "art/trainer");
+        Sheet sheet;
+        for (int k = 0; k < 12 && whole; ++k) {
+            auto frame = std::make_shared<Sprite>(*whole);
+            frame->x = k * kFrameW;
+            frame->y = 0;
+            frame->w = kFrameW;
+            frame->h = kFrameH;
+            frame->name = "art/trainer/" + std::to_string(k);
+            sheet.frames.push_back(frame);
+        }
+        return sheet;
+    }();
+    return made;
+}
+
+// Copies the animator's current frame into the image each frame.
+class AnimatedImage : public ComponentOf<AnimatedImage> {
+public:
+    Animator* animator = nullptr;
+    ui::Image* image = nullptr;
+    void update() override {
+        if (animator && image) image->sprite = animator->currentFrame();
+    }
+    void remap(const CloneMap& map) override {
+        map.remap(animator);
+        map.remap(image);
+    }
+    const char* typeName() const override { return "AnimatedImage"; }
+};
+
+}  // namespace
+
+void addClouds(Scene& scene, Object* canvas) {
+    // 1440 units wide: two halves of one canvas width each.
+    Object* clouds = box(scene, "Clouds", canvas, 0, 600, 2 * ui::kCanvasWidth, 200);
+    auto* image = picture(clouds, cloudStrip());
+    image->preserveAspect = false;
+    image->raycastTarget = false;
+    auto* mover = clouds->addComponent<MoveBackground>();
+    mover->speed = -18;
+    mover->PontoOriginal = clouds->transform().localPosition.x;
+    mover->PontoDeDestino = mover->PontoOriginal - ui::kCanvasWidth;
+    mover->x = mover->PontoOriginal;
+}
+
+ui::Button* addShowAdControl(Scene& scene, Object* canvas) {
+    ui::Button* control = button(scene, "ShowAd", canvas, 24, 24, 226, 52, hex(0xFFFFFF, 0.35f), 26, "", 22);
+    labelAt(scene, "ShowAdLabel", &control->object(), "Sponsored", 58, 0, 160, 52, 22, hex(0x16264A),
+            ui::TextAlign::Left, true);
+    Object* ballObj = box(scene, "AdBall", &control->object(), 14, 8, 36, 36);
+    auto* ball = picture(ballObj, art::ball());
+    ball->raycastTarget = false;
+    ballObj->addComponent<RotatePokeball>()->speed = -120;
+    return control;
+}
+
+void addWalker(Scene& scene, Object* canvas) {
+    Object* camera = scene.createObject("MainCamera");
+    camera->setTag("MainCamera");
+    camera->transform().localPosition = {0, 0, -900};  // in front of the canvas's centre
+
+    const float scale = 4;
+    Object* walker = box(scene, "Walker", canvas, 360 - kFrameW * scale / 2, 1196 - kFrameH * scale,
+                         kFrameW * scale, kFrameH * scale);
+    const auto& f = trainerSheet().frames;
+    auto* image = picture(walker, f.empty() ? nullptr : f[0]);
+    auto* animator = walker->addComponent<Animator>();
+    if (f.size() == 12) {
+        using AC = AnimationController;
+        animator->motions = {
+            {"walk-right", {f[4], f[5], f[6], f[7]}, 8, {{"moveType", AC::Walking}, {"direction", AC::FrontRight}}},
+            {"walk-left", {f[8], f[9], f[10], f[11]}, 8, {{"moveType", AC::Walking}, {"direction", AC::FrontLeft}}},
+            {"idle-left", {f[2], f[3]}, 2, {{"direction", AC::FrontLeft}}},
+            {"idle-right", {f[0], f[1]}, 2, {}},
+        };
+    }
+    auto* shows = walker->addComponent<AnimatedImage>();
+    shows->animator = animator;
+    shows->image = image;
+    auto* controller = walker->addComponent<AnimationController>();
+    controller->anim = animator;
+    controller->playerT = walker;
+    controller->speed = 4;
+
+    Object* hint = box(scene, "WalkHint", walker, kFrameW * scale / 2 - 90, -40, 180, 34);
+    auto* text = label(scene, "WalkHintText", hint, "\u25C0 A  D \u25B6", 22, hex(0xFFFFFF), ui::TextAlign::Center, true);
+    text->raycastTarget = false;
+    hint->addComponent<LookAtCamera>();
+}
+
+}  // namespace app::title_decor
