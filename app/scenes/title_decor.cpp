@@ -200,7 +200,8 @@ void addWalker(Scene& scene, Object* canvas) {
     camera->transform().localPosition = {0, 0, -900};  // in front of the canvas's centre
 
     const float scale = 4;
-    Object* walker = box(scene, "Walker", canvas, 360 - kFrameW * scale / 2, 1196 - kFrameH * scale,
+    // Between the middle and the right-hand partner in the grass.
+    Object* walker = box(scene, "Walker", canvas, 462 - kFrameW * scale / 2, 1196 - kFrameH * scale,
                          kFrameW * scale, kFrameH * scale);
     const auto& f = trainerSheet().frames;
     auto* image = picture(walker, f.empty() ? nullptr : f[0]);
