@@ -1,4 +1,5 @@
-// Copying card-like object trees and running frames over many objects.
+// Copying card-like object trees, running frames over many objects and moving children
+// between long lists.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -153,6 +154,33 @@ void BM_WorldRectSixDeep(benchmark::State& state) {
     World::reset();
 }
 BENCHMARK(BM_WorldRectSixDeep);
+
+// A list rebuilt through a pool: every child of the list moved to the pool from the front,
+// then every pooled child moved back from the front, hidden and shown on the way; the cost
+// of one child's round trip should not grow with the list.
+void BM_MoveEveryChildThroughAPool(benchmark::State& state) {
+    setUp();
+    Scene& s = *scenes::active();
+    Object* list = s.createObject("List");
+    Object* pool = s.createObject("Pool");
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) s.createObject("Item", list)->addComponent<Picture>();
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            Object* o = list->child(0);
+            o->setActive(false);
+            o->setParent(pool);
+        }
+        for (int i = 0; i < n; ++i) {
+            Object* o = pool->child(0);
+            o->setActive(true);
+            o->setParent(list);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    World::reset();
+}
+BENCHMARK(BM_MoveEveryChildThroughAPool)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -75,13 +75,69 @@ Vec3 rotateEuler(Vec3 v, Vec3 degrees) {
     return v;
 }
 
-std::vector<Object*>* siblingsOf(Object* o) {
-    if (o->parent()) return const_cast<std::vector<Object*>*>(&o->parent()->children());
+ChildList* siblingsOf(Object* o) {
+    if (o->parent()) return const_cast<ChildList*>(&o->parent()->children());
     if (o->scene()) return &detail::Access::roots(o->scene());
     return nullptr;
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// ChildList
+
+void ChildList::push_back(Object* o) {
+    // The free room at the front is given back when it is at least as large as the list
+    // and the storage is full: each child taken from the front pays for its share once.
+    if (head_ > 0 && items_.size() == items_.capacity() && head_ >= size()) {
+        items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+    }
+    items_.push_back(o);
+}
+
+void ChildList::insert(std::size_t index, Object* o) {
+    index = std::min(index, size());
+    if (head_ > 0 && index < size() / 2) {
+        // Into the free room: the children before it move one place to the front.
+        --head_;
+        std::move(items_.begin() + static_cast<std::ptrdiff_t>(head_ + 1),
+                  items_.begin() + static_cast<std::ptrdiff_t>(head_ + 1 + index),
+                  items_.begin() + static_cast<std::ptrdiff_t>(head_));
+        items_[head_ + index] = o;
+        return;
+    }
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(head_ + index), o);
+}
+
+bool ChildList::erase(Object* o) {
+    // Searched from both ends at once: the first and the last child are found at once.
+    std::size_t at = items_.size();
+    for (std::size_t lo = head_, hi = items_.size(); lo < hi; ++lo) {
+        if (items_[lo] == o) {
+            at = lo;
+            break;
+        }
+        if (items_[--hi] == o) {
+            at = hi;
+            break;
+        }
+    }
+    if (at == items_.size()) return false;
+    if (at - head_ < size() / 2) {
+        std::move_backward(items_.begin() + static_cast<std::ptrdiff_t>(head_),
+                           items_.begin() + static_cast<std::ptrdiff_t>(at),
+                           items_.begin() + static_cast<std::ptrdiff_t>(at + 1));
+        items_[head_++] = nullptr;
+    } else {
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    if (head_ == items_.size()) {
+        items_.clear();
+        head_ = 0;
+    }
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------
 // Component
@@ -168,10 +224,10 @@ int Object::siblingIndex() const {
 void Object::setSiblingIndex(int index) {
     auto* sib = siblingsOf(this);
     if (!sib || sib->empty()) return;
-    std::erase(*sib, this);
+    sib->erase(this);
     detail::touched();
     index = std::clamp(index, 0, static_cast<int>(sib->size()));
-    sib->insert(sib->begin() + index, this);
+    sib->insert(static_cast<std::size_t>(index), this);
 }
 
 Rect Object::worldRect() const {
@@ -362,7 +418,7 @@ void Access::link(Object* o, Object* parent, Scene* scene) {
 }
 
 void Access::detach(Object* o) {
-    if (auto* sib = siblingsOf(o)) std::erase(*sib, o);
+    if (auto* sib = siblingsOf(o)) sib->erase(o);
     o->parent_ = nullptr;
     touched();
 }

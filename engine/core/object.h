@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -92,6 +93,42 @@ struct Transform {
     Vec2 pivot{0.5f, 0.5f};
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
+};
+
+// The children of an object (or the roots of a scene) in order. Removing the first one
+// is as cheap as removing the last: the list keeps free room at its front, so moving
+// every child of a long list elsewhere one after the other costs no shifting.
+class ChildList {
+public:
+    using value_type = Object*;
+    using const_iterator = Object* const*;
+    using iterator = const_iterator;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+    using reverse_iterator = const_reverse_iterator;
+
+    const_iterator begin() const { return items_.data() + head_; }
+    const_iterator end() const { return items_.data() + items_.size(); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    std::size_t size() const { return items_.size() - head_; }
+    bool empty() const { return items_.size() == head_; }
+    Object* operator[](std::size_t index) const { return items_[head_ + index]; }
+    Object* front() const { return items_[head_]; }
+    Object* back() const { return items_.back(); }
+    operator std::vector<Object*>() const { return {begin(), end()}; }
+    friend bool operator==(const ChildList& a, const std::vector<Object*>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+    // The engine's own changes (the lists are handed out read-only).
+    void push_back(Object* o);
+    void insert(std::size_t index, Object* o);
+    bool erase(Object* o);  // false when o is not in the list
+    void reserve(std::size_t n) { items_.reserve(head_ + n); }
+
+private:
+    std::vector<Object*> items_;  // [0, head_) is free room
+    std::size_t head_ = 0;
 };
 
 class Component {
@@ -189,7 +226,7 @@ public:
     // itself is refused with a warning line. keepWorld keeps its world position.
     // A destroyed object leaves its parent's children at once.
     Object* parent() const { return parent_; }
-    const std::vector<Object*>& children() const { return children_; }
+    const ChildList& children() const { return children_; }
     int childCount() const { return static_cast<int>(children_.size()); }
     Object* child(int index) const;  // nullptr when out of range
     void setParent(Object* parent, bool keepWorld = false);
@@ -249,7 +286,7 @@ private:
     bool active_ = true;
     Transform transform_;
     Object* parent_ = nullptr;
-    std::vector<Object*> children_;
+    ChildList children_;
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();

@@ -17,7 +17,7 @@ public:
 
     // Creates an object in this scene, as a root or under parent.
     Object* createObject(std::string name, Object* parent = nullptr);
-    const std::vector<Object*>& roots() const { return rootOrder_; }
+    const ChildList& roots() const { return rootOrder_; }
     Object* find(const std::string& name) const;  // first active object of that name, depth-first
 
 private:
@@ -26,7 +26,7 @@ private:
     friend struct detail::Access;
     std::string name_;
     std::vector<std::unique_ptr<Object>> owned_;  // every object that belongs to this scene
-    std::vector<Object*> rootOrder_;
+    ChildList rootOrder_;
     bool deadObjects_ = false;  // some owned objects wait to be freed at the end of the frame
 };
 

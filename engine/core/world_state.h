@@ -82,7 +82,7 @@ struct Access {
     static bool started(const Component* c) { return c->started_; }
     static void markStarted(Component* c) { c->started_ = true; }
     static std::vector<std::unique_ptr<Object>>& owned(Scene* s) { return s->owned_; }
-    static std::vector<Object*>& roots(Scene* s) { return s->rootOrder_; }
+    static ChildList& roots(Scene* s) { return s->rootOrder_; }
     static void setScene(Object* o, Scene* s) { o->scene_ = s; }
 };
 

@@ -214,3 +214,62 @@ TEST_F(CoreTest, HierarchyEditsKeepOrderAndRefuseCycles) {
     EXPECT_EQ(pool->childCount(), 0);
     EXPECT_EQ(findObject("B"), nullptr);
 }
+
+// Children are taken from the front, the back and the middle, moved by index and destroyed;
+// after every step both lists read exactly as plain lists edited the same way would.
+TEST_F(CoreTest, ChildOrderFollowsEveryEditWhereverTheChildSits) {
+    scenes::registerScene("Empty", [](Scene&) {});
+    Scene* s = scenes::load("Empty");
+    Object* list = s->createObject("List");
+    Object* pool = s->createObject("Pool");
+    std::vector<Object*> inList, inPool;
+    for (int i = 0; i < 40; ++i) inList.push_back(s->createObject("C" + std::to_string(i), list));
+    auto moveTo = [](Object* o, Object* parent, std::vector<Object*>& from, std::vector<Object*>& to) {
+        std::erase(from, o);
+        to.push_back(o);
+        o->setParent(parent);
+    };
+    unsigned seed = 12345;
+    auto next = [&seed](std::size_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::size_t>((seed >> 8) % n);
+    };
+    for (int step = 0; step < 600; ++step) {
+        // Runs of moves from the front (the card pool's way), then mixed edits.
+        const int kind = step % 100 < 50 ? 0 : static_cast<int>(next(5));
+        const bool fromList = (step / 25) % 2 == 0;
+        auto& from = fromList ? inList : inPool;
+        auto& to = fromList ? inPool : inList;
+        Object* fromParent = fromList ? list : pool;
+        Object* toParent = fromList ? pool : list;
+        if (from.empty()) continue;
+        switch (kind) {
+            case 0: moveTo(fromParent->child(0), toParent, from, to); break;
+            case 1: moveTo(from.back(), toParent, from, to); break;
+            case 2: moveTo(from[next(from.size())], toParent, from, to); break;
+            case 3: {
+                Object* o = from[next(from.size())];
+                const std::size_t index = next(from.size());
+                std::erase(from, o);
+                from.insert(from.begin() + static_cast<long>(index), o);
+                o->setSiblingIndex(static_cast<int>(index));
+                EXPECT_EQ(o->siblingIndex(), static_cast<int>(index));
+                break;
+            }
+            default: {
+                if (from.size() < 10) break;
+                Object* o = from[next(from.size())];
+                std::erase(from, o);
+                destroy(o);
+                from.push_back(s->createObject("N" + std::to_string(step), fromParent));
+            }
+        }
+        ASSERT_EQ(list->children(), inList) << "step " << step;
+        ASSERT_EQ(pool->children(), inPool) << "step " << step;
+        ASSERT_EQ(list->childCount(), static_cast<int>(inList.size()));
+        for (std::size_t i = 0; i < inPool.size(); ++i) ASSERT_EQ(pool->child(static_cast<int>(i)), inPool[i]);
+    }
+    // Read backwards as events do for hits.
+    std::vector<Object*> backwards(list->children().rbegin(), list->children().rend());
+    EXPECT_TRUE(std::equal(backwards.begin(), backwards.end(), inList.rbegin(), inList.rend()));
+}
