@@ -1,11 +1,15 @@
 #include "engine/core/resources.h"
 
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/core/log.h"
@@ -57,12 +61,43 @@ Cache& cache() {
     return *c;
 }
 
+// A regular file opened for reading (one path look-up: no separate existence check), or -1.
+int openRegular(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads to the end of the file and closes it; null when reading fails.
+std::shared_ptr<const std::string> readAll(int fd) {
+    struct stat st {};
+    auto text = std::make_shared<std::string>();
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) text->resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == text->size()) text->resize(std::max<std::size_t>(4096, text->size() * 2));
+        const ssize_t n = ::read(fd, text->data() + got, text->size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text->resize(got);
+    return text;
+}
+
 std::shared_ptr<const std::string> readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nullptr;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return std::make_shared<const std::string>(ss.str());
+    const int fd = openRegular(file);
+    return fd < 0 ? nullptr : readAll(fd);
 }
 
 SpritePtr wholeSprite(std::shared_ptr<PictureData> picture, const std::string& name) {
@@ -74,6 +109,14 @@ SpritePtr wholeSprite(std::shared_ptr<PictureData> picture, const std::string& n
     return sprite;
 }
 
+// Takes ownership of surface; null when it cannot be converted.
+SDL_Surface* toRgba(SDL_Surface* surface) {
+    if (!surface || surface->format->format == SDL_PIXELFORMAT_RGBA32) return surface;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(surface);
+    return rgba;
+}
+
 std::shared_ptr<PictureData> decodeFile(const std::filesystem::path& file, const std::string& name) {
     SDL_Surface* surface = IMG_Load(file.c_str());
     if (!surface) {
@@ -83,25 +126,58 @@ std::shared_ptr<PictureData> decodeFile(const std::filesystem::path& file, const
     return makePicture(surface, name);
 }
 
+std::uint32_t bigEndian32(const unsigned char* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// The size a PNG file states in its header; false when the file does not start as a PNG.
+// Closes the file.
+bool pngSize(int fd, int& width, int& height) {
+    unsigned char head[24];
+    std::size_t got = 0;
+    while (got < sizeof head) {
+        const ssize_t n = ::read(fd, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got < sizeof head || std::memcmp(head, kSignature, sizeof kSignature) != 0) return false;
+    if (bigEndian32(head + 8) != 13 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+    const std::uint32_t w = bigEndian32(head + 16), h = bigEndian32(head + 20);
+    if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<PictureData> makePicture(SDL_Surface* surface, std::string name) {
-    if (!surface) return nullptr;
-    SDL_Surface* rgba = surface;
-    if (surface->format->format != SDL_PIXELFORMAT_RGBA32) {
-        rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(surface);
-        if (!rgba) return nullptr;
-    }
+    SDL_Surface* rgba = toRgba(surface);
+    if (!rgba) return nullptr;
     auto picture = std::make_shared<PictureData>();
     picture->surface = rgba;
+    picture->width = rgba->w;
+    picture->height = rgba->h;
     picture->id = nextPictureId++;
     picture->name = std::move(name);
     return picture;
 }
 
-int pictureWidth(const PictureData& p) { return p.surface ? p.surface->w : 0; }
-int pictureHeight(const PictureData& p) { return p.surface ? p.surface->h : 0; }
+SDL_Surface* PictureSurface::get() const {
+    if (surface_ || failed_ || owner_->file.empty()) return surface_;
+    surface_ = toRgba(IMG_Load(owner_->file.c_str()));
+    if (!surface_) {
+        failed_ = true;
+        log::warning("Cannot decode the picture \"" + owner_->name + "\": " + IMG_GetError());
+    }
+    return surface_;
+}
+
+int pictureWidth(const PictureData& p) { return p.width; }
+int pictureHeight(const PictureData& p) { return p.height; }
 
 SpritePtr spriteFromImageBytes(const std::string& bytes, const std::string& name) {
     if (bytes.empty()) return nullptr;
@@ -144,9 +220,7 @@ std::shared_ptr<const std::string> loadText(const std::string& path) {
         return nullptr;
     }
     for (const char* ext : {".json", ".txt", ""}) {
-        auto file = resolve(path, ext);
-        if (!file) continue;
-        auto text = readFile(*file);
+        auto text = readFile(c.root / (path + ext));
         if (!text) continue;
         c.texts[path] = text;
         return text;
@@ -157,9 +231,27 @@ std::shared_ptr<const std::string> loadText(const std::string& path) {
 SpritePtr loadSprite(const std::string& path) {
     auto& c = cache();
     if (auto it = c.sprites.find(path); it != c.sprites.end()) return it->second;
-    auto file = resolve(path, ".png");
-    if (!file) return nullptr;
-    auto picture = decodeFile(*file, path);
+    if (!safePath(path)) {
+        log::warning("Refused resource path \"" + printable(path) + "\"");
+        return nullptr;
+    }
+    const std::filesystem::path file = c.root / (path + ".png");
+    const int fd = openRegular(file);
+    if (fd < 0) return nullptr;
+    // Decoding waits for the first drawing: a list loads hundreds of pictures it does not
+    // show yet. A file that does not start as a PNG is decoded now, so it fails here.
+    std::shared_ptr<PictureData> picture;
+    int w = 0, h = 0;
+    if (pngSize(fd, w, h)) {
+        picture = std::make_shared<PictureData>();
+        picture->width = w;
+        picture->height = h;
+        picture->id = nextPictureId++;
+        picture->name = path;
+        picture->file = file.string();
+    } else {
+        picture = decodeFile(file, path);
+    }
     if (!picture) return nullptr;
     SpritePtr sprite = wholeSprite(std::move(picture), path);
     c.sprites[path] = sprite;

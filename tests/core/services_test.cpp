@@ -146,6 +146,47 @@ TEST_F(ResourcesTest, PicturesDecodeOnceIntoRgbaAndSheetsCutThem) {
     EXPECT_EQ(spriteFromImageBytes("not a picture", "junk"), nullptr);
 }
 
+TEST_F(ResourcesTest, PicturesFromFilesAreSizedAtOnceAndDecodedAtTheirFirstUse) {
+    fs::create_directories(dir / "root" / "Sprites");
+    writePng(dir / "root" / "Sprites" / "whole.png", 5, 3);
+    SpritePtr whole = resources::loadSprite("Sprites/whole");
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ((std::vector<int>{whole->w, whole->h, pictureWidth(*whole->picture), pictureHeight(*whole->picture)}),
+              (std::vector<int>{5, 3, 5, 3}));
+    EXPECT_FALSE(whole->picture->surface.decoded());
+    SDL_Surface* pixels = whole->picture->surface;
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32));
+    EXPECT_EQ(static_cast<const Uint8*>(pixels->pixels)[pixels->pitch * 2 + 4 * 4], 4);  // red of (4, 2)
+    EXPECT_EQ(whole->picture->surface.get(), pixels);  // decoded once
+
+    // A PNG cut after its header: sized now, one warning when first used, empty for good.
+    std::ifstream in(dir / "root" / "Sprites" / "whole.png", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    write(dir / "root" / "Sprites" / "cut.png", bytes.substr(0, 33));  // the header alone
+    SpritePtr cut = resources::loadSprite("Sprites/cut");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ((std::vector<int>{cut->w, cut->h}), (std::vector<int>{5, 3}));
+    EXPECT_TRUE(log::lines().empty());
+    EXPECT_EQ(cut->picture->surface.get(), nullptr);
+    EXPECT_EQ(cut->picture->surface.get(), nullptr);
+    ASSERT_EQ(log::lines().size(), 1u);
+    EXPECT_TRUE(logHas("Cannot decode the picture \"Sprites/cut\""));
+
+    // Without a PNG header the file is decoded at once: another format is read, junk is refused.
+    SDL_Surface* bmp = SDL_CreateRGBSurfaceWithFormat(0, 2, 7, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_EQ(SDL_SaveBMP(bmp, (dir / "root" / "Sprites" / "bitmap.png").c_str()), 0);
+    SDL_FreeSurface(bmp);
+    SpritePtr bitmap = resources::loadSprite("Sprites/bitmap");
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(bitmap->picture->surface.decoded());
+    EXPECT_EQ((std::vector<int>{bitmap->w, bitmap->h}), (std::vector<int>{2, 7}));
+    log::clear();
+    write(dir / "root" / "Sprites" / "junk.png", "not a picture");
+    EXPECT_EQ(resources::loadSprite("Sprites/junk"), nullptr);
+    EXPECT_TRUE(logHas("Cannot decode the picture \"Sprites/junk\""));
+}
+
 TEST_F(ResourcesTest, BrokenSheetsLoadNothingAndSayWhere) {
     writePng(dir / "root" / "Type" / "Bad.png", 8, 8);
     const std::string cases[] = {R"({"sprites": [{"x": 0,}]})", R"({"sprites": )", R"([1, 2])",
