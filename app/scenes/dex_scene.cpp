@@ -21,6 +21,18 @@ using namespace app::widgets;
 constexpr float kHeaderHeight = 252;
 constexpr float kCardHeight = 136;
 
+// The order menu is the frame of its drop-down's open list: when the list closes without a
+// choice (a tap beside it, or the option already chosen) the menu closes with it.
+class SortMenu : public ComponentOf<SortMenu> {
+public:
+    Object* box = nullptr;
+    ui::Dropdown* drop = nullptr;
+    const char* typeName() const override { return "SortMenu"; }
+    void update() override {
+        if (box && drop && box->activeSelf() && !drop->isOpen()) box->setActive(false);
+    }
+};
+
 // The card template: button, mask and CardIndex on the root; decoration, number, name and
 // picture as children 0 to 3.
 Object* makeCardTemplate(Scene& scene, Object* parent) {
@@ -36,8 +48,8 @@ Object* makeCardTemplate(Scene& scene, Object* parent) {
     panel(decor, kSoft, 56);
     labelAt(scene, "CardNumber", card, "000", 176, 24, 300, 36, 28, kMuted, ui::TextAlign::Left, true);
     labelAt(scene, "CardName", card, "", 176, 58, 440, 56, 40, kInk, ui::TextAlign::Left, true);
-    Object* art = box(scene, "CardPicture", card, 16, 12, 136, 112);
-    picture(art, nullptr);
+    Object* art = box(scene, "CardPicture", card, 22, 18, 124, 100);
+    picture(art, nullptr)->fitOpaque = true;  // small monsters fill the circle as large ones do
     labelAt(scene, "CardChevron", card, "\u203A", ui::kCanvasWidth - 48 - 64, 0, 40, kCardHeight, 56, hex(0xC3C8D6),
             ui::TextAlign::Center, false);
     card->setActive(false);
@@ -104,16 +116,20 @@ void buildDex(Scene& scene) {
     picture(box(scene, "SortIcon", &sortButton->object(), 326 - 66, 13, 42, 42), art::sortIcon());
 
     // The search field over the title; shown by SearchButton, hidden by its close control.
-    Object* searchObj = box(scene, "search", header, 24, 30, 572, 106);
-    panel(searchObj, Color::white(), 53, true);
+    // Its strip in the header's colour covers the title, which would show round the
+    // field's ends otherwise.
+    Object* searchObj = box(scene, "search", header, 0, 0, 604, 150);
+    panel(searchObj, kRed, 0, true);
     auto* searchGroup = searchObj->addComponent<ui::CanvasGroup>();
     searchGroup->alpha = 0;
     searchGroup->interactable = false;
     auto* field = searchObj->addComponent<ui::InputField>();
-    field->placeholder = label(scene, "SearchPlaceholder", searchObj, "Search by name", 32, kMuted,
+    Object* searchBox = box(scene, "SearchBox", searchObj, 24, 30, 572, 106);
+    panel(searchBox, Color::white(), 53);
+    field->placeholder = label(scene, "SearchPlaceholder", searchBox, "Search by name", 32, kMuted,
                                ui::TextAlign::Left, false, 34);
-    field->textComponent = label(scene, "SearchText", searchObj, "", 32, kInk, ui::TextAlign::Left, false, 34);
-    auto* searchClose = button(scene, "SearchClose", searchObj, 572 - 86, 18, 70, 70, kSoft, 35, "\u2715", 28, kInk);
+    field->textComponent = label(scene, "SearchText", searchBox, "", 32, kInk, ui::TextAlign::Left, false, 34);
+    auto* searchClose = button(scene, "SearchClose", searchBox, 572 - 86, 18, 70, 70, kSoft, 35, "\u2715", 28, kInk);
 
     // The order menu, opened by SortButton; a choice closes it.
     Object* sortbox = box(scene, "sortbox", canvas, 360, kHeaderHeight - 4, 336, 120);
@@ -124,6 +140,9 @@ void buildDex(Scene& scene) {
     sortDrop->options = {"No. ascending", "No. descending", "A to Z", "Z to A"};
     sortDrop->refreshShownValue();
     sortbox->setActive(false);
+    auto* sortMenu = canvas->addComponent<SortMenu>();
+    sortMenu->box = sortbox;
+    sortMenu->drop = sortDrop;
 
     Object* clickMask = box(scene, "ClickMask", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
     panel(clickMask, Color::clear(), 0, true);

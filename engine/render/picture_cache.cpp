@@ -34,6 +34,7 @@ void PictureCache::clear() {
     for (auto& [id, e] : scaled_)
         if (e.texture) SDL_DestroyTexture(e.texture);
     pictures_.clear();
+    bounds_.clear();
     dissolves_.clear();
     scaled_.clear();
     scaledBytes_ = 0;
@@ -120,6 +121,39 @@ SDL_Texture* PictureCache::scaled(const Sprite& sprite, const SDL_Rect& src, int
     return tex;
 }
 
+SDL_Rect PictureCache::opaqueBounds(const Sprite& sprite) {
+    const PictureData* p = sprite.picture.get();
+    if (!p || !p->surface) return {};
+    const SDL_Surface* s = p->surface;  // RGBA32
+    const SDL_Rect rect{std::max(0, sprite.x), std::max(0, sprite.y), std::min(sprite.w, s->w - std::max(0, sprite.x)),
+                        std::min(sprite.h, s->h - std::max(0, sprite.y))};
+    if (rect.w <= 0 || rect.h <= 0) return {};
+    std::uint64_t key = p->id * 0x9E3779B97F4A7C15ull;
+    for (int v : {rect.x, rect.y, rect.w, rect.h}) key = (key ^ std::uint64_t(v)) * 0x100000001B3ull;
+    if (auto it = bounds_.find(key); it != bounds_.end()) {
+        const BoundsEntry& e = it->second;
+        if (e.picture.lock().get() == p && e.rect.x == rect.x && e.rect.y == rect.y && e.rect.w == rect.w &&
+            e.rect.h == rect.h)
+            return e.bounds;
+    }
+    int x0 = rect.x + rect.w, y0 = rect.y + rect.h, x1 = rect.x - 1, y1 = rect.y - 1;
+    SDL_LockSurface(const_cast<SDL_Surface*>(s));
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+        for (int x = rect.x; x < rect.x + rect.w; ++x)
+            if (row[x * 4 + 3] != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = y;
+            }
+    }
+    SDL_UnlockSurface(const_cast<SDL_Surface*>(s));
+    const SDL_Rect bounds = x1 < x0 ? SDL_Rect{} : SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    bounds_[key] = {sprite.picture, rect, bounds};
+    return bounds;
+}
+
 SDL_Texture* PictureCache::dissolved(const Sprite& sprite, float progress, Color edgeColor) {
     const PictureData* p = sprite.picture.get();
     if (!p || !p->surface || !renderer_ || sprite.w <= 0 || sprite.h <= 0) return nullptr;
@@ -192,6 +226,7 @@ void PictureCache::endFrame() {
             ++it;
         }
     }
+    std::erase_if(bounds_, [](const auto& entry) { return entry.second.picture.expired(); });
     for (auto it = scaled_.begin(); it != scaled_.end();) {
         if (frame_ - it->second.lastUsed > kUnusedFrames) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);

@@ -34,6 +34,9 @@ public:
     // nullptr when the copies in use already fill the budget (a picture whose size
     // changes every frame); the caller then draws it scaled.
     SDL_Texture* scaled(const Sprite& sprite, const SDL_Rect& src, int w, int h, bool nearest);
+    // The part of the sprite's rectangle holding its pixels that are not fully transparent
+    // (picture coordinates); empty when there are none. Found once per picture and rectangle.
+    SDL_Rect opaqueBounds(const Sprite& sprite);
     // A texture of the sprite's rectangle alone, with the pixels whose noise lies below
     // progress cut away and a band of edgeColor along the cut.
     SDL_Texture* dissolved(const Sprite& sprite, float progress, Color edgeColor);
@@ -54,6 +57,11 @@ private:
         int w = 0, h = 0;
         bool nearest = false;
     };
+    struct BoundsEntry {
+        std::weak_ptr<PictureData> picture;
+        SDL_Rect rect{};
+        SDL_Rect bounds{};
+    };
     struct DissolveEntry {
         SDL_Texture* texture = nullptr;
         long long lastUsed = 0;
@@ -62,6 +70,7 @@ private:
     std::unordered_map<unsigned long long, PictureEntry> pictures_;
     std::unordered_map<std::uint64_t, DissolveEntry> dissolves_;
     std::unordered_map<std::uint64_t, ScaledEntry> scaled_;
+    std::unordered_map<std::uint64_t, BoundsEntry> bounds_;
     std::size_t scaledBytes_ = 0;
     bool software_ = false;
     long long frame_ = 0;

@@ -121,6 +121,10 @@ Rect fitAspect(const Rect& r, float pictureW, float pictureH) {
     return {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h};
 }
 
+// Pixel art stays at a whole number of output pixels per picture pixel unless that would
+// give up more than this share of the size that fits.
+constexpr float kWholeScaleKeeps = 0.8f;
+
 }  // namespace
 
 CanvasMapping fitCanvas(int outputWidth, int outputHeight) {
@@ -340,14 +344,21 @@ struct Renderer::Impl {
         if (progress >= 1) return;
         SDL_Texture* tex = nullptr;
         SDL_Rect src{sprite->x, sprite->y, sprite->w, sprite->h};
+        if (image.fitOpaque) {
+            src = pictures.opaqueBounds(*sprite);
+            if (src.w <= 0 || src.h <= 0) return;  // nothing but transparent pixels
+        }
         if (progress > 0) {
             tex = pictures.dissolved(*sprite, progress, dissolve->edgeColor);
-            src.x = src.y = 0;
+            src.x -= sprite->x;  // the dissolved texture holds the sprite's rectangle alone
+            src.y -= sprite->y;
         } else {
             tex = pictures.texture(*sprite);
         }
         if (!tex) return;
-        Rect r = image.preserveAspect ? fitAspect(rect, static_cast<float>(sprite->w), static_cast<float>(sprite->h)) : rect;
+        Rect r = image.fitOpaque        ? fitPicture(rect, src.w, src.h, sprite->pixelArt)
+                 : image.preserveAspect ? fitAspect(rect, static_cast<float>(sprite->w), static_cast<float>(sprite->h))
+                                        : rect;
         if (fill < 1) {
             r.w *= fill;
             src.w = std::max(1, static_cast<int>(std::lround(src.w * fill)));
@@ -375,28 +386,52 @@ struct Renderer::Impl {
         ++stats.images;
     }
 
+    // Where a picture part of w x h pixels goes in r: centred, as large as fits, and on
+    // whole output pixels; pixel art at a whole-number scale where that keeps most of it.
+    Rect fitPicture(const Rect& r, int w, int h, bool pixelArt) const {
+        const SDL_FRect box = toPixels(r);
+        float k = std::min(box.w / w, box.h / h);
+        if (pixelArt && k >= 1 && std::floor(k) >= kWholeScaleKeeps * k) k = std::floor(k);
+        const float pw = std::round(w * k), ph = std::round(h * k);
+        const float px = std::round(box.x + (box.w - pw) / 2), py = std::round(box.y + (box.h - ph) / 2);
+        return {(px - map.offsetX) / map.scale, (py - map.offsetY) / map.scale, pw / map.scale, ph / map.scale};
+    }
+
     void drawText(const ui::Text& text, const Object& o, const Rect& rect, float alpha, const Affine& m) {
         Color c = text.drawColor();
         c.a *= alpha;
-        if (c.a <= 0 || text.text.empty() || text.fontSize <= 0) return;
+        if (c.a <= 0 || (text.text.empty() && !text.caret) || text.fontSize <= 0) return;
         const float scaleY = std::fabs(o.lossyScale().y);
         const int pixelSize = static_cast<int>(std::lround(text.fontSize * scaleY * map.scale));
         if (pixelSize < 1) return;
         const int wrap = text.wrap ? std::max(1, static_cast<int>(rect.w * map.scale)) : 0;
         const TextHAlign h = hAlignOf(text.alignment);
         const std::uint32_t rgb = (std::uint32_t(byte(c.r)) << 16) | (std::uint32_t(byte(c.g)) << 8) | byte(c.b);
-        const TextTexture t = texts.get(text.text, pixelSize, text.bold, wrap, h, rgb);
-        if (!t.texture) return;
-        const float w = t.w / map.scale, hgt = t.h / map.scale;
+        TextTexture t;
+        if (!text.text.empty()) {
+            t = texts.get(text.text, pixelSize, text.bold, wrap, h, rgb);
+            if (!t.texture && !text.caret) return;
+        }
+        const float w = t.w / map.scale;
+        const float hgt = (t.texture ? t.h : texts.lineHeight(pixelSize, text.bold)) / map.scale;
         float x = rect.x, y = rect.y;
         if (h == TextHAlign::Center) x += (rect.w - w) / 2;
         if (h == TextHAlign::Right) x += rect.w - w;
         const int v = vAlignOf(text.alignment);
         if (v == 1) y += (rect.h - hgt) / 2;
         if (v == 2) y += rect.h - hgt;
-        SDL_SetTextureAlphaMod(t.texture, byte(c.a));
-        copy(t.texture, nullptr, {x, y, w, hgt}, m);
-        ++stats.texts;
+        if (t.texture) {
+            SDL_SetTextureAlphaMod(t.texture, byte(c.a));
+            copy(t.texture, nullptr, {x, y, w, hgt}, m);
+            ++stats.texts;
+        }
+        if (text.caret) {
+            // Beside the last line's end: input fields hold one line.
+            const float lineH = texts.lineHeight(pixelSize, text.bold) / map.scale;
+            const float caretW = std::max(2.0f / map.scale, text.fontSize * scaleY * 0.07f);
+            const float caretX = w > 0 ? x + w + caretW / 2 : x - 2 * caretW;  // before a placeholder's text
+            fillRect({caretX, y + hgt - lineH * 0.9f, caretW, lineH * 0.8f}, c, m);
+        }
     }
 
     void drawObject(const Object& o, float alpha, const Rect& clip, const Affine& parentTurn) {

@@ -93,7 +93,10 @@ TextTexture TextCache::get(std::string_view text, int pixelSize, bool bold, int 
                                                                  : TTF_WRAPPED_ALIGN_RIGHT);
         // Drawn in its colour: a colour modulation would take SDL's slow blitters.
         const SDL_Color color{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), 255};
-        SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, e.text.c_str(), color, static_cast<Uint32>(wrapPixels));
+        std::string shown = e.text;
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\n') c = ' ';
+        SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, shown.c_str(), color, static_cast<Uint32>(wrapPixels));
         if (s) {
             e.tex.texture = SDL_CreateTextureFromSurface(renderer_, s);
             e.tex.w = s->w;
@@ -104,6 +107,12 @@ TextTexture TextCache::get(std::string_view text, int pixelSize, bool bold, int 
     }
     // A failed render is cached too (as empty), so it is not retried every frame.
     return entries_.emplace(key, std::move(e)).first->second.tex;
+}
+
+int TextCache::lineHeight(int pixelSize, bool bold) {
+    if (pixelSize <= 0) return 0;
+    TTF_Font* f = font(std::min(pixelSize, kMaxPixelSize), bold);
+    return f ? TTF_FontHeight(f) : 0;
 }
 
 void TextCache::endFrame() {

@@ -27,9 +27,12 @@ public:
     void setRenderer(SDL_Renderer* renderer) { renderer_ = renderer; }
     // The texture of a text at a pixel size in an opaque colour (0xRRGGBB; the caller
     // fades it with an alpha modulation), wrapped at wrapPixels (0: only at line breaks),
-    // lines aligned as asked. Empty on failure. A hit allocates nothing.
+    // lines aligned as asked. Control characters other than line breaks (the form feeds
+    // of old dex texts) show as blanks. Empty on failure. A hit allocates nothing.
     TextTexture get(std::string_view text, int pixelSize, bool bold, int wrapPixels, TextHAlign align,
                     std::uint32_t rgb);
+    // The height of one line of text at a pixel size (0 when the font is missing).
+    int lineHeight(int pixelSize, bool bold);
     // Ends a frame: entries not used for a while are freed.
     void endFrame();
     void clear();

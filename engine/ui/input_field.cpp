@@ -1,11 +1,16 @@
+#include <cmath>
+
 #include "engine/core/description.h"
 #include "engine/core/input.h"
+#include "engine/core/time.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_internal.h"
 
 namespace engine::ui {
 
 namespace {
+
+constexpr double kCaretBlinkSeconds = 0.5;  // on, then off, as long again
 
 void popUtf8Character(std::string& s) {
     if (s.empty()) return;
@@ -44,10 +49,17 @@ void InputField::activateInputField() {
     if (!isInteractable()) return;
     if (InputField* other = events::focusedField(); other && other != this) other->deactivateInputField();
     detail::setFocusedField(this);
+    caretFrom_ = time::sinceStart();
+    showCaret(true);
 }
 
 void InputField::deactivateInputField() {
     if (isFocused()) detail::setFocusedField(nullptr);
+    showCaret(false);
+}
+
+void InputField::showCaret(bool on) {
+    if (textComponent && textComponent->caret != on) textComponent->caret = on;
 }
 
 void InputField::onTap(Vec2) {
@@ -62,6 +74,8 @@ void InputField::update() {
     Selectable::update();
     if (isFocused() && input::keyDown(input::Key::Enter)) deactivateInputField();
     if (targetGraphic && interactable && isFocused() && !pressed()) targetGraphic->tint = focusedColor;
+    const double shown = time::sinceStart() - caretFrom_;
+    showCaret(isFocused() && std::fmod(shown, 2 * kCaretBlinkSeconds) < kCaretBlinkSeconds);
 }
 
 void InputField::onDisable() { deactivateInputField(); }
@@ -70,6 +84,7 @@ void InputField::takeTypedInput(const std::string& typed, int backspaces) {
     if (typed.empty() && backspaces <= 0) return;
     std::string next = text_ + typed;
     for (int i = 0; i < backspaces; ++i) popUtf8Character(next);
+    caretFrom_ = time::sinceStart();  // solid while typing
     setText(next);
 }
 

@@ -108,6 +108,7 @@ public:
     bool bold = false;
     TextAlign alignment = TextAlign::Center;
     bool wrap = true;
+    bool caret = false;  // a text cursor after the last character (a focused input field's)
     Text() { raycastTarget = false; color = Color::black(); }
     std::unique_ptr<Component> clone() const override { return std::make_unique<Text>(*this); }
     const char* typeName() const override { return "Text"; }
@@ -123,6 +124,10 @@ public:
     float fillAmount = 1;         // held within 0 and 1 on assignment through setFill
     bool preserveAspect = false;
     float cornerRadius = 0;       // rounded rectangles for plain-colour panels
+    // Fits the picture's opaque part instead of the whole picture: centred, aspect kept, and
+    // for pixel art at a whole-number scale when that keeps most of the size. Box art with
+    // wide transparent borders then fills its place whatever the size of the figure.
+    bool fitOpaque = false;
     void setFill(float amount);
     std::unique_ptr<Component> clone() const override { return std::make_unique<Image>(*this); }
     const char* typeName() const override { return "Image"; }
@@ -221,7 +226,7 @@ private:
 
 // A one-line text field. Typed text from engine::input goes to the focused field; a
 // backspace deletes one UTF-8 character; Enter ends the editing. A tap focuses the field,
-// a tap elsewhere unfocuses it.
+// a tap elsewhere unfocuses it. While focused, textComponent shows a blinking caret.
 class InputField : public Selectable {
 public:
     Text* textComponent = nullptr;
@@ -247,7 +252,9 @@ public:
 
 private:
     void refresh();
+    void showCaret(bool on);
     std::string text_;
+    double caretFrom_ = 0;  // when the caret last came on solid (focus, typing)
 };
 
 // Lays out its active children top to bottom. It takes over their anchors (top-left of
@@ -286,8 +293,8 @@ public:
 // A scroll view: drags, the wheel and inertia move content vertically inside viewport,
 // held within the content's bounds. Scroll input dy > 0 moves the content up, bringing
 // later content into view (a wheel turned toward the user, a finger dragging upwards).
-// Scrolls arriving on consecutive frames are a drag: when they stop, inertia carries the
-// content on. onValueChanged fires after every move, also when someone else moved the
+// Scrolls arriving on consecutive frames are a drag (a finger held still sends scrolls of
+// 0): when they stop, inertia carries the content on at the drag's smoothed velocity. onValueChanged fires after every move, also when someone else moved the
 // content (noticed in update).
 class ScrollRect : public Component {
 public:

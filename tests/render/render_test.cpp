@@ -129,6 +129,21 @@ SpritePtr plainSprite(int w, int h, Rgba c) {
     return sprite;
 }
 
+// A transparent picture of w x h with an opaque block of bw x bh at (bx, by).
+SpritePtr bordered(int w, int h, int bx, int by, int bw, int bh, bool pixelArt = true) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    const SDL_Rect block{bx, by, bw, bh};
+    SDL_FillRect(s, &block, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+    auto sprite = std::make_shared<Sprite>();
+    sprite->picture = makePicture(s, "bordered");
+    sprite->w = w;
+    sprite->h = h;
+    sprite->name = "bordered";
+    sprite->pixelArt = pixelArt;
+    return sprite;
+}
+
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -260,6 +275,77 @@ TEST_F(RenderTest, TextShowsInkAlignedAndWrappedInItsRect) {
     for (int y = 400; y < 700; ++y) rowsWithInk += shot->countUnlike(100, y, 500, y + 1, kBlack) > 0;
     EXPECT_GT(rowsWithInk, 60);  // two or more lines of about 30 units
     EXPECT_EQ(shot->countUnlike(0, 700, 720, 1280, kBlack), 0);
+}
+
+TEST_F(RenderTest, FitOpaqueFillsThePlaceWithThePicturesOpaquePartCentred) {
+    struct Case {
+        const char* what;
+        SpritePtr sprite;
+        int x0, x1, y0, y1;  // the drawn white, inclusive
+    };
+    // Each in a 100 x 100 place at (100, top).
+    const Case cases[] = {
+        // 3 x 2 at the foot of 10 x 10 (box art's small figure): 33 times, not the 10 of the whole.
+        {"whole scale", bordered(10, 10, 4, 8, 3, 2), 101, 199, 117, 182},
+        // 60 x 20: the whole 1 would give up 40 %, so it fills the width.
+        {"fit when whole loses much", bordered(64, 64, 2, 40, 60, 20), 100, 199, 133, 166},
+        // Smooth pictures are not held to whole scales.
+        {"smooth", bordered(10, 10, 0, 0, 3, 2, false), 100, 199, 117, 183},
+    };
+    build([&](Scene& s, Object* canvas) {
+        for (int i = 0; i < 3; ++i) {
+            auto* im = box(s, cases[i].what, canvas, 100, 100 + i * 150.0f, 100, 100)->addComponent<ui::Image>();
+            im->sprite = cases[i].sprite;
+            im->fitOpaque = true;
+        }
+        auto* empty = box(s, "Empty", canvas, 100, 550, 100, 100)->addComponent<ui::Image>();
+        empty->sprite = bordered(8, 8, 0, 0, 0, 0);
+        empty->fitOpaque = true;
+    });
+    auto shot = draw();
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        const int top = 100 + i * 150;
+        const auto across = shot->inkSpan(top, top + 100, kBlack);
+        EXPECT_NEAR(across.first, c.x0, 1) << c.what;
+        EXPECT_NEAR(across.second, c.x1, 1) << c.what;
+        int y0 = -1, y1 = -1;
+        for (int y = top; y < top + 100; ++y)
+            if (shot->countUnlike(100, y, 200, y + 1, kBlack) > 0) {
+                if (y0 < 0) y0 = y;
+                y1 = y;
+            }
+        EXPECT_NEAR(y0, top + c.y0 - 100, 1) << c.what;
+        EXPECT_NEAR(y1, top + c.y1 - 100, 1) << c.what;
+    }
+    EXPECT_EQ(shot->countUnlike(0, 540, 720, 1280, kBlack), 0);  // nothing opaque: nothing drawn
+}
+
+TEST_F(RenderTest, ACaretFollowsTheTextAndControlCharactersShowAsBlanks) {
+    build([](Scene& s, Object* canvas) {
+        auto text = [&](const char* name, float y, const char* content, bool caret) {
+            auto* t = box(s, name, canvas, 100, y, 500, 60)->addComponent<ui::Text>();
+            t->text = content;
+            t->fontSize = 30;
+            t->color = Color::white();
+            t->alignment = ui::TextAlign::Left;
+            t->wrap = false;
+            t->caret = caret;
+        };
+        text("Plain", 100, "ab", false);
+        text("Caret", 200, "ab", true);
+        text("EmptyCaret", 300, "", true);
+        text("Blank", 400, "a b", false);
+        text("FormFeed", 500, "a\fb", false);
+    });
+    auto shot = draw();
+    const auto plain = shot->inkSpan(100, 160, kBlack);
+    const auto caret = shot->inkSpan(200, 260, kBlack);
+    EXPECT_EQ(caret.first, plain.first);
+    EXPECT_GT(caret.second, plain.second + 2);
+    EXPECT_GT(shot->countUnlike(90, 300, 200, 360, kBlack), 20);  // an empty field's caret still shows
+    // A form feed draws as the blank it stands for, not as a missing-glyph box.
+    EXPECT_EQ(shot->countUnlike(0, 500, 720, 560, kBlack), shot->countUnlike(0, 400, 720, 460, kBlack));
 }
 
 TEST_F(RenderTest, MasksClipChildrenAndNestedMasksIntersect) {
