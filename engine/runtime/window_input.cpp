@@ -39,7 +39,10 @@ bool WindowInput::handle(const SDL_Event& e) {
             if (!pressed_) break;
             const Vec2 p = canvasAt(e.motion.x, e.motion.y);
             if (!dragging_ && std::hypot(p.x - pressAt_.x, p.y - pressAt_.y) > kDragStartUnits) dragging_ = true;
-            if (dragging_ && p.y != last_.y) input::addScroll(pressAt_, last_.y - p.y);  // finger up: later content
+            if (dragging_ && p.y != last_.y) {
+                input::addScroll(pressAt_, last_.y - p.y);  // finger up: later content
+                scrolled_ = true;
+            }
             last_ = p;
             break;
         }
@@ -71,7 +74,13 @@ bool WindowInput::poll() {
     SDL_Event e;
     bool open = true;
     while (SDL_PollEvent(&e)) open = handle(e) && open;
+    endFrame();
     return open;
+}
+
+void WindowInput::endFrame() {
+    if (pressed_ && !scrolled_) input::addScroll(pressAt_, 0);
+    scrolled_ = false;
 }
 
 }  // namespace engine::runtime

@@ -20,14 +20,18 @@ public:
     explicit WindowInput(std::function<Vec2(Vec2 windowPoint)> toCanvas) : toCanvas_(std::move(toCanvas)) {}
     // Applies one event; false when it asks to close the window.
     bool handle(const SDL_Event& e);
-    // Applies every pending event; false when the window was closed.
+    // Applies every pending event, then endFrame(); false when the window was closed.
     bool poll();
+    // A press held without moving this frame scrolls by 0 where it began: a scroll view
+    // then knows the finger is still down, stops gliding and glides on only after release.
+    void endFrame();
 
 private:
     Vec2 canvasAt(int x, int y) const { return toCanvas_({static_cast<float>(x), static_cast<float>(y)}); }
     std::function<Vec2(Vec2)> toCanvas_;
     bool pressed_ = false;
     bool dragging_ = false;
+    bool scrolled_ = false;  // this frame
     Vec2 pressAt_{}, last_{};
 };
 

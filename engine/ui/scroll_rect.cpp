@@ -12,6 +12,9 @@ namespace engine::ui {
 namespace {
 constexpr float kSameOffset = 0.01f;
 constexpr float kStopSpeed = 1.0f;  // canvas units per second
+// How fast the drag's velocity follows the finger (share per second): uneven event rates
+// average out, and a finger held still brings it to rest before the release.
+constexpr float kVelocityFollow = 25.0f;
 }  // namespace
 
 float ScrollRect::scrollOffset() const {
@@ -70,7 +73,12 @@ void ScrollRect::update() {
 
     if (inputFrame_ == frame) {
         // A drag: scrolls on consecutive frames. A single step (a wheel notch) has no glide.
-        velocity = (lastInputFrame_ == frame - 1 && dt > 0) ? inputThisFrame_ / dt : 0;
+        if (lastInputFrame_ == frame - 1 && dt > 0) {
+            const float measured = inputThisFrame_ / dt;
+            velocity = velocity == 0 ? measured : velocity + (measured - velocity) * std::min(1.0f, dt * kVelocityFollow);
+        } else {
+            velocity = 0;
+        }
         lastInputFrame_ = frame;
     } else if (inertia && velocity != 0 && dt > 0) {
         const float before = scrollOffset();

@@ -70,6 +70,23 @@ TEST_F(WindowInputTest, ADragScrollsWhereItBeganAndIsNoTap) {
     EXPECT_EQ(input::scrollsThisFrame().size(), 2u);
 }
 
+TEST_F(WindowInputTest, APressHeldWithoutMovingScrollsByNothingEachFrameUntilReleased) {
+    in.handle(button(SDL_MOUSEBUTTONDOWN, 400, 1000));
+    in.endFrame();  // held still: a scroll of 0 where it began
+    ASSERT_EQ(input::scrollsThisFrame().size(), 1u);
+    EXPECT_EQ(input::scrollsThisFrame()[0].position, (Vec2{200, 500}));
+    EXPECT_FLOAT_EQ(input::scrollsThisFrame()[0].dy, 0);
+    input::beginFrame();
+    in.handle(motion(400, 900));
+    in.endFrame();  // it moved: that scroll alone
+    ASSERT_EQ(input::scrollsThisFrame().size(), 1u);
+    EXPECT_FLOAT_EQ(input::scrollsThisFrame()[0].dy, 50);
+    input::beginFrame();
+    in.handle(button(SDL_MOUSEBUTTONUP, 400, 900));
+    in.endFrame();  // released: nothing
+    EXPECT_TRUE(input::scrollsThisFrame().empty());
+}
+
 TEST_F(WindowInputTest, TheWheelTextKeysAndClose) {
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEWHEEL;

@@ -74,6 +74,25 @@ TEST_F(ScrollTest, DragGlidesOnAndSlowsToAStop) {
     EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), rest + 20);
 }
 
+TEST_F(ScrollTest, AFingerHeldStillIsNoFlickAndUnevenMovesGlideAtTheirMeanSpeed) {
+    build();
+    // Uneven steps (events landing two, then one, to a frame) glide at about their mean.
+    for (float dy : {20.0f, 10.0f, 20.0f, 10.0f, 20.0f, 10.0f}) scroll({200, 300}, dy);
+    EXPECT_NEAR(scrollRect->velocity, 15 * 60, 150);
+    for (int i = 0; i < 600; ++i) frame();
+    const float rest = scrollRect->scrollOffset();
+    EXPECT_GT(rest, 90 + 30);
+
+    // The finger stops and stays down (scrolls of 0) before it lifts: the content stays put.
+    scrollRect->scrollToTop();
+    for (int i = 0; i < 4; ++i) scroll({200, 300}, 30);
+    for (int i = 0; i < 20; ++i) scroll({200, 300}, 0);
+    const float lifted = scrollRect->scrollOffset();
+    EXPECT_FLOAT_EQ(lifted, 120);
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_NEAR(scrollRect->scrollOffset(), lifted, 1);
+}
+
 class CarouselTest : public UiTest {
 protected:
     HorizontalScrollSnap* snap = nullptr;
