@@ -241,6 +241,7 @@ Pokemon* PokeApi::shown() {
 void PokeApi::DrawBaseStats() {
     Pokemon* poke = shown();
     if (!poke) return;
+    statView_ = 0;
     for (size_t k = 0; k < poke->stats.size() && k < statsBars.size(); ++k) {
         if (!statsBars[k]) continue;
         float base = static_cast<float>(poke->stats[k].base_stat);
@@ -252,6 +253,7 @@ void PokeApi::DrawBaseStats() {
 void PokeApi::DrawMinStats() {
     Pokemon* poke = shown();
     if (!poke) return;
+    statView_ = 1;
     for (size_t k = 0; k < poke->stats.size() && k < statsBars.size(); ++k) {
         if (!statsBars[k]) continue;
         float base = static_cast<float>(poke->stats[k].base_stat);
@@ -263,6 +265,7 @@ void PokeApi::DrawMinStats() {
 void PokeApi::DrawMaxStats() {
     Pokemon* poke = shown();
     if (!poke) return;
+    statView_ = 2;
     for (size_t k = 0; k < poke->stats.size() && k < statsBars.size(); ++k) {
         if (!statsBars[k]) continue;
         float base = static_cast<float>(poke->stats[k].base_stat);

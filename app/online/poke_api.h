@@ -64,6 +64,8 @@ public:
     // The description shown for a species entry: entry 7, else the first English one, else "".
     static std::string descriptionOf(const Info& info);
     bool loading() const { return loading_; }
+    // The stat view the labels show: 0 base, 1 minimum, 2 maximum.
+    int statView() const { return statView_; }
 
     void remap(const engine::CloneMap& map) override;
     const char* typeName() const override { return "PokeApi"; }
@@ -75,6 +77,7 @@ private:
     Pokemon* shown();
 
     bool loading_ = false;
+    int statView_ = 0;
     bool imageDone_ = false;  // the picture request has ended, however it went
     bool descDone_ = false;
 };

@@ -1,173 +1,158 @@
-// The scene "Online": the page of the web service client.
+// The scene "Online": the page of the web service client, in the dex's colours: the monster
+// with its picture, abilities and types, its description, the stats with their three views,
+// and the move buttons.
 #include <array>
 #include <string>
 
 #include "app/online/poke_api.h"
+#include "app/scenes/dex_widgets.h"
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"
 
 namespace app {
 namespace {
 
-using engine::Color;
-using engine::Object;
-using engine::Scene;
-namespace ui = engine::ui;
+using namespace engine;
+using namespace app::widgets;
 
-constexpr Color kPage{0.96f, 0.96f, 0.98f, 1};
-constexpr Color kHeader{0.80f, 0.18f, 0.20f, 1};
-constexpr Color kButton{0.27f, 0.42f, 0.75f, 1};
-constexpr Color kBarBack{0.86f, 0.87f, 0.90f, 1};
-constexpr Color kBar{0.35f, 0.72f, 0.45f, 1};
+constexpr float kSide = 24;
+constexpr float kWidth = ui::kCanvasWidth - 2 * kSide;
+constexpr std::array<const char*, 6> kStatNames = {"HP", "Attack", "Defense", "Sp. Atk", "Sp. Def", "Speed"};
+constexpr std::array<Color, 6> kStatColors = {hex(0xE8534A), hex(0xF08C3C), hex(0xE6B729),
+                                              hex(0x4F86E8), hex(0x49B26B), hex(0xE5609B)};
 
-// Places an object by its top-left corner inside its parent's rectangle.
-Object* place(Scene& scene, const std::string& name, Object* parent, float x, float y, float w, float h) {
-    Object* o = scene.createObject(name, parent);
-    auto& t = o->transform();
-    t.anchorMin = {0, 0};
-    t.anchorMax = {0, 0};
-    t.pivot = {0, 0};
-    t.localPosition = {x, y, 0};
-    t.sizeDelta = {w, h};
-    return o;
-}
+// The view tabs follow the stat view shown; a page left empty by a failed list says why.
+class OnlineTabs : public ComponentOf<OnlineTabs> {
+public:
+    PokeApi* api = nullptr;
+    std::array<ui::Button*, 3> views{};
+    ui::Text* status = nullptr;
 
-// Fills the parent's rectangle.
-Object* stretch(Scene& scene, const std::string& name, Object* parent) {
-    Object* o = scene.createObject(name, parent);
-    auto& t = o->transform();
-    t.anchorMin = {0, 0};
-    t.anchorMax = {1, 1};
-    t.sizeDelta = {0, 0};
-    t.localPosition = {0, 0, 0};
-    return o;
-}
-
-ui::Text* addText(Object* o, const std::string& text, float size, ui::TextAlign align,
-                  Color color = Color::black(), bool bold = false) {
-    auto* t = o->addComponent<ui::Text>();
-    t->text = text;
-    t->fontSize = size;
-    t->alignment = align;
-    t->color = color;
-    t->bold = bold;
-    return t;
-}
-
-ui::Image* addImage(Object* o, Color color, float cornerRadius = 0) {
-    auto* image = o->addComponent<ui::Image>();
-    image->color = color;
-    image->cornerRadius = cornerRadius;
-    return image;
-}
-
-ui::Button* makeButton(Scene& scene, const std::string& name, Object* parent, float x, float y, float w,
-                       float h, const std::string& label, float fontSize = 34) {
-    Object* o = place(scene, name, parent, x, y, w, h);
-    auto* image = addImage(o, kButton, 14);
-    auto* button = o->addComponent<ui::Button>();
-    button->targetGraphic = image;
-    addText(stretch(scene, "Label", o), label, fontSize, ui::TextAlign::Center, Color::white(), true);
-    return button;
-}
+    const char* typeName() const override { return "OnlineTabs"; }
+    void update() override {
+        if (!api) return;
+        for (int k = 0; k < 3; ++k) {
+            if (!views[k]) continue;
+            const bool on = k == api->statView();
+            if (auto* face = views[k]->object().getComponent<ui::Image>()) face->color = on ? kInk : kSoft;
+            if (auto* caption = views[k]->object().getComponentInChildren<ui::Text>())
+                caption->color = on ? Color::white() : kInk;
+        }
+        if (status) {
+            const bool empty = api->pokemon.empty() && !api->loading();
+            const char* shown = empty ? "Cannot reach PokeAPI" : "";
+            if (status->text != shown) status->text = shown;
+        }
+    }
+};
 
 Object* makeSpinner(Scene& scene, Object* parent, float cx, float cy) {
-    Object* spinner = place(scene, "LoadingSpinner", parent, cx - 40, cy - 40, 80, 80);
+    Object* spinner = box(scene, "LoadingSpinner", parent, cx - 30, cy - 30, 60, 60);
     constexpr int kDots = 8;
     for (int i = 0; i < kDots; ++i) {
         Object* dot = scene.createObject("Dot" + std::to_string(i), spinner);
-        dot->transform().sizeDelta = {14, 14};
-        Color c = kHeader;
-        c.a = 0.25f + 0.75f * static_cast<float>(kDots - i) / kDots;
-        addImage(dot, c, 5)->raycastTarget = false;
+        dot->transform().sizeDelta = {12, 12};
+        panel(dot, hex(0xDC0A2D, 0.25f + 0.75f * static_cast<float>(kDots - i) / kDots), 6);
     }
-    auto* spin = spinner->addComponent<Spinner>();
-    spin->radius = 28;
+    spinner->addComponent<Spinner>()->radius = 22;
     return spinner;
+}
+
+Object* card(Scene& scene, const std::string& name, Object* parent, float y, float h) {
+    Object* o = box(scene, name, parent, kSide, y, kWidth, h);
+    panel(o, Color::white(), 28);
+    return o;
 }
 
 void setupOnlineScene(Scene& scene) {
     Object* canvas = ui::createCanvas(scene, "Canvas");
-    addImage(stretch(scene, "Background", canvas), kPage)->raycastTarget = false;
+    panel(box(scene, "Background", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight), kPaper);
 
-    Object* header = place(scene, "Header", canvas, 0, 0, 720, 110);
-    addImage(header, kHeader)->raycastTarget = false;
-    addText(place(scene, "Title", header, 180, 0, 360, 110), "Online Dex", 44, ui::TextAlign::Center,
-            Color::white(), true);
-    auto* back = makeButton(scene, "ReturnButton", header, 20, 20, 150, 70, "Title", 32);
-    auto* quit = makeButton(scene, "QuitButton", header, 550, 20, 150, 70, "Quit", 32);
+    Object* header = box(scene, "Header", canvas, 0, 0, ui::kCanvasWidth, 112);
+    panel(header, kRed, 0, true);
+    panel(box(scene, "HeaderBand", header, 0, 104, ui::kCanvasWidth, 8), kRedDark);
+    labelAt(scene, "Title", header, "Online Dex", 180, 0, 360, 104, 44, Color::white(), ui::TextAlign::Center, true);
+    auto* back = button(scene, "ReturnButton", header, kSide, 22, 150, 62, kRedDark, 31, "\u2039 Title", 28);
+    auto* quit = button(scene, "QuitButton", header, ui::kCanvasWidth - kSide - 150, 22, 150, 62, kRedDark, 31,
+                        "Quit", 28);
 
     Object* manager = scene.createObject("PokeApi", canvas);
     auto* api = manager->addComponent<PokeApi>();
+    auto* tabs = manager->addComponent<OnlineTabs>();
+    tabs->api = api;
 
-    api->pokeNumber = addText(place(scene, "pokeNumber", canvas, 40, 125, 320, 50), "", 36,
-                              ui::TextAlign::Left, Color{0.35f, 0.35f, 0.40f, 1});
-    api->pokeName = addText(place(scene, "pokeName", canvas, 40, 175, 640, 70), "", 54, ui::TextAlign::Left,
-                            Color::black(), true);
+    // The monster: number and name, the picture, abilities and types beside it.
+    card(scene, "Hero", canvas, 128, 420);
+    api->pokeNumber = labelAt(scene, "pokeNumber", canvas, "", 52, 144, 300, 40, 28, kMuted, ui::TextAlign::Left, true);
+    api->pokeName = labelAt(scene, "pokeName", canvas, "", 52, 182, 560, 64, 50, kInk, ui::TextAlign::Left, true);
+    tabs->status = labelAt(scene, "StatusText", canvas, "", 52, 182, 616, 64, 32, kMuted, ui::TextAlign::Left);
 
-    Object* sprite = place(scene, "pokeSprite", canvas, 30, 250, 340, 290);
-    api->pokeSprite = addImage(sprite, Color::white());
-    api->pokeSprite->preserveAspect = true;
-    api->pokeSprite->raycastTarget = false;
+    panel(box(scene, "PictureHalo", canvas, 48, 258, 300, 272), kSoft, 136);
+    Object* sprite = box(scene, "pokeSprite", canvas, 78, 286, 240, 216);
+    api->pokeSprite = picture(sprite, nullptr);
+    api->pokeSprite->fitOpaque = true;  // the service's pictures have wide transparent borders
     sprite->setActive(false);
 
-    addText(place(scene, "AbilitiesTitle", canvas, 390, 255, 290, 40), "Abilities", 28, ui::TextAlign::Left,
-            Color{0.35f, 0.35f, 0.40f, 1});
-    Object* abilities = place(scene, "abilityPanel", canvas, 390, 300, 290, 190);
+    panel(box(scene, "SideBox", canvas, 364, 258, 308, 272), kSoft, 24);
+    labelAt(scene, "AbilitiesTitle", canvas, "Abilities", 384, 266, 268, 36, 24, kMuted, ui::TextAlign::Left, true);
+    Object* abilities = box(scene, "abilityPanel", canvas, 380, 306, 276, 164);
     api->abilityPanel = abilities;
     for (int k = 0; k < 3; ++k) {
-        Object* row = place(scene, "Ability" + std::to_string(k), abilities, 0, k * 62.0f, 290, 54);
-        addImage(row, Color::white(), 12)->raycastTarget = false;
-        addText(stretch(scene, "Label", row), "", 28, ui::TextAlign::Center);
+        Object* row = box(scene, "Ability" + std::to_string(k), abilities, 0, k * 56.0f, 276, 48);
+        panel(row, Color::white(), 24);
+        label(scene, "Label", row, "", 26, Color::black(), ui::TextAlign::Center, true, 10);
         row->setActive(false);
     }
-
-    Object* types = place(scene, "typeImages", canvas, 390, 490, 290, 64);
+    Object* types = box(scene, "typeImages", canvas, 384, 470, 268, 52);
     for (int k = 0; k < 2; ++k) {
-        Object* place64 = place(scene, "typeImage" + std::to_string(k), types, k * 76.0f, 0, 64, 64);
-        auto* icon = addImage(place64, Color::white());
-        icon->preserveAspect = true;
-        icon->raycastTarget = false;
-        place64->setActive(false);
+        Object* place = box(scene, "typeImage" + std::to_string(k), types, k * 64.0f, 0, 52, 52);
+        auto* icon = picture(place, nullptr);
+        place->setActive(false);
         api->typeImages.push_back(icon);
     }
 
-    api->PokeDescription = addText(place(scene, "PokeDescription", canvas, 40, 560, 640, 130), "", 26,
+    // The description.
+    card(scene, "DescriptionBox", canvas, 564, 190);
+    api->PokeDescription = labelAt(scene, "PokeDescription", canvas, "", 52, 580, kWidth - 56, 164, 24, kInk,
                                    ui::TextAlign::TopLeft);
+    api->PokeDescription->wrap = true;
 
-    static constexpr std::array<const char*, 6> kStatNames = {"HP", "Attack", "Defense", "Sp. Atk", "Sp. Def",
-                                                              "Speed"};
-    Object* stats = place(scene, "statsBars", canvas, 40, 700, 640, 300);
+    // The stats: three views over bars at the base stat.
+    card(scene, "StatsBox", canvas, 770, 320);
+    labelAt(scene, "StatsTitle", canvas, "Stats", 52, 786, 200, 48, 28, kInk, ui::TextAlign::Left, true);
+    const char* views[] = {"Base", "Min", "Max"};
+    ui::Button* viewButtons[3];
+    for (int k = 0; k < 3; ++k)
+        viewButtons[k] = button(scene, std::string(views[k]) + "Button", canvas, kSide + kWidth - 24 - 3 * 104 + k * 104,
+                                786, 96, 48, kSoft, 24, views[k], 24, kInk);
+    for (int k = 0; k < 3; ++k) tabs->views[k] = viewButtons[k];
+
+    constexpr float barX = 238, barW = kWidth - barX - 28;
+    Object* stats = box(scene, "statsBars", canvas, kSide, 852, kWidth, 228);
     for (int k = 0; k < 6; ++k) {
-        Object* row = place(scene, "StatRow" + std::to_string(k), stats, 0, k * 50.0f, 640, 44);
-        addText(place(scene, "StatName", row, 0, 0, 150, 44), kStatNames[k], 28, ui::TextAlign::Right,
-                Color{0.30f, 0.30f, 0.35f, 1});
-        addImage(place(scene, "BarBack", row, 170, 4, 470, 36), kBarBack, 8)->raycastTarget = false;
-        Object* bar = place(scene, "statsBar" + std::to_string(k), row, 170, 4, 470, 36);
-        auto* fill = addImage(bar, kBar, 8);
+        Object* row = box(scene, "StatRow" + std::to_string(k), stats, 0, k * 38.0f, kWidth, 32);
+        labelAt(scene, "StatName", row, kStatNames[k], 28, 0, 140, 32, 24, kMuted, ui::TextAlign::Left);
+        panel(box(scene, "BarBack", row, barX, 9, barW, 14), kSoft, 7);
+        Object* bar = box(scene, "statsBar" + std::to_string(k), row, barX, 9, barW, 14);
+        auto* fill = panel(bar, kStatColors[k], 7);
         fill->fillMethod = ui::FillMethod::Horizontal;
         fill->setFill(0);
-        fill->raycastTarget = false;
-        Object* value = place(scene, "Value", bar, 14, 0, 200, 36);
-        addText(value, "", 28, ui::TextAlign::Left, Color::black(), true);
+        labelAt(scene, "Value", bar, "", -86, -9, 70, 32, 25, kInk, ui::TextAlign::Right, true);
         api->statsBars.push_back(fill);
     }
 
-    auto* base = makeButton(scene, "BaseButton", canvas, 40, 1010, 200, 70, "Base");
-    auto* min = makeButton(scene, "MinButton", canvas, 260, 1010, 200, 70, "Min");
-    auto* max = makeButton(scene, "MaxButton", canvas, 480, 1010, 200, 70, "Max");
-
-    auto* previous = makeButton(scene, "BackPokemon", canvas, 40, 1120, 300, 110, "< Back", 40);
-    auto* next = makeButton(scene, "NextPokemon", canvas, 380, 1120, 300, 110, "Next >", 40);
+    auto* previous = button(scene, "BackPokemon", canvas, kSide, 1110, (kWidth - 24) / 2, 100, kInk, 50, "\u2039  Back", 36);
+    auto* next = button(scene, "NextPokemon", canvas, kSide + (kWidth + 24) / 2, 1110, (kWidth - 24) / 2, 100, kRed, 50,
+                        "Next  \u203A", 36);
     api->moveButtons = {previous, next};
 
-    api->loadingSpinner = makeSpinner(scene, canvas, 640, 150);
+    api->loadingSpinner = makeSpinner(scene, canvas, 640, 196);
 
     back->onClick.addListener([api] { api->ReturnToTitle(); });
     quit->onClick.addListener([api] { api->QuitApp(); });
-    base->onClick.addListener([api] { api->DrawBaseStats(); });
-    min->onClick.addListener([api] { api->DrawMinStats(); });
-    max->onClick.addListener([api] { api->DrawMaxStats(); });
+    viewButtons[0]->onClick.addListener([api] { api->DrawBaseStats(); });
+    viewButtons[1]->onClick.addListener([api] { api->DrawMinStats(); });
+    viewButtons[2]->onClick.addListener([api] { api->DrawMaxStats(); });
     previous->onClick.addListener([api] { api->BackPokemon(); });
     next->onClick.addListener([api] { api->NextPokemon(); });
 }
