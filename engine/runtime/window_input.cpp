@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/ui/ui.h"
+
 namespace engine::runtime {
 
 namespace {
@@ -38,8 +40,14 @@ bool WindowInput::handle(const SDL_Event& e) {
         case SDL_MOUSEMOTION: {
             if (!pressed_) break;
             const Vec2 p = canvasAt(e.motion.x, e.motion.y);
-            if (!dragging_ && std::hypot(p.x - pressAt_.x, p.y - pressAt_.y) > kDragStartUnits) dragging_ = true;
-            if (dragging_ && p.y != last_.y) {
+            if (!dragging_ && std::hypot(p.x - pressAt_.x, p.y - pressAt_.y) > kDragStartUnits) {
+                dragging_ = true;
+                sideways_ = std::fabs(p.x - pressAt_.x) > std::fabs(p.y - pressAt_.y);
+            }
+            if (dragging_ && sideways_ && p.x != last_.x) {
+                ui::events::addSidewaysScroll(pressAt_, last_.x - p.x);  // finger left: later pages
+                scrolled_ = true;
+            } else if (dragging_ && !sideways_ && p.y != last_.y) {
                 input::addScroll(pressAt_, last_.y - p.y);  // finger up: later content
                 scrolled_ = true;
             }
@@ -79,7 +87,12 @@ bool WindowInput::poll() {
 }
 
 void WindowInput::endFrame() {
-    if (pressed_ && !scrolled_) input::addScroll(pressAt_, 0);
+    if (pressed_ && !scrolled_) {
+        if (dragging_ && sideways_)
+            ui::events::addSidewaysScroll(pressAt_, 0);
+        else
+            input::addScroll(pressAt_, 0);
+    }
     scrolled_ = false;
 }
 

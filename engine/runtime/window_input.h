@@ -13,8 +13,9 @@ namespace engine::runtime {
 std::optional<input::Key> keyOf(SDL_Keycode key);
 
 // A press that stays put is a tap (on release); a press that moves further is a drag,
-// fed as scrolls where it began; the wheel scrolls where the pointer is; typed text and
-// the engine's keys go through. Touches arrive as SDL's mouse events.
+// fed as scrolls where it began: up and down, or sideways (to carousels) when it set off
+// more sideways than upright. The wheel scrolls where the pointer is; typed text and the
+// engine's keys go through. Touches arrive as SDL's mouse events.
 class WindowInput {
 public:
     explicit WindowInput(std::function<Vec2(Vec2 windowPoint)> toCanvas) : toCanvas_(std::move(toCanvas)) {}
@@ -31,6 +32,7 @@ private:
     std::function<Vec2(Vec2)> toCanvas_;
     bool pressed_ = false;
     bool dragging_ = false;
+    bool sideways_ = false;  // the drag's direction, chosen as it starts
     bool scrolled_ = false;  // this frame
     Vec2 pressAt_{}, last_{};
 };

@@ -15,6 +15,7 @@ namespace {
 Handle<Object> gSelected;
 Handle<Component> gFocused;
 Handle<Component> gOpenDropdown;
+std::vector<input::Scroll> gSideways;  // queued for the next delivery of the frame's input
 
 Rect intersect(const Rect& a, const Rect& b) {
     const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -214,9 +215,23 @@ bool deliverScrollTo(Object* target, float dy) {
     return false;
 }
 
+void deliverSidewaysScroll(Vec2 p, float dx) {
+    Object* list = openListRoot();
+    Object* hit = list ? visit(list, p, true, nullptr, RayKind::Scroll) : raycastAll(p, RayKind::Scroll);
+    for (Object* o = hit; o; o = o->parent())
+        if (auto* s = o->getComponent<HorizontalScrollSnap>(); s && s->enabled()) {
+            s->onScrollInput(dx);
+            return;
+        }
+}
+
+void addSidewaysScroll(Vec2 p, float dx) { gSideways.push_back({p, dx}); }
+
 void deliverFrameInput() {
     for (const input::Tap& tap : input::tapsThisFrame()) guarded("tap", [&] { deliverTap(tap.position); });
     for (const input::Scroll& s : input::scrollsThisFrame()) guarded("scroll", [&] { deliverScroll(s.position, s.dy); });
+    for (const input::Scroll& s : gSideways) guarded("scroll", [&] { deliverSidewaysScroll(s.position, s.dy); });
+    gSideways.clear();
     if (InputField* field = focusedField()) {
         if (!field->isInteractable()) {
             field->deactivateInputField();

@@ -433,6 +433,11 @@ void deliverScroll(Vec2 canvasPosition, float dy);
 // Scrolls the scroll view or carousel on target, above it or (failing those) below it;
 // false when there is none. For scripts that name the view rather than a point.
 bool deliverScrollTo(Object* target, float dy);
+// A sideways drag (dx > 0: the finger moved left, toward later pages) reaches the carousel
+// under the point and no vertical scroll view. A window's drags are queued with addSideways
+// and delivered with the frame's other input.
+void deliverSidewaysScroll(Vec2 canvasPosition, float dx);
+void addSidewaysScroll(Vec2 canvasPosition, float dx);
 InputField* focusedField();
 Dropdown* openDropdown();
 }  // namespace events

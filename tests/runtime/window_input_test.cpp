@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "engine/core/input.h"
+#include "engine/core/scene.h"
+#include "engine/core/world.h"
 #include "engine/runtime/window_input.h"
+#include "engine/ui/ui.h"
 
 namespace engine::runtime {
 namespace {
@@ -85,6 +88,39 @@ TEST_F(WindowInputTest, APressHeldWithoutMovingScrollsByNothingEachFrameUntilRel
     in.handle(button(SDL_MOUSEBUTTONUP, 400, 900));
     in.endFrame();  // released: nothing
     EXPECT_TRUE(input::scrollsThisFrame().empty());
+}
+
+TEST_F(WindowInputTest, ADragThatSetsOffSidewaysTurnsACarouselOnly) {
+    World::reset();
+    ui::install();
+    ui::HorizontalScrollSnap* snap = nullptr;
+    scenes::registerScene("Carousel", [&](Scene& s) {
+        Object* view = s.createObject("Carousel", ui::createCanvas(s, "Canvas"));
+        view->transform().sizeDelta = {720, 400};
+        view->addComponent<ui::Image>();
+        snap = view->addComponent<ui::HorizontalScrollSnap>();
+        snap->content = s.createObject("Content", view);
+        for (int i = 0; i < 3; ++i) s.createObject("Page", snap->content)->transform().sizeDelta = {300, 300};
+    });
+    scenes::load("Carousel");
+    const Vec2 at = snap->object().worldRect().center();
+    auto frame = [&](std::initializer_list<SDL_Event> events) {
+        for (const SDL_Event& e : events) in.handle(e);
+        in.endFrame();
+        EXPECT_TRUE(input::scrollsThisFrame().empty());  // nothing for vertical scroll views
+        World::frame(1.0f / 60);
+        input::beginFrame();
+    };
+    const int x = static_cast<int>(at.x * 2), y = static_cast<int>(at.y * 2);
+    frame({button(SDL_MOUSEBUTTONDOWN, x, y), motion(x - 40, y + 6)});  // mostly leftwards
+    for (int k = 2; k <= 12; ++k) frame({motion(x - 80 * k, y + 6)});
+    for (int k = 0; k < 30; ++k) frame({});  // held: no snapping yet
+    EXPECT_EQ(snap->currentPage(), 0);
+    frame({button(SDL_MOUSEBUTTONUP, x - 960, y + 6)});
+    for (int k = 0; k < 120; ++k) frame({});
+    EXPECT_EQ(snap->currentPage(), 1);  // 480 units of a 720-unit page, then the snap
+    EXPECT_TRUE(input::tapsThisFrame().empty());
+    World::reset();
 }
 
 TEST_F(WindowInputTest, TheWheelTextKeysAndClose) {

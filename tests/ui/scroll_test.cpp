@@ -153,6 +153,34 @@ TEST_F(CarouselTest, OnePagePerItemSnappingToTheNearest) {
     EXPECT_FLOAT_EQ(pageCenterX(4) - pageCenterX(3), 600);
 }
 
+TEST_F(UiTest, SidewaysDragsTurnCarouselsAndNoScrollView) {
+    HorizontalScrollSnap* snap = nullptr;
+    ScrollRect* list = nullptr;
+    makeScene([&](Scene& s) {
+        Object* canvas = createCanvas(s, "Canvas");
+        Object* carousel = box(s, "Carousel", canvas, 60, 200, 600, 400);
+        carousel->addComponent<Image>();
+        snap = carousel->addComponent<HorizontalScrollSnap>();
+        snap->content = s.createObject("Pages", carousel);
+        for (int i = 0; i < 3; ++i) box(s, "Page", snap->content, 0, 0, 300, 300);
+        Object* view = box(s, "List", canvas, 0, 700, 720, 400);
+        view->addComponent<Image>();
+        list = view->addComponent<ScrollRect>();
+        list->content = box(s, "Content", view, 0, 0, 720, 2000);
+    });
+    frame();
+    events::addSidewaysScroll({360, 400}, 200);  // queued: delivered with the frame's input
+    EXPECT_EQ(snap->currentPage(), 0);
+    frame();
+    events::addSidewaysScroll({360, 400}, 200);
+    for (int i = 0; i < 120; ++i) frame();
+    EXPECT_EQ(snap->currentPage(), 1);  // 400 of 600
+    events::deliverSidewaysScroll({360, 900}, 300);
+    for (int i = 0; i < 120; ++i) frame();
+    EXPECT_FLOAT_EQ(list->scrollOffset(), 0);
+    EXPECT_EQ(snap->currentPage(), 1);
+}
+
 TEST_F(UiTest, DissolveAdvancesOnlyWhileOn) {
     Dissolve* d = nullptr;
     makeScene([&](Scene& s) { d = s.createObject("Logo")->addComponent<Dissolve>(); });
