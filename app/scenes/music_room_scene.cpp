@@ -278,8 +278,8 @@ void buildMusicRoom(Scene& scene) {
     const char* names[] = {"Play", "Suspend", "Resume", "Stop"};
     const float w = 150, gap = (ui::kCanvasWidth - 2 * kMargin - 4 * w) / 3;
     for (int i = 0; i < 4; ++i) {
-        auto* b = button(scene, std::string(names[i]) + "Button", canvas, kMargin + i * (w + gap), 1170, w, 80, kCard, 18,
-                         names[i], 30, kText);
+        auto* b = button(scene, std::string(names[i]) + "Button", canvas, kMargin + i * (w + gap), 1160, w, 76, kCard, 18,
+                         names[i], 27, kText);
         switch (i) {
             case 0: b->onClick.addListener([player] { player->Play(); }); break;
             case 1: b->onClick.addListener([player] { player->Suspend(); }); break;
@@ -287,8 +287,8 @@ void buildMusicRoom(Scene& scene) {
             default: b->onClick.addListener([player] { player->Stop(); }); break;
         }
     }
-    controller->stateText = labelAt(scene, "PlayState", canvas, "", kMargin, 1254, ui::kCanvasWidth - 2 * kMargin, 24,
-                                    20, kDim, ui::TextAlign::Center);
+    controller->stateText = labelAt(scene, "PlayState", canvas, "", kMargin, 1242, ui::kCanvasWidth - 2 * kMargin, 28,
+                                    22, kDim, ui::TextAlign::Center);
 }
 
 }  // namespace

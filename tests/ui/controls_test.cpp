@@ -191,6 +191,32 @@ TEST_F(InputFieldTest, FocusNeedsAnInteractableField) {
     EXPECT_FALSE(field->isFocused());
 }
 
+TEST_F(InputFieldTest, TheCaretBlinksWhileFocusedAndStaysOnWhileTyping) {
+    auto caretOverFrames = [this](int n) {
+        std::string seen;
+        for (int i = 0; i < n; ++i) {
+            frame();
+            seen += shown->caret ? '|' : '.';
+        }
+        return seen;
+    };
+    EXPECT_EQ(caretOverFrames(3), "...");
+    tapCenter(field->object());
+    EXPECT_TRUE(shown->caret);
+    // On for half a second, off for as long, on again (30 frames of 1/60 s each).
+    const std::string blink = caretOverFrames(75);
+    EXPECT_EQ(blink.substr(0, 28), std::string(28, '|'));
+    EXPECT_EQ(blink.substr(31, 28), std::string(28, '.'));
+    EXPECT_EQ(blink.substr(61, 14), std::string(14, '|'));
+    caretOverFrames(25);  // into an off half
+    EXPECT_FALSE(shown->caret);
+    type("a");
+    EXPECT_TRUE(shown->caret) << "typing shows the caret at once";
+    tapCenter(*field->object().scene()->find("Elsewhere"));
+    EXPECT_FALSE(shown->caret);
+    EXPECT_EQ(caretOverFrames(40), std::string(40, '.'));
+}
+
 TEST(ControlCopies, CopiesKeepFieldsButNotRunTimeListeners) {
     World::reset();
     log::setEcho(false);
