@@ -40,7 +40,7 @@ struct Access {
     static Value value(dom::element e) {
         Value v;
         store(v.element_, e);
-        v.valid_ = true;
+        v.type_ = static_cast<char>(e.type());
         return v;
     }
     static dom::array::iterator arrayIt(const ArrayRange::iterator& it) { return load<dom::array::iterator>(it.it_); }
@@ -74,25 +74,12 @@ struct Access {
 
 // ---- Value --------------------------------------------------------------------------
 
-namespace {
-dom::element_type typeOf(const Value& v) { return Access::element(v).type(); }
-}  // namespace
-
-bool Value::isObject() const { return valid_ && typeOf(*this) == dom::element_type::OBJECT; }
-bool Value::isArray() const { return valid_ && typeOf(*this) == dom::element_type::ARRAY; }
-bool Value::isString() const { return valid_ && typeOf(*this) == dom::element_type::STRING; }
-bool Value::isBool() const { return valid_ && typeOf(*this) == dom::element_type::BOOL; }
-bool Value::isNull() const { return valid_ && typeOf(*this) == dom::element_type::NULL_VALUE; }
-bool Value::isNumber() const {
-    if (!valid_) return false;
-    auto t = typeOf(*this);
-    return t == dom::element_type::INT64 || t == dom::element_type::UINT64 || t == dom::element_type::DOUBLE;
-}
-bool Value::isInteger() const {
-    if (!valid_) return false;
-    auto t = typeOf(*this);
-    return t == dom::element_type::INT64 || t == dom::element_type::UINT64;
-}
+// The kinds as Value keeps them inline.
+static_assert(static_cast<char>(dom::element_type::OBJECT) == '{' && static_cast<char>(dom::element_type::ARRAY) == '[' &&
+              static_cast<char>(dom::element_type::STRING) == '"' && static_cast<char>(dom::element_type::INT64) == 'l' &&
+              static_cast<char>(dom::element_type::UINT64) == 'u' && static_cast<char>(dom::element_type::DOUBLE) == 'd' &&
+              static_cast<char>(dom::element_type::BOOL) == 't' &&
+              static_cast<char>(dom::element_type::NULL_VALUE) == 'n');
 
 Value Value::operator[](std::string_view key) const {
     if (!isObject()) return {};
@@ -509,6 +496,31 @@ bool readInt(const Value& v, std::int64_t lo, std::int64_t hi, std::int64_t& out
             out = static_cast<std::int64_t>(d);
             return true;
         }
+    }
+}
+
+namespace {
+// Field names are a few bytes long: compared in place rather than through memcmp.
+bool sameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+}  // namespace
+
+void findMembers(const Value& object, const std::string_view* keys, std::size_t count, Value* out) {
+    if (!object.isObject()) return;
+    dom::object members;
+    if (Access::element(object).get(members)) return;
+    std::size_t left = count;
+    for (auto [key, value] : members) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (!out[i].valid() && sameKey(keys[i], key)) {
+                out[i] = Access::value(value);
+                --left;
+            }
+        if (left == 0) return;
     }
 }
 

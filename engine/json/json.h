@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -45,14 +46,14 @@ class Value {
 public:
     Value() = default;
 
-    bool valid() const { return valid_; }
-    bool isObject() const;
-    bool isArray() const;
-    bool isString() const;
-    bool isNumber() const;
-    bool isInteger() const;  // a number written without fraction or exponent
-    bool isBool() const;
-    bool isNull() const;
+    bool valid() const { return type_ != 0; }
+    bool isObject() const { return type_ == '{'; }
+    bool isArray() const { return type_ == '['; }
+    bool isString() const { return type_ == '"'; }
+    bool isNumber() const { return type_ == 'l' || type_ == 'u' || type_ == 'd'; }
+    bool isInteger() const { return type_ == 'l' || type_ == 'u'; }  // written without fraction or exponent
+    bool isBool() const { return type_ == 't'; }
+    bool isNull() const { return type_ == 'n'; }
 
     Value operator[](std::string_view key) const;  // invalid when absent or not an object
     std::size_t size() const;                      // elements of an array, members of an object
@@ -69,7 +70,7 @@ public:
 private:
     friend struct Access;
     alignas(8) unsigned char element_[16]{};
-    bool valid_ = false;
+    char type_ = 0;  // the element's kind, kept so that the checks above cost no call; 0: invalid
 };
 
 struct Member {
@@ -233,6 +234,10 @@ struct Path {
 };
 
 std::string pathText(const Path* p);
+
+// In one pass over the members of an object: out[i] becomes the first member named keys[i]
+// (left invalid when there is none).
+void findMembers(const Value& object, const std::string_view* keys, std::size_t count, Value* out);
 Error mismatch(const Path* p, const char* expected, const Value& got);
 
 bool readInt(const Value& v, std::int64_t lo, std::int64_t hi, std::int64_t& out);
@@ -255,19 +260,27 @@ std::optional<Error> readAt(const Value& v, T& out, const Path* path);
 template <class T>
 std::optional<Error> readRecord(const Value& v, T& out, const Path* path) {
     if (!v.isObject()) return mismatch(path, "an object", v);
+    static constexpr auto kFields = T::fields();
+    constexpr std::size_t kCount = std::tuple_size_v<std::remove_const_t<decltype(kFields)>>;
+    static constexpr auto kKeys = std::apply(
+        [](const auto&... f) { return std::array<std::string_view, kCount>{f.key...}; }, kFields);
+    std::array<Value, kCount> found;
+    findMembers(v, kKeys.data(), kCount, found.data());
+    // The fields in their listed order, so that the first error is the same whatever the
+    // order of the members in the text.
     std::optional<Error> err;
+    std::size_t i = 0;
     std::apply(
         [&](const auto&... f) {
             auto one = [&](const auto& fd) {
-                if (err) return;
-                Value child = v[fd.key];
-                if (!child.valid()) return;
+                const Value& child = found[i++];
+                if (err || !child.valid()) return;
                 Path p{path, fd.key};
-                err = readAt(child, out.*(fd.member), &p);
+                if (auto e = readAt(child, out.*(fd.member), &p)) err = std::move(e);
             };
             (one(f), ...);
         },
-        T::fields());
+        kFields);
     return err;
 }
 
@@ -294,9 +307,11 @@ std::optional<Error> readAt(const Value& v, T& out, const Path* path) {
             std::size_t i = 0;
             for (Value item : v.items()) {
                 Path p{path, {}, i++, true};
-                typename T::value_type element{};
-                if (auto err = readAt(item, element, &p)) return err;
-                out.push_back(std::move(element));
+                out.emplace_back();
+                if (auto err = readAt(item, out.back(), &p)) {
+                    out.pop_back();  // only whole elements stay
+                    return err;
+                }
             }
             return std::nullopt;
         } else if constexpr (std::is_same_v<T, bool>) {

@@ -146,6 +146,31 @@ TEST(JsonMapping, WrongTypeIsAnErrorNamingTheKey) {
     EXPECT_NE(err->message.find("expected an object"), std::string::npos) << err->message;
 }
 
+TEST(JsonMapping, TheFirstOfARepeatedKeyCountsAndErrorsFollowTheFieldOrder) {
+    Outer o;
+    ASSERT_FALSE(json::fromText(R"({"name": "first", "id": 1, "n\u0061me": "second", "id": 2, "inner": {"count": 4},
+                                    "inner": {"count": 5}})",
+                                o));
+    EXPECT_EQ(o.id, 1);
+    EXPECT_EQ(o.name, "first");
+    EXPECT_EQ(o.inner.count, 4);
+    ASSERT_FALSE(json::fromText(R"({"n\u0061me": "escaped"})", o));  // keys compare unescaped
+    EXPECT_EQ(o.name, "escaped");
+
+    // Two wrong fields: the one listed first in the record is named, whatever the text's order.
+    auto err = json::fromText(R"({"name": 5, "id": "x"})", o);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->key, "id");
+
+    // A list that fails keeps the whole elements read before the fault, and only those.
+    Outer partial;
+    err = json::fromText(R"({"stats": [{"bs": 1}, {"bs": 2}, {"bs": "x"}, {"bs": 4}]})", partial);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->key, "stats[2].bs");
+    ASSERT_EQ(partial.stats.size(), 2u);
+    EXPECT_EQ(partial.stats[1].bs, 2);
+}
+
 TEST(JsonParse, MalformedTextGivesTheBytePositionOfTheFault) {
     struct Case {
         std::string text;
