@@ -164,7 +164,7 @@ Object::Object(std::string name) : name_(std::move(name)) {}
 Object::~Object() = default;
 
 bool Object::activeInHierarchy() const {
-    if (!life_) return false;
+    if (dead_) return false;
     for (const Object* q = this; q; q = q->parent_)
         if (!q->active_) return false;
     return true;
@@ -384,7 +384,12 @@ void Access::destroyObject(Object* o) {
         }
     detach(o);
     for (Object* q : tree) {
-        for (auto& c : q->components_) c->life_.reset();
+        for (auto& c : q->components_) {
+            c->dead_ = true;
+            c->dead_ = true;
+    c->life_.reset();
+        }
+        q->dead_ = true;
         q->life_.reset();
         if (q->scene_) q->scene_->deadObjects_ = true;
     }
@@ -401,6 +406,7 @@ void Access::destroyComponent(Component* c) {
     stopTasksOf(c);
     if (c->awoken_) guardedCall(c, "onDestroy", [c] { c->onDestroy(); });
     stopTasksOf(c);
+    c->dead_ = true;
     c->life_.reset();
     if (o && !o->hasDeadComponents_) {
         o->hasDeadComponents_ = true;

@@ -143,7 +143,7 @@ public:
     Transform& transform() const;
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
-    bool destroyed() const { return !life_; }
+    bool destroyed() const { return dead_; }
     Handle<Component> handle();
 
     // The engine's calls. awake: when the component is created (for a scene, after its
@@ -187,7 +187,13 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool live_ = false;  // between onEnable and onDisable
-    std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
+    bool dead_ = false;
+    // Made for the first handle (most components never get one), dropped when destroyed.
+    const std::shared_ptr<LifeToken>& lifeToken() const {
+        if (!life_ && !dead_) life_ = std::make_shared<LifeToken>();
+        return life_;
+    }
+    mutable std::shared_ptr<LifeToken> life_;
 };
 
 // Convenience base: clone() and typeName() for a component type.
@@ -214,7 +220,7 @@ public:
     bool activeSelf() const { return active_; }
     bool activeInHierarchy() const;
     void setActive(bool on);
-    bool destroyed() const { return !life_; }
+    bool destroyed() const { return dead_; }
     Handle<Object> handle();
 
     Transform& transform() { return transform_; }
@@ -289,7 +295,13 @@ private:
     ChildList children_;
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
-    std::shared_ptr<LifeToken> life_ = std::make_shared<LifeToken>();
+    // Made for the first handle (most objects never get one), dropped when destroyed.
+    const std::shared_ptr<LifeToken>& lifeToken() const {
+        if (!life_ && !dead_) life_ = std::make_shared<LifeToken>();
+        return life_;
+    }
+    mutable std::shared_ptr<LifeToken> life_;
+    bool dead_ = false;
     bool destroying_ = false;
     bool hasDeadComponents_ = false;
     bool moving_ = false;
@@ -306,7 +318,7 @@ T* Object::getComponentInChildren(bool includeInactive) const {
 
 template <class T>
 Handle<T>::Handle(T* target) : target_(target) {
-    if (target) token_ = target->life_;
+    if (target) token_ = target->lifeToken();
 }
 
 }  // namespace engine

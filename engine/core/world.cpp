@@ -341,7 +341,7 @@ void Component::startTask(Task task) {
     detail::TaskEntry e;
     e.handle = h;
     e.owner = this;
-    e.ownerLife = life_;
+    e.ownerLife = lifeToken();
     e.suspendFrame = s.frameCount;
     s.tasks.push_back(std::move(e));
     detail::step(s.tasks.size() - 1);

@@ -190,6 +190,10 @@ TEST_F(CoreTest, HandlesSeeDestroyedObjectsAtOnceAndMemoryGoesAtTheEndOfTheFrame
     EXPECT_FALSE(leafHandle);  // children go with their parent
     EXPECT_FALSE(lifeHandle);
     EXPECT_EQ(leafHandle.get(), nullptr);
+    // Handles made afterwards, while the memory is still there, see nothing either.
+    EXPECT_FALSE(Handle<Object>(leaf));
+    EXPECT_FALSE(Handle<Lifetime>(life));
+    EXPECT_FALSE(keep->handle());
     EXPECT_TRUE(s->roots().empty());
     EXPECT_EQ(findObject("Leaf"), nullptr);
     EXPECT_EQ(Lifetime::alive, 1);  // still in memory for whoever is mid-frame
