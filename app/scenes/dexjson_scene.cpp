@@ -50,8 +50,9 @@ void buildPage(Scene& scene, DexHandler& h) {
     Object* hero = section(scene, "Hero", page, 100, 452);
     Object* halo = box(scene, "PictureHalo", hero, kWidth / 2 - 170, 24, 340, 280);
     panel(halo, kSoft, 140);
-    Object* spriteObj = box(scene, "sprite", hero, kWidth / 2 - 170, 24, 340, 280);
+    Object* spriteObj = box(scene, "sprite", hero, kWidth / 2 - 120, 49, 240, 230);
     h.sprite = picture(spriteObj, nullptr);
+    h.sprite->fitOpaque = true;  // the figure fills its place whatever the box picture's margins
     h.Back = button(scene, "Back", hero, 18, 124, 80, 80, kSoft, 40, "\u2039", 52, kInk);
     h.Next = button(scene, "Next", hero, kWidth - 98, 124, 80, 80, kSoft, 40, "\u203A", 52, kInk);
 
@@ -75,7 +76,9 @@ void buildPage(Scene& scene, DexHandler& h) {
     Object* formsContent = box(scene, "FormsContent", carousel, 0, 0, 120, 96);
     snap->content = formsContent;
     Object* item = box(scene, "FormItem", formsObj, 0, 0, 120, 96);
-    picture(item, nullptr)->raycastTarget = true;
+    auto* itemPicture = picture(item, nullptr);
+    itemPicture->raycastTarget = true;
+    itemPicture->fitOpaque = true;
     item->addComponent<ui::Button>();
     item->setActive(false);
     forms->content = formsContent;
@@ -115,7 +118,7 @@ void buildPage(Scene& scene, DexHandler& h) {
 
     const char* statNames[] = {"HP", "Attack", "Defense", "Sp. Atk", "Sp. Def", "Speed"};
     const Color statColors[] = {hex(0xE8534A), hex(0xF08C3C), hex(0xE6B729), hex(0x4F86E8), hex(0x49B26B), hex(0xE5609B)};
-    constexpr float barX = 262, barW = kWidth - barX - 28, rowTop = 78, rowStep = 30;
+    constexpr float barX = 262, barW = kWidth - barX - 28, rowTop = 72, rowStep = 30;
     Object* tracks = box(scene, "StatTracks", stats, 0, 0, kWidth, 262);
     Object* bars = box(scene, "StatsBars", stats, 0, 0, kWidth, 262);
     for (int i = 0; i < 6; ++i) {
@@ -161,6 +164,8 @@ void buildPage(Scene& scene, DexHandler& h) {
     abCard->addComponent<ui::Button>();  // taps on the card itself keep the panel open
     Object* abHead = box(scene, "AbHead", abCard, 0, 0, ui::kCanvasWidth - 96, 110);
     panel(abHead, kRed, 32);
+    // Only the head's top corners are round: its lower half meets the card square.
+    panel(box(scene, "AbHeadBase", abHead, 0, 110 - 40, ui::kCanvasWidth - 96, 40), kRed, 0);
     h.AbName = labelAt(scene, "AbName", abHead, "", 32, 24, ui::kCanvasWidth - 96 - 64, 64, 42, Color::white(),
                        ui::TextAlign::Left, true);
     h.AbShort = labelAt(scene, "AbShort", abCard, "", 32, 132, ui::kCanvasWidth - 96 - 64, 110, 28, kInk,

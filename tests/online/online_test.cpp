@@ -342,6 +342,9 @@ struct Fault {
     bool picture, description; // and with what
 };
 
+// Test names show the case's name, not the bytes of the whole case.
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
 class OnlineFaultTest : public OnlineTest, public ::testing::WithParamInterface<Fault> {};
 
 // Faults on the second monster, after bulbasaur was drawn.
