@@ -42,6 +42,7 @@ float moveToward(float value, float target, float maxStep) {
 }  // namespace
 
 bool keyDown(Key key) { return state().down[index(key)]; }
+void consumeKeyDown(Key key) { state().down[index(key)] = false; }
 bool keyHeld(Key key) { return state().held[index(key)]; }
 
 const std::vector<Tap>& tapsThisFrame() {

@@ -12,6 +12,9 @@ enum class Key { Escape, Left, Right, Up, Down, A, D, Enter, Backspace, Other };
 bool keyDown(Key key);
 bool keyHeld(Key key);
 inline bool backKeyDown() { return keyDown(Key::Escape); }
+// The key's press of this frame has been used up (the back key closing an open list or the
+// keyboard, as a phone does before the app sees it): keyDown answers false for it.
+void consumeKeyDown(Key key);
 
 // Taps in canvas units, delivered to the event system once per frame.
 struct Tap {

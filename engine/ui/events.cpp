@@ -228,6 +228,17 @@ void deliverSidewaysScroll(Vec2 p, float dx) {
 void addSidewaysScroll(Vec2 p, float dx) { gSideways.push_back({p, dx}); }
 
 void deliverFrameInput() {
+    // As on a phone, the back key first closes an open list or the keyboard; only a back
+    // key that finds neither reaches the app.
+    if (input::keyDown(input::Key::Escape)) {
+        if (Dropdown* open = openDropdown()) {
+            open->hide();
+            input::consumeKeyDown(input::Key::Escape);
+        } else if (InputField* field = focusedField()) {
+            field->deactivateInputField();
+            input::consumeKeyDown(input::Key::Escape);
+        }
+    }
     for (const input::Tap& tap : input::tapsThisFrame()) guarded("tap", [&] { deliverTap(tap.position); });
     for (const input::Scroll& s : input::scrollsThisFrame()) guarded("scroll", [&] { deliverScroll(s.position, s.dy); });
     for (const input::Scroll& s : gSideways) guarded("scroll", [&] { deliverSidewaysScroll(s.position, s.dy); });

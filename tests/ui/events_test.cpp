@@ -140,6 +140,55 @@ TEST_F(EventsTest, FailingListenerEndsOnlyItsTap) {
     EXPECT_TRUE(logged);
 }
 
+// Records whether the app saw the back key in each frame's update.
+class BackKeyProbe : public ComponentOf<BackKeyProbe> {
+public:
+    std::vector<bool> seen;
+    void update() override { seen.push_back(input::backKeyDown()); }
+    const char* typeName() const override { return "BackKeyProbe"; }
+};
+
+TEST_F(EventsTest, BackKeyClosesAnOpenListOrTheKeyboardBeforeTheAppSeesIt) {
+    Dropdown* drop = nullptr;
+    InputField* field = nullptr;
+    BackKeyProbe* probe = nullptr;
+    makeScene([&](Scene& s) {
+        Object* canvas = createCanvas(s, "Canvas");
+        Object* d = box(s, "Drop", canvas, 100, 100, 300, 80);
+        d->addComponent<Image>();
+        drop = d->addComponent<Dropdown>();
+        drop->addOptions({"Alpha", "Bravo"});
+        Object* f = box(s, "Field", canvas, 100, 400, 300, 80);
+        f->addComponent<Image>();
+        field = f->addComponent<InputField>();
+        probe = s.createObject("Probe")->addComponent<BackKeyProbe>();
+    });
+    frame();
+    auto back = [] {
+        input::pressKey(input::Key::Escape);
+        frame();
+        input::releaseKey(input::Key::Escape);
+    };
+
+    tapCenter(drop->object());
+    ASSERT_TRUE(drop->isOpen());
+    probe->seen.clear();
+    back();
+    EXPECT_FALSE(drop->isOpen());
+    EXPECT_EQ(probe->seen, (std::vector<bool>{false}));
+
+    tapCenter(field->object());
+    ASSERT_TRUE(field->isFocused());
+    probe->seen.clear();
+    back();
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(probe->seen, (std::vector<bool>{false}));
+
+    probe->seen.clear();
+    back();  // nothing left to close: the app gets it
+    EXPECT_EQ(probe->seen, (std::vector<bool>{true}));
+}
+
 TEST(EventList, ListenersChangedDuringInvoke) {
     Event<int> e;
     std::vector<std::string> calls;
