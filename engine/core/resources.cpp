@@ -73,11 +73,15 @@ int openRegular(const std::filesystem::path& file) {
     return fd;
 }
 
+// Room left after a text's end, zeroed: a parser that reads ahead (simdjson reads 64
+// bytes past the end) takes the text where it is instead of copying it.
+constexpr std::size_t kTextRoom = 64;
+
 // Reads to the end of the file and closes it; null when reading fails.
 std::shared_ptr<const std::string> readAll(int fd) {
     struct stat st {};
     auto text = std::make_shared<std::string>();
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) text->resize(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) text->resize(static_cast<std::size_t>(st.st_size) + kTextRoom);
     std::size_t got = 0;
     for (;;) {
         if (got == text->size()) text->resize(std::max<std::size_t>(4096, text->size() * 2));
@@ -91,7 +95,9 @@ std::shared_ptr<const std::string> readAll(int fd) {
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    text->resize(got);
+    // Everything past `got` is still the zeros resize() wrote.
+    if (text->size() - got < kTextRoom) text->resize(got + kTextRoom);
+    text->resize(got);  // the capacity stays
     return text;
 }
 

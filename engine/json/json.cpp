@@ -451,12 +451,16 @@ private:
 
 }  // namespace
 
-std::optional<Error> parse(std::string_view text, Document& out) {
+static_assert(kParsePadding == simdjson::SIMDJSON_PADDING);
+
+namespace {
+
+std::optional<Error> parseText(std::string_view text, bool padded, Document& out) {
     auto& impl = Access::impl(out);
     impl.parsed = false;
     simdjson::error_code code;
     try {
-        code = impl.parser.parse(text.data(), text.size(), true).get(impl.root);
+        code = impl.parser.parse(text.data(), text.size(), !padded).get(impl.root);
     } catch (const std::exception& e) {  // allocation failure
         return Error{e.what(), 0, {}};
     }
@@ -466,6 +470,14 @@ std::optional<Error> parse(std::string_view text, Document& out) {
     }
     if (auto located = Locator(text).run()) return located;
     return Error{simdjson::error_message(code), 0, {}};
+}
+
+}  // namespace
+
+std::optional<Error> parse(std::string_view text, Document& out) { return parseText(text, false, out); }
+
+std::optional<Error> detail::parseString(const std::string& text, Document& out) {
+    return parseText(text, text.capacity() - text.size() >= kParsePadding, out);
 }
 
 // ---- mapping helpers ----------------------------------------------------------------

@@ -138,6 +138,19 @@ private:
 // Malformed text gives an Error with the byte position of the first fault; `out` is then empty.
 std::optional<Error> parse(std::string_view text, Document& out);
 
+// The parser reads up to this many bytes past the end of the text. A std::string with that
+// much room left in its capacity (texts from resources::loadText have it) is parsed where
+// it is; any other text is copied into a larger buffer first.
+inline constexpr std::size_t kParsePadding = 64;
+namespace detail {
+std::optional<Error> parseString(const std::string& text, Document& out);
+}
+template <class S>
+    requires std::same_as<S, std::string>
+std::optional<Error> parse(const S& text, Document& out) {
+    return detail::parseString(text, out);
+}
+
 // ---- writing ------------------------------------------------------------------------
 
 // Builds JSON text. Separators and indentation are its business; the caller only says

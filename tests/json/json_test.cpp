@@ -171,6 +171,33 @@ TEST(JsonMapping, TheFirstOfARepeatedKeyCountsAndErrorsFollowTheFieldOrder) {
     EXPECT_EQ(partial.stats[1].bs, 2);
 }
 
+// A string with room in its buffer is parsed in place: what lies in the room after its end
+// (left there by earlier contents) never counts.
+TEST(JsonParse, AStringEndsAtItsSizeWhateverItsBufferHoldsAfterIt) {
+    struct Case {
+        std::string text;
+        std::string after;
+        bool ok;
+        std::size_t offset;  // of the fault
+    };
+    const Case cases[] = {
+        {R"({"a": 12)", R"(34})", false, 8},
+        {R"([1, 2])", R"(, 3])", true, 0},
+        {R"("open)", R"(")", false, 5},
+        {R"({"a": tr)", R"(ue})", false, 6},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text + c.after + std::string(200, ' ');
+        text.resize(c.text.size());  // the rest stays in the buffer
+        ASSERT_GE(text.capacity() - text.size(), json::kParsePadding);
+        json::Document doc;
+        auto err = json::parse(text, doc);
+        EXPECT_EQ(!err, c.ok) << c.text;
+        if (c.ok) EXPECT_EQ(doc.root().size(), 2u) << c.text;
+        if (err) EXPECT_EQ(err->offset, c.offset) << c.text;
+    }
+}
+
 TEST(JsonParse, MalformedTextGivesTheBytePositionOfTheFault) {
     struct Case {
         std::string text;
