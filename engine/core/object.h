@@ -205,6 +205,21 @@ public:
     }
 };
 
+namespace detail {
+// Whether a component is a T, remembered per dynamic type: a failing dynamic_cast walks
+// the class tree comparing type names, and look-ups by kind run many times a frame.
+template <class T>
+bool isA(const Component& c) {
+    thread_local std::vector<std::pair<const std::type_info*, bool>> known;
+    const std::type_info* type = &typeid(c);
+    for (const auto& [t, yes] : known)
+        if (t == type) return yes;
+    const bool yes = dynamic_cast<const T*>(&c) != nullptr;
+    known.emplace_back(type, yes);
+    return yes;
+}
+}  // namespace detail
+
 class Object {
 public:
     explicit Object(std::string name = "Object");
@@ -262,16 +277,14 @@ public:
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
-            if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (!c->destroyed() && detail::isA<T>(*c)) return dynamic_cast<T*>(c.get());
         return nullptr;
     }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (!c->destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (!c->destroyed() && detail::isA<T>(*c)) out.push_back(dynamic_cast<T*>(c.get()));
         return out;
     }
     template <class T>

@@ -34,7 +34,47 @@ public:
     const char* typeName() const override { return "Card"; }
 };
 
+// Kinds for look-ups: a base with a subclass, and an interface beside the component base.
+struct Clickable {
+    virtual ~Clickable() = default;
+};
+class Shape : public ComponentOf<Shape> {
+public:
+    const char* typeName() const override { return "Shape"; }
+};
+class Round : public Shape, public Clickable {
+public:
+    std::unique_ptr<Component> clone() const override { return std::make_unique<Round>(*this); }
+    const char* typeName() const override { return "Round"; }
+};
+
 }  // namespace
+
+TEST_F(CoreTest, ComponentsAreFoundByWhatTheyAreThroughBasesAndInterfaces) {
+    scenes::registerScene("Empty", [](Scene&) {});
+    Scene* s = scenes::load("Empty");
+    Object* o = s->createObject("O");
+    Object* p = s->createObject("P");
+    auto* label = o->addComponent<Label>();
+    auto* round = o->addComponent<Round>();
+    auto* shape = o->addComponent<Shape>();
+    auto* plain = p->addComponent<Shape>();
+    // Asked twice, in both orders of objects: what one answer learnt must not leak into another.
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(o->getComponent<Shape>(), round);  // the first that is one, subclasses included
+        EXPECT_EQ(o->getComponent<Round>(), round);
+        EXPECT_EQ(o->getComponent<Clickable>(), static_cast<Clickable*>(round));
+        EXPECT_EQ(o->getComponents<Shape>(), (std::vector<Shape*>{round, shape}));
+        EXPECT_EQ(o->getComponent<Label>(), label);
+        EXPECT_EQ(p->getComponent<Round>(), nullptr);
+        EXPECT_EQ(p->getComponent<Clickable>(), nullptr);
+        EXPECT_EQ(p->getComponent<Shape>(), plain);
+        EXPECT_EQ(p->getComponent<Label>(), nullptr);
+    }
+    o->destroyComponent(round);
+    EXPECT_EQ(o->getComponent<Shape>(), shape);
+    EXPECT_EQ(o->getComponent<Clickable>(), nullptr);
+}
 
 TEST_F(CoreTest, CopyingATreeCopiesFieldsAndRemapsReferencesInsideIt) {
     scenes::registerScene("Dex", [](Scene& s) {
