@@ -1,4 +1,4 @@
-// Mixing cost and the main thread's clock-and-position read.
+// Mixing cost, the first play of a clip at another rate, and the main thread's clock-and-position read.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -60,6 +60,26 @@ void mixSixteen(benchmark::State& state, int clipRate) {
 void BM_Mix16StereoSources10s(benchmark::State& state) { mixSixteen(state, 48000); }
 void BM_Mix16StereoSources10sResampled44100(benchmark::State& state) { mixSixteen(state, 44100); }
 
+// The first play of a clip at a rate other than the output's makes the resampling kernel
+// for that pair of rates, on the main thread; later plays reuse it.
+void BM_FirstPlayOfA44100ClipAt48000(benchmark::State& state) {
+    log::setEcho(false);
+    const ClipPtr clip = noiseClip(44100, 0.1, 3);
+    for (auto _ : state) {
+        state.PauseTiming();
+        openOfflineDevice(48000, 2);  // forgets the kernels made so far
+        auto holder = std::make_unique<Object>("Bench");
+        auto* s = holder->addComponent<AudioSource>();
+        s->clip = clip;
+        state.ResumeTiming();
+        s->play();
+        state.PauseTiming();
+        holder.reset();
+        state.ResumeTiming();
+    }
+    openOfflineDevice();
+}
+
 // What a music player does once per frame: read a source's position and the clock.
 void readPositionAndClock(benchmark::State& state) {
     Object holder("Bench");
@@ -113,6 +133,7 @@ void BM_DevicePictureRefresh(benchmark::State& state) {
 
 BENCHMARK(BM_Mix16StereoSources10s)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix16StereoSources10sResampled44100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPlayOfA44100ClipAt48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PositionAndClockReadOffline);
 BENCHMARK(BM_PositionAndClockReadSdlDevice);
 BENCHMARK(BM_DevicePictureRefresh);

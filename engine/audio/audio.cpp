@@ -141,7 +141,7 @@ std::int64_t toFrame(const Engine& e, double dspTime) {
 const detail::SincTable* tableFor(Engine& e, int clipRate) {
     if (clipRate == e.rate || clipRate <= 0) return nullptr;
     auto& t = e.tables[clipRate];
-    if (!t) t = std::make_unique<detail::SincTable>(0.95 * std::min(1.0, double(e.rate) / clipRate));
+    if (!t) t = std::make_unique<detail::SincTable>(clipRate, e.rate);
     return t.get();
 }
 

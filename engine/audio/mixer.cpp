@@ -1,29 +1,11 @@
 #include "engine/audio/mixer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <vector>
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define RESAMPLER_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define RESAMPLER_CLONES
-#endif
 
 namespace engine::audio::detail {
 
 namespace {
-
-double besselI0(double x) {
-    double sum = 1, term = 1;
-    for (int k = 1; k < 50; ++k) {
-        term *= (x / (2 * k)) * (x / (2 * k));
-        sum += term;
-        if (term < 1e-12 * sum) break;
-    }
-    return sum;
-}
 
 // One clip frame's two channels (a mono clip gives the same value twice).
 template <int IC>
@@ -78,115 +60,14 @@ int renderDirect(Voice& v, float* out, int frames, float g, float dg) {
     return done;
 }
 
-// Clip at another rate: windowed-sinc interpolation at the voice's fractional position.
-// On x86-64 it is built twice, plain and for AVX2 with FMA, chosen when the program loads.
-template <int OC>
-RESAMPLER_CLONES int renderResampled(Voice& v, float* out, int frames, float g, float dg) {
-    constexpr int kTaps = SincTable::kTaps;
-    constexpr int kLeft = SincTable::kLeft;
-    constexpr int kFracBits = 32 - SincTable::kPhaseBits;
-    constexpr float kFracScale = 1.0f / static_cast<float>(1u << kFracBits);
-    const AudioClip& c = *v.clip;
-    const std::int64_t len = c.lengthSamples;
-    const int stride = c.channels;
-    const float* data = c.data.data();
-    const float* table = v.table->rows.data();
-    const std::int64_t lenFixed = len << 32;
-    float w[2 * kTaps];
-    float gl[2 * kTaps];
-    int done = 0;
-    for (; done < frames; ++done) {
-        if (v.pos >= lenFixed) {
-            if (!v.loop || len == 0) break;
-            v.pos %= lenFixed;
-        }
-        const std::int64_t ip = v.pos >> 32;
-        const auto frac = static_cast<std::uint32_t>(v.pos);
-        const int phase = static_cast<int>(frac >> kFracBits);
-        const float t = static_cast<float>(frac & ((1u << kFracBits) - 1)) * kFracScale;
-        const float* c0 = table + phase * SincTable::kRow;
-        const float* d0 = c0 + 2 * kTaps;
-        for (int j = 0; j < 2 * kTaps; ++j) w[j] = c0[j] + t * d0[j];
-        float l = 0, r = 0;
-        const std::int64_t first = ip - kLeft;
-        const float* s;
-        if (first >= 0 && first + kTaps <= len && stride == 2) {
-            s = data + first * 2;
-        } else if (first >= 0 && first + kTaps <= len && stride == 1) {
-            for (int j = 0; j < kTaps; ++j) gl[2 * j] = gl[2 * j + 1] = data[first + j];
-            s = gl;
-        } else {
-            // Near the ends: a looping clip wraps around, any other reads silence.
-            for (int j = 0; j < kTaps; ++j) {
-                std::int64_t k = first + j;
-                if (k < 0 || k >= len) {
-                    if (!v.loop) {
-                        gl[2 * j] = gl[2 * j + 1] = 0;
-                        continue;
-                    }
-                    k %= len;
-                    if (k < 0) k += len;
-                }
-                gl[2 * j] = data[k * stride];
-                gl[2 * j + 1] = stride > 1 ? data[k * stride + 1] : gl[2 * j];
-            }
-            s = gl;
-        }
-        // Interleaved left/right against the kernel doubled up: even lanes sum left, odd right.
-        // Sixteen running sums, so the additions do not wait on each other.
-        float acc[16] = {};
-        for (int j = 0; j < 2 * kTaps; j += 16)
-            for (int k = 0; k < 16; ++k) acc[k] += w[j + k] * s[j + k];
-        for (int k = 0; k < 16; k += 2) {
-            l += acc[k];
-            r += acc[k + 1];
-        }
-        put<OC>(out, done, l, r, g);
-        g += dg;
-        v.pos += v.step;
-    }
-    return done;
-}
-
 template <int OC>
 int renderAny(Voice& v, float* out, int frames, float g, float dg) {
-    if (v.table) return renderResampled<OC>(v, out, frames, g, dg);
+    if (v.table) return renderResampled(v, out, OC, frames, g, dg);
     if (v.clip->channels == 1) return renderDirect<1, OC>(v, out, frames, g, dg);
     return renderDirect<2, OC>(v, out, frames, g, dg);
 }
 
 }  // namespace
-
-SincTable::SincTable(double cutoff) {
-    std::vector<float> coef((kPhases + 1) * kTaps);
-    constexpr double kBeta = 8.0;
-    constexpr double kHalfWidth = kTaps / 2.0;
-    const double i0Beta = besselI0(kBeta);
-    for (int p = 0; p <= kPhases; ++p) {
-        const double phi = static_cast<double>(p) / kPhases;
-        double sum = 0;
-        double row[kTaps];
-        for (int j = 0; j < kTaps; ++j) {
-            const double x = (j - kLeft) - phi;
-            const double a = cutoff * x * M_PI;
-            const double sinc = std::abs(a) < 1e-9 ? 1.0 : std::sin(a) / a;
-            const double u = x / kHalfWidth;
-            const double window = std::abs(u) >= 1 ? 0.0 : besselI0(kBeta * std::sqrt(1 - u * u)) / i0Beta;
-            row[j] = cutoff * sinc * window;
-            sum += row[j];
-        }
-        // Rows sum to exactly one, so a constant stays constant through the resampler.
-        for (int j = 0; j < kTaps; ++j) coef[p * kTaps + j] = static_cast<float>(row[j] / sum);
-    }
-    for (int p = 0; p < kPhases; ++p)
-        for (int j = 0; j < kTaps; ++j) {
-            const float c = coef[p * kTaps + j];
-            const float d = coef[(p + 1) * kTaps + j] - c;
-            float* r = rows.data() + p * kRow;
-            r[2 * j] = r[2 * j + 1] = c;
-            r[2 * kTaps + 2 * j] = r[2 * kTaps + 2 * j + 1] = d;
-        }
-}
 
 void Mixer::reset() {
     voices_.fill(Voice{});

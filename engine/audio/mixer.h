@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/resampler.h"
 
 namespace engine::audio::detail {
 
@@ -16,19 +17,6 @@ inline constexpr int kMaxGroups = 64;
 inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 inline constexpr std::int64_t kOne = std::int64_t{1} << 32;  // one clip frame in 32.32 fixed point
 inline constexpr int kRampFrames = 64;  // volume changes while sounding glide over this many frames
-
-// Windowed-sinc interpolation kernel for one ratio of clip rate to output rate, as a table
-// of phases between which the mixer interpolates linearly. Each row holds every tap twice
-// (for the left and right channel of interleaved frames), then the step to the next row.
-struct SincTable {
-    static constexpr int kTaps = 32;
-    static constexpr int kLeft = 15;  // taps before the sample at or below the read position
-    static constexpr int kPhaseBits = 7;
-    static constexpr int kPhases = 1 << kPhaseBits;
-    static constexpr int kRow = 4 * kTaps;  // kTaps x 2 values, kTaps x 2 steps
-    explicit SincTable(double cutoff);  // cutoff: fraction of the clip's Nyquist frequency
-    std::array<float, kPhases * kRow> rows{};
-};
 
 enum class VoiceState : std::uint8_t { Stopped, Scheduled, Playing };
 

@@ -327,3 +327,65 @@ TEST_F(AudioTest, AutomaticPlayIsOffByDefaultAndCopiesStartSilent) {
     EXPECT_FALSE(c->isPlaying());
     EXPECT_EQ(render(1)[0], 0.25f) << "only the original sounds";
 }
+
+TEST_F(AudioTest, ResampledClipsKeepEachChannelAndItsPitchOnEitherOutput) {
+    struct Case { const char* what; int clipRate; int clipChannels; int outChannels; };
+    const Case cases[] = {
+        {"stereo 44100 on stereo", 44100, 2, 2},
+        {"mono 44100 on stereo", 44100, 1, 2},
+        {"stereo 44100 on mono", 44100, 2, 1},
+        {"stereo 96000 on stereo", 96000, 2, 2},
+    };
+    // Different sines left and right, so a swapped channel or a frame out of place shows.
+    const auto left = [](double t) { return 0.6 * std::sin(2 * M_PI * 12000 * t); };
+    const auto right = [](double t) { return 0.3 * std::sin(2 * M_PI * 5000 * t + 1); };
+    constexpr int kStart = 777;
+    constexpr int kFrames = 20000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openOfflineDevice(48000, c.outChannels);
+        std::vector<float> d(static_cast<std::size_t>(2 * c.clipRate) * c.clipChannels);
+        for (int k = 0; k < 2 * c.clipRate; ++k) {
+            const double t = static_cast<double>(k) / c.clipRate;
+            d[static_cast<std::size_t>(k) * c.clipChannels] = static_cast<float>(left(t));
+            if (c.clipChannels == 2) d[2 * static_cast<std::size_t>(k) + 1] = static_cast<float>(right(t));
+        }
+        AudioSource* s = source(makeClip(c.clipRate, c.clipChannels, std::move(d), "sines"));
+        s->setTimeSamples(kStart);
+        s->play();
+        const auto out = render(kFrames, 333);
+        for (int ch = 0; ch < c.outChannels; ++ch) {
+            double err = 0, ref = 0;
+            for (int f = 500; f < kFrames - 500; ++f) {
+                const double t = static_cast<double>(kStart) / c.clipRate + f / 48000.0;
+                const double l = left(t), r = c.clipChannels == 2 ? right(t) : l;
+                const double want = c.outChannels == 1 ? 0.5 * (l + r) : ch == 0 ? l : r;
+                const double e = out[static_cast<std::size_t>(f) * c.outChannels + ch] - want;
+                err += e * e;
+                ref += want * want;
+            }
+            EXPECT_LT(10 * std::log10(err / ref), -70.0) << "channel " << ch;
+        }
+    }
+}
+
+TEST_F(AudioTest, AVolumeChangeOnAResampledSourceGlidesOnBothChannelsAlike) {
+    openOfflineDevice(48000, 2);
+    AudioSource* s = source(constantClip(48000, 0.5f, 44100, 2));
+    s->play();
+    render(1000);
+    s->volume = 0.25f;
+    const auto out = render(300, 7);  // the glide spread over many small buffers
+    for (int f = 0; f < 300; ++f) {
+        const float l = out[2 * f], r = out[2 * f + 1];
+        ASSERT_NEAR(l, r, 1e-7f) << f;
+        if (f > 0) {
+            ASSERT_LE(l, out[2 * f - 2] + 1e-7f) << f;
+            ASSERT_LE(out[2 * f - 2] - l, 0.01f) << "no step at " << f;
+        }
+        if (f >= 100) {
+            ASSERT_NEAR(l, 0.125f, 1e-5f) << f;
+        }
+    }
+    EXPECT_GT(out[0], 0.49f);
+}
