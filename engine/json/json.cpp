@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace engine::json {
 
@@ -69,7 +70,45 @@ struct Access {
         r.end_ = objectIt(o.end());
         return r;
     }
-    static Document::Impl& impl(Document& d) { return *d.impl_; }
+    static Document::Impl& impl(Document& d) {
+        if (!d.impl_) d.impl_ = newImpl();
+        return *d.impl_;
+    }
+
+    // Parsers of documents that are gone, kept for the next documents. A parser's buffers
+    // grow to the largest text it has read, and fresh buffers cost a page fault for every
+    // page the parse touches (about as much again as the parse itself); a program that
+    // parses the same files again finds them ready. A few are kept, none for huge texts.
+    static constexpr std::size_t kKeepParsers = 4;
+    static constexpr std::size_t kMaxKeptCapacity = std::size_t(16) << 20;  // bytes of text
+    struct ParserPool {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<Document::Impl>> idle;
+    };
+    static ParserPool& pool() {
+        static ParserPool* p = new ParserPool;  // documents may outlive static destruction
+        return *p;
+    }
+    static std::unique_ptr<Document::Impl> newImpl() {
+        auto& p = pool();
+        {
+            std::lock_guard lock(p.mutex);
+            if (!p.idle.empty()) {
+                auto impl = std::move(p.idle.back());
+                p.idle.pop_back();
+                return impl;
+            }
+        }
+        return std::make_unique<Document::Impl>();
+    }
+    static void release(std::unique_ptr<Document::Impl> impl) {
+        if (!impl || impl->parser.capacity() > kMaxKeptCapacity) return;
+        impl->parsed = false;
+        impl->root = {};
+        auto& p = pool();
+        std::lock_guard lock(p.mutex);
+        if (p.idle.size() < kKeepParsers) p.idle.push_back(std::move(impl));
+    }
 };
 
 // ---- Value --------------------------------------------------------------------------
@@ -164,10 +203,16 @@ bool ObjectRange::iterator::operator==(const iterator& o) const { return std::me
 
 // ---- Document and parse -------------------------------------------------------------
 
-Document::Document() : impl_(std::make_unique<Impl>()) {}
-Document::~Document() = default;
+Document::Document() : impl_(Access::newImpl()) {}
+Document::~Document() { Access::release(std::move(impl_)); }
 Document::Document(Document&&) noexcept = default;
-Document& Document::operator=(Document&&) noexcept = default;
+Document& Document::operator=(Document&& other) noexcept {
+    if (this != &other) {
+        Access::release(std::move(impl_));
+        impl_ = std::move(other.impl_);
+    }
+    return *this;
+}
 
 Value Document::root() const {
     if (!impl_ || !impl_->parsed) return {};
@@ -456,7 +501,7 @@ static_assert(kParsePadding == simdjson::SIMDJSON_PADDING);
 namespace {
 
 std::optional<Error> parseText(std::string_view text, bool padded, Document& out) {
-    auto& impl = Access::impl(out);
+    auto& impl = Access::impl(out);  // a document moved from gets a parser again
     impl.parsed = false;
     simdjson::error_code code;
     try {

@@ -239,6 +239,31 @@ TEST(JsonParse, MalformedTextGivesTheBytePositionOfTheFault) {
     EXPECT_EQ(err->offset, 19u);
 }
 
+// Parsers pass from documents that go to documents that come: a living document's tree
+// never changes because another is made, parsed, moved or dropped.
+TEST(JsonDocument, EachLivingDocumentKeepsItsOwnTree) {
+    auto text = [](int n) { return "{\"n\": " + std::to_string(n) + ", \"pad\": \"" + std::string(n * 50, 'x') + "\"}"; };
+    auto number = [](const json::Document& d) { return d.root()["n"].asInt(-1); };
+    json::Document kept;
+    ASSERT_FALSE(json::parse(text(1), kept));
+    for (int round = 0; round < 3; ++round) {
+        std::vector<json::Document> many(6);  // more than are kept for reuse
+        for (int i = 0; i < 6; ++i) ASSERT_FALSE(json::parse(text(10 + i), many[i]));
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(number(many[i]), 10 + i);
+        many[1] = std::move(many[4]);  // many[1]'s parser is given up, many[4]'s tree moves
+        json::Document fresh;
+        ASSERT_FALSE(json::parse(text(99), fresh));
+        EXPECT_EQ(number(many[1]), 14);
+        EXPECT_EQ(number(fresh), 99);
+        ASSERT_FALSE(json::parse(text(7), many[4]));  // a document moved from parses again
+        EXPECT_EQ(number(many[4]), 7);
+        EXPECT_EQ(number(many[1]), 14);
+        EXPECT_EQ(number(kept), 1);
+    }
+    json::Document later;
+    EXPECT_FALSE(later.root().valid());  // a reused parser brings no old tree along
+}
+
 TEST(JsonDocument, NavigatesTheTree) {
     json::Document doc;
     ASSERT_FALSE(json::parse(R"({"pokemon": {"1": {"N": "bulbasaur"}, "10001": {"N": "deoxys-attack"}},
