@@ -51,6 +51,7 @@ bool safePath(const std::string& path) {
 
 struct Cache {
     std::filesystem::path root = ".";
+    std::string rootPrefix = "./";  // root as text ending in '/': file names are joined to it as plain text
     std::unordered_map<std::string, std::shared_ptr<const std::string>> texts;
     std::unordered_map<std::string, SpritePtr> sprites;
     std::unordered_map<std::string, std::vector<SpritePtr>> sheets;
@@ -62,7 +63,7 @@ Cache& cache() {
 }
 
 // A regular file opened for reading (one path look-up: no separate existence check), or -1.
-int openRegular(const std::filesystem::path& file) {
+int openRegular(const std::string& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st {};
@@ -101,7 +102,7 @@ std::shared_ptr<const std::string> readAll(int fd) {
     return text;
 }
 
-std::shared_ptr<const std::string> readFile(const std::filesystem::path& file) {
+std::shared_ptr<const std::string> readFile(const std::string& file) {
     const int fd = openRegular(file);
     return fd < 0 ? nullptr : readAll(fd);
 }
@@ -123,7 +124,7 @@ SDL_Surface* toRgba(SDL_Surface* surface) {
     return rgba;
 }
 
-std::shared_ptr<PictureData> decodeFile(const std::filesystem::path& file, const std::string& name) {
+std::shared_ptr<PictureData> decodeFile(const std::string& file, const std::string& name) {
     SDL_Surface* surface = IMG_Load(file.c_str());
     if (!surface) {
         log::warning("Cannot decode the picture \"" + name + "\": " + IMG_GetError());
@@ -202,6 +203,8 @@ namespace resources {
 
 void setRoot(const std::filesystem::path& root) {
     cache().root = root;
+    cache().rootPrefix = root.string();
+    if (cache().rootPrefix.empty() || cache().rootPrefix.back() != '/') cache().rootPrefix += '/';
     clearCache();
 }
 
@@ -226,7 +229,7 @@ std::shared_ptr<const std::string> loadText(const std::string& path) {
         return nullptr;
     }
     for (const char* ext : {".json", ".txt", ""}) {
-        auto text = readFile(c.root / (path + ext));
+        auto text = readFile(c.rootPrefix + path + ext);
         if (!text) continue;
         c.texts[path] = text;
         return text;
@@ -241,7 +244,7 @@ SpritePtr loadSprite(const std::string& path) {
         log::warning("Refused resource path \"" + printable(path) + "\"");
         return nullptr;
     }
-    const std::filesystem::path file = c.root / (path + ".png");
+    const std::string file = c.rootPrefix + path + ".png";
     const int fd = openRegular(file);
     if (fd < 0) return nullptr;
     // Decoding waits for the first drawing: a list loads hundreds of pictures it does not
@@ -254,7 +257,7 @@ SpritePtr loadSprite(const std::string& path) {
         picture->height = h;
         picture->id = nextPictureId++;
         picture->name = path;
-        picture->file = file.string();
+        picture->file = file;
     } else {
         picture = decodeFile(file, path);
     }
@@ -275,14 +278,14 @@ const std::vector<SpritePtr>& loadSheet(const std::string& path) {
         log::warning("The picture sheet \"" + path + "\" has no .json beside it");
         return kEmpty;
     }
-    auto text = readFile(*jsonFile);
+    auto text = readFile(jsonFile->string());
     std::vector<detail::SheetRect> rects;
     std::string error;
     if (!text || !detail::parseSheet(*text, rects, error)) {
         log::warning("The picture sheet \"" + path + "\" has a bad .json: " + error);
         return kEmpty;
     }
-    auto picture = decodeFile(*pngFile, path);
+    auto picture = decodeFile(pngFile->string(), path);
     if (!picture) return kEmpty;
     const int pw = pictureWidth(*picture), ph = pictureHeight(*picture);
     std::vector<SpritePtr> sprites;
