@@ -1,6 +1,6 @@
-// The dex store's start-up, the program's way to the first frame of the list, drawing the
-// entry page, and the list's sort, filter and search at 898 cards and on synthetic lists
-// of 10,000 and 100,000 records.
+// The dex store's start-up (alone and with the list's first frame drawn), the program's
+// way to the first frame of the list, drawing the entry page, and the list's sort, filter
+// and search at 898 cards and on synthetic lists of 10,000 and 100,000 records.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,6 +22,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/json/json.h"
+#include "engine/render/render.h"
 #include "engine/ui/ui.h"
 
 namespace app {
@@ -121,6 +122,29 @@ void StoreStartUp(benchmark::State& state) {
     World::reset();
 }
 BENCHMARK(StoreStartUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Start-up with nothing cached, then the list's first frame drawn (headless): pictures are
+// decoded when first drawn, so this frame decodes the pictures of the cards in view.
+void StartUpToFirstDrawnFrame(benchmark::State& state) {
+    if (!haveBuilt(state)) return;
+    auto renderer = render::Renderer::createHeadless();
+    if (!renderer) {
+        state.SkipWithError("no headless renderer");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        freshWorld(kBuilt);
+        state.ResumeTiming();
+        scenes::load("Dex");
+        frame();
+        renderer->drawFrame();
+    }
+    state.counters["images_drawn"] = renderer->lastFrame().images;
+    renderer.reset();
+    World::reset();
+}
+BENCHMARK(StartUpToFirstDrawnFrame)->Unit(benchmark::kMillisecond);
 
 // The data half of start-up alone: read the documents, map the records, convert.
 void GetAllPokemon(benchmark::State& state) {
