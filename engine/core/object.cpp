@@ -386,8 +386,7 @@ void Access::destroyObject(Object* o) {
     for (Object* q : tree) {
         for (auto& c : q->components_) {
             c->dead_ = true;
-            c->dead_ = true;
-    c->life_.reset();
+            c->life_.reset();
         }
         q->dead_ = true;
         q->life_.reset();

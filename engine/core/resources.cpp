@@ -51,7 +51,7 @@ bool safePath(const std::string& path) {
 
 struct Cache {
     std::filesystem::path root = ".";
-    std::string rootPrefix = "./";  // root as text ending in '/': file names are joined to it as plain text
+    std::string rootPrefix = "./";  // root ending in '/', to join file names to as plain text
     std::unordered_map<std::string, std::shared_ptr<const std::string>> texts;
     std::unordered_map<std::string, SpritePtr> sprites;
     std::unordered_map<std::string, std::vector<SpritePtr>> sheets;
@@ -248,7 +248,8 @@ SpritePtr loadSprite(const std::string& path) {
     const int fd = openRegular(file);
     if (fd < 0) return nullptr;
     // Decoding waits for the first drawing: a list loads hundreds of pictures it does not
-    // show yet. A file that does not start as a PNG is decoded now, so it fails here.
+    // show yet. A file that does not start as a PNG is decoded now (another format is read,
+    // junk is refused here as before).
     std::shared_ptr<PictureData> picture;
     int w = 0, h = 0;
     if (pngSize(fd, w, h)) {
