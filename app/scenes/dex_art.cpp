@@ -37,7 +37,6 @@ void chunk(std::string& out, const char* type, const std::string& data) {
     put32(out, crc32(reinterpret_cast<const unsigned char*>(body.data()), body.size()) ^ 0xFFFFFFFFu);
 }
 
-constexpr std::uint32_t rgb(std::uint32_t hex, std::uint32_t alpha = 0xFF) { return (hex << 8) | alpha; }
 
 std::uint32_t mix(std::uint32_t a, std::uint32_t b, float t) {
     auto ch = [&](int shift) {
@@ -55,14 +54,6 @@ std::uint32_t hash(std::uint32_t x) {
     x *= 0x846ca68bU;
     x ^= x >> 16;
     return x;
-}
-
-void fillCircle(Pixels& p, float cx, float cy, float r, std::uint32_t c) {
-    for (int y = static_cast<int>(cy - r - 1); y <= static_cast<int>(cy + r + 1); ++y)
-        for (int x = static_cast<int>(cx - r - 1); x <= static_cast<int>(cx + r + 1); ++x) {
-            const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
-            if (dx * dx + dy * dy <= r * r) p.set(x, y, c);
-        }
 }
 
 // Draws a ball of diameter n into p at (ox, oy); `shade` dims it for watermarks.
@@ -143,6 +134,22 @@ std::string encodePng(const Pixels& p) {
     chunk(out, "IDAT", z);
     chunk(out, "IEND", "");
     return out;
+}
+
+void fillCircle(Pixels& p, float cx, float cy, float r, std::uint32_t c) {
+    for (int y = static_cast<int>(cy - r - 1); y <= static_cast<int>(cy + r + 1); ++y)
+        for (int x = static_cast<int>(cx - r - 1); x <= static_cast<int>(cx + r + 1); ++x) {
+            const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+            if (dx * dx + dy * dy <= r * r) p.set(x, y, c);
+        }
+}
+
+void drawCloud(Pixels& p, float x, float y, float scale, std::uint32_t c) {
+    fillCircle(p, x, y, 9 * scale, c);
+    fillCircle(p, x + 10 * scale, y + 2, 7 * scale, c);
+    fillCircle(p, x - 10 * scale, y + 3, 6 * scale, c);
+    for (int px = static_cast<int>(x - 16 * scale); px < x + 17 * scale; ++px)
+        for (int py = static_cast<int>(y + 3); py < y + 8 * scale; ++py) p.set(px, py, c);
 }
 
 engine::SpritePtr sprite(const Pixels& p, const std::string& name, bool pixelArt) {
@@ -241,14 +248,7 @@ engine::SpritePtr titleBackground() {
             for (int x = 0; x < w; ++x) p.set(x, y, mix(rgb(0x3D6FD8), rgb(0xBFE6FF), y / static_cast<float>(h * 0.8f) > 1 ? 1 : y / (h * 0.8f)));
         // Clouds: clusters of circles.
         const float clouds[][3] = {{30, 70, 1.0f}, {140, 40, 0.8f}, {120, 120, 1.2f}, {40, 165, 0.7f}};
-        for (auto& c : clouds) {
-            const std::uint32_t white = rgb(0xFFFFFF, 0xE6);
-            fillCircle(p, c[0], c[1], 9 * c[2], white);
-            fillCircle(p, c[0] + 10 * c[2], c[1] + 2, 7 * c[2], white);
-            fillCircle(p, c[0] - 10 * c[2], c[1] + 3, 6 * c[2], white);
-            for (int x = static_cast<int>(c[0] - 16 * c[2]); x < c[0] + 17 * c[2]; ++x)
-                for (int y = static_cast<int>(c[1] + 3); y < c[1] + 8 * c[2]; ++y) p.set(x, y, white);
-        }
+        for (auto& c : clouds) drawCloud(p, c[0], c[1], c[2], rgb(0xFFFFFF, 0xE6));
         // Two rows of hills, the nearer one darker.
         for (int x = 0; x < w; ++x) {
             const int far = 215 + static_cast<int>(14 * std::sin(x * 0.035f + 1.0f) + 6 * std::sin(x * 0.09f));

@@ -22,6 +22,11 @@ struct Pixels {
     }
 };
 
+constexpr std::uint32_t rgb(std::uint32_t hex, std::uint32_t alpha = 0xFF) { return (hex << 8) | alpha; }
+void fillCircle(Pixels& p, float cx, float cy, float r, std::uint32_t c);
+// A cloud of three puffs on a flat base, centred on its largest puff at (x, y).
+void drawCloud(Pixels& p, float x, float y, float scale, std::uint32_t c);
+
 // An uncompressed PNG of the pixels.
 std::string encodePng(const Pixels& p);
 engine::SpritePtr sprite(const Pixels& p, const std::string& name, bool pixelArt = true);

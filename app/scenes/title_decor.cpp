@@ -18,16 +18,6 @@ using namespace engine;
 using namespace app::widgets;
 using art::Pixels;
 
-constexpr std::uint32_t rgba(unsigned rgb, unsigned a = 0xFF) { return (rgb << 8) | a; }
-
-void fillCircle(Pixels& p, float cx, float cy, float r, std::uint32_t c) {
-    for (int y = static_cast<int>(cy - r); y <= static_cast<int>(cy + r); ++y)
-        for (int x = static_cast<int>(cx - r); x <= static_cast<int>(cx + r); ++x) {
-            const float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
-            if (dx * dx + dy * dy <= r * r) p.set(x, y, c);
-        }
-}
-
 // Two identical halves side by side, so the strip can jump back by one half unseen.
 SpritePtr cloudStrip() {
     static SpritePtr made = [] {
@@ -35,15 +25,7 @@ SpritePtr cloudStrip() {
         Pixels p(2 * half, h);
         const float puffs[][3] = {{22, 22, 1.0f}, {98, 34, 0.75f}, {150, 16, 0.6f}};
         for (int copy = 0; copy < 2; ++copy)
-            for (auto& c : puffs) {
-                const float x = c[0] + copy * half, y = c[1], k = c[2];
-                const std::uint32_t white = rgba(0xFFFFFF, 0xD8);
-                fillCircle(p, x, y, 8 * k, white);
-                fillCircle(p, x + 9 * k, y + 2, 6 * k, white);
-                fillCircle(p, x - 9 * k, y + 3, 5 * k, white);
-                for (int px = static_cast<int>(x - 14 * k); px < x + 15 * k; ++px)
-                    for (int py = static_cast<int>(y + 3); py < y + 7 * k; ++py) p.set(px, py, white);
-            }
+            for (auto& c : puffs) art::drawCloud(p, c[0] + copy * half, c[1], c[2], art::rgb(0xFFFFFF, 0xD8));
         return art::sprite(p, "art/clouds");
     }();
     return made;
@@ -91,15 +73,15 @@ constexpr const char* kLegsPass[] = {
 
 std::uint32_t colourOf(char c) {
     switch (c) {
-        case 'R': return rgba(0xD8262F);
-        case 'W': return rgba(0xFFFFFF);
-        case 'K': return rgba(0x2B2233);
-        case 'S': return rgba(0xF4C7A1);
-        case 'E': return rgba(0x1A1A24);
-        case 'B': return rgba(0x2F6FD6);
-        case 'L': return rgba(0x9CC4FF);
-        case 'D': return rgba(0x3A3F58);
-        case 'G': return rgba(0x55595F);
+        case 'R': return art::rgb(0xD8262F);
+        case 'W': return art::rgb(0xFFFFFF);
+        case 'K': return art::rgb(0x2B2233);
+        case 'S': return art::rgb(0xF4C7A1);
+        case 'E': return art::rgb(0x1A1A24);
+        case 'B': return art::rgb(0x2F6FD6);
+        case 'L': return art::rgb(0x9CC4FF);
+        case 'D': return art::rgb(0x3A3F58);
+        case 'G': return art::rgb(0x55595F);
         default: return 0;
     }
 }
