@@ -6,47 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "app/music/fade.h"
+#include "app/music/mode_machine.h"
 #include "app/music/music_base.h"
 #include "app/music/music_section.h"
+#include "app/music/track_set.h"
 #include "engine/audio/audio.h"
 
 namespace app {
 
 // The sectioned player: sections one after another (horizontally) and modes as layer
-// volumes (vertically), on two source sets. The set that plays the current section is
+// volumes (vertically), on two track sets. The set that plays the current section is
 // musicSources_; the other is loaded with what comes next and started on the audio clock
 // at the exact sample where it takes over. The frame loop only reads positions and decides.
+//
+// Its parts: the transport (readiness, play, suspend, resume, stop, volumes; this file's
+// .cpp), the section machine (section_machine.cpp), the mode machine (ModeMachine) and the
+// diagnostics (player_diagnostics.cpp).
 class MusicSectionPlayer : public MusicBase {
 public:
     enum class ETransitionState { Invalid = 0, Intro = 1, Ready = 2, Synced = 3, PreEntry = 4, PostEntry = 5, Outro = 6 };
-    enum class EModeTransitionState { Invalid = 0, Ready = 1, Sync = 2, Fading = 3 };
-
-    // A linear volume ramp over a range of samples of one clip.
-    class Fade {
-    public:
-        explicit Fade(bool isFadeOut = false) : isFadeOut_(isFadeOut) {}
-        std::int32_t FadeStartSample() const { return fadeStartSample_; }
-        std::int32_t FadeEndSample() const { return fadeStartSample_ + fadeLengthSample_; }
-        float GetVolume(std::int32_t currentSample) const;
-        void SetFade(std::int32_t start, std::int32_t length) {
-            fadeStartSample_ = start;
-            fadeLengthSample_ = length;
-        }
-        void SetFadeIn(std::int32_t start, std::int32_t length) {
-            isFadeOut_ = false;
-            SetFade(start, length);
-        }
-        void SetFadeOut(std::int32_t start, std::int32_t length) {
-            isFadeOut_ = true;
-            SetFade(start, length);
-        }
-        void OnEntryPoint(std::int32_t newStart) { fadeStartSample_ = newStart; }
-
-    private:
-        bool isFadeOut_;
-        std::int32_t fadeStartSample_ = 0;
-        std::int32_t fadeLengthSample_ = 0;
-    };
+    using EModeTransitionState = app::EModeTransitionState;
+    using Fade = SampleFade;
+    using ScheduleEvent = app::ScheduleEvent;
 
     // Replacement sync and fades for the change between two sections (-1 matches any).
     class SectionTransitionOverride {
@@ -96,16 +78,7 @@ public:
 
     static constexpr double SCHEDULE_DELAY = 0.1;
 
-    // What the player schedules on its sources, for tools that log or check the schedule.
-    struct ScheduleEvent {
-        enum class Kind { Start, MoveStart, Stop, MoveStop, StopNow } kind;
-        const engine::audio::AudioSource* source;
-        bool transitionSet;  // the source belongs to transitionMusicSources_ at that moment
-        int track;
-        int position;       // the clip position the source holds
-        double dspTime;     // when it takes effect (the clock now for StopNow)
-    };
-    std::function<void(const ScheduleEvent&)> scheduleObserver;
+    ScheduleObserver scheduleObserver;
 
     MusicSectionPlayer() = default;
     MusicSectionPlayer(const MusicSectionPlayer& other);
@@ -121,19 +94,20 @@ public:
     void SetVerticalMix(const std::string& name) override;
     void SetVerticalMixByIndex(std::int32_t index) override;
 
-    // Read-only queries.
+    // Read-only queries. The section and mode queries answer an empty stand-in when their
+    // index names none (a piece without sections, no next or previous section).
     ETransitionState TransitionState() const { return transitionState_; }
-    EModeTransitionState ModeTransitionState() const { return modeTransitionState_; }
+    EModeTransitionState ModeTransitionState() const { return modes_.state(); }
     std::int32_t SectionIndex() const { return sectionIndex_; }
     std::int32_t NextSectionIndex() const { return nextSectionIndex_; }
-    const MusicSection& CurrentSection() const { return Sections[sectionIndex_]; }
-    const MusicSection& NextSection() const { return Sections[nextSectionIndex_]; }
-    const MusicSection& PrevSection() const { return Sections[prevSectionIndex_]; }
+    const MusicSection& CurrentSection() const { return sectionAt(sectionIndex_); }
+    const MusicSection& NextSection() const { return sectionAt(nextSectionIndex_); }
+    const MusicSection& PrevSection() const { return sectionAt(prevSectionIndex_); }
     const MusicSection* Item(std::int32_t index) const;
-    std::int32_t ModeIndex() const { return modeIndex_; }
-    std::int32_t NextModeIndex() const { return nextModeIndex_; }
-    const MusicMode& CurrentMode() const { return Modes[modeIndex_]; }
-    const MusicMode& NextMode() const { return Modes[nextModeIndex_]; }
+    std::int32_t ModeIndex() const { return modes_.modeIndex(); }
+    std::int32_t NextModeIndex() const { return modes_.nextModeIndex(); }
+    const MusicMode& CurrentMode() const { return modeAt(modes_.modeIndex()); }
+    const MusicMode& NextMode() const { return modeAt(modes_.nextModeIndex()); }
     const MusicMode* GetModeAt(std::int32_t index) const;
     static double ScheduleDSPTime();
 
@@ -141,16 +115,18 @@ public:
     void UpdateSourceObjectNames();
     std::int32_t CurrentSample() const { return currentSample_; }
     std::int32_t SampleRate() const { return sampleRate_; }
-    std::int32_t RequestedModeIndex() const { return requestedModeIndex_; }
+    std::int32_t RequestedModeIndex() const { return modes_.requestedModeIndex(); }
     const std::optional<SectionTransitionParam>& RequestedTransition() const { return requenstedTransition_; }
-    const std::vector<engine::audio::AudioSource*>& MusicSources() const { return musicSources_; }
-    const std::vector<engine::audio::AudioSource*>& TransitionMusicSources() const { return transitionMusicSources_; }
-    const std::vector<float>& ModeLayerVolumes() const { return modeLayerVolumes_; }
-    float ModeVolume() const { return modeVolume_; }
+    const std::vector<engine::audio::AudioSource*>& MusicSources() const { return musicSources_.sources(); }
+    const std::vector<engine::audio::AudioSource*>& TransitionMusicSources() const {
+        return transitionMusicSources_.sources();
+    }
+    const std::vector<float>& ModeLayerVolumes() const { return modes_.layerVolumes(); }
+    float ModeVolume() const { return modes_.volume(); }
     double SyncScheduledDSPTime() const { return syncScheduledDSPTime_; }
     double EndScheduledDSPTime() const { return endScheduledDSPTime_; }
     double PlayedDSPTime() const { return playedDSPTime_; }
-    const Fade& ModeFade() const { return modeFade_; }
+    const Fade& ModeFade() const { return modes_.fade(); }
     const Fade& TransitionFadeIn() const { return transitionFadeIn_; }
     const Fade& TransitionFadeOut() const { return transitionFadeOut_; }
     // Validation on its own, as an editor would run it: no sources are made.
@@ -174,13 +150,21 @@ protected:
     OptionalTiming GetSequenceEndTiming() override { return CurrentSection().ExitPointTiming; }
 
 private:
+    const MusicSection& sectionAt(std::int32_t index) const;
+    const MusicMode& modeAt(std::int32_t index) const;
+
+    // Transport (music_section_player.cpp).
     bool InstantiateSourceObjects();
     void ResetSectionClips();
     void ResetModeLayerVolumes();
     void UpdateVolumes();
     const MusicMeterBySample* GetMeterFromSample(std::int32_t sample) const;
     const MusicMeterBySample* GetMeterFromTiming(const Timing& timing) const;
+    void readPosition();
+    ModeMachine::Context modeContext() const { return {*this, currentSample_, sampleRate_}; }
+    void SetMode(std::int32_t index);
 
+    // The section machine (section_machine.cpp).
     void UpdateHorizontalState();
     void OnEntryPoint();
     void OnTransitionReady();
@@ -188,21 +172,13 @@ private:
     void SetNextSection(SectionTransitionParam param);
     void issuePendingSection();
     void CancelSyncedTransition();
-    void UpdateVerticalState();
-    void SetMode(std::int32_t index);
-
-    void readPosition();
-    void scheduleStart(engine::audio::AudioSource* s, bool transitionSet, int track, double time, bool move = false);
-    void scheduleStop(engine::audio::AudioSource* s, bool transitionSet, int track, double time, bool move = false);
-    void stopNow(engine::audio::AudioSource* s, bool transitionSet, int track);
-    static int clipCount(const MusicSection& s) { return static_cast<int>(s.Clips.size()); }
+    void requestWhilePlaying(std::int32_t index);
 
     ETransitionState transitionState_ = ETransitionState::Invalid;
-    EModeTransitionState modeTransitionState_ = EModeTransitionState::Invalid;
     std::int32_t sampleRate_ = 44100;
     std::int32_t currentSample_ = 0;
-    std::vector<engine::audio::AudioSource*> musicSources_;
-    std::vector<engine::audio::AudioSource*> transitionMusicSources_;
+    TrackSet musicSources_;
+    TrackSet transitionMusicSources_;
     double playedDSPTime_ = 0;
     double syncScheduledDSPTime_ = 0;
     double endScheduledDSPTime_ = 0;
@@ -216,14 +192,7 @@ private:
     float transitionFadeOutVolume_ = 1.0f;
     std::optional<SectionTransitionParam> requenstedTransition_;
     std::optional<SectionTransitionParam> executedTransition_;
-    std::int32_t modeIndex_ = 0;
-    std::int32_t nextModeIndex_ = 0;
-    std::int32_t requestedModeIndex_ = -1;
-    Fade modeFade_{false};
-    std::vector<float> modeLayerVolumes_;
-    std::vector<float> modeLayerBaseVolumes_;
-    float modeVolume_ = 1.0f;
-    float modeBaseVolume_ = 1.0f;
+    ModeMachine modes_;
 
     // Samples to add to a position in the left clip to get the same instant in the clip that
     // takes over at the planned entry point (LoopStartSample - LoopEndSample for a loop pass).
@@ -234,6 +203,5 @@ private:
 };
 
 const char* toString(MusicSectionPlayer::ETransitionState state);
-const char* toString(MusicSectionPlayer::EModeTransitionState state);
 
 }  // namespace app

@@ -1,0 +1,104 @@
+#include "app/music/mode_machine.h"
+
+#include <algorithm>
+
+#include "app/music/music_section_player.h"
+
+namespace app {
+
+using MState = EModeTransitionState;
+
+float SampleFade::GetVolume(std::int32_t currentSample) const {
+    float x;
+    if (fadeLengthSample_ == 0) {
+        x = currentSample > fadeStartSample_ ? 1.0f : 0.0f;  // a step just after its start
+    } else {
+        const std::int64_t into = static_cast<std::int64_t>(currentSample) - fadeStartSample_;
+        x = std::clamp(static_cast<float>(into) / static_cast<float>(fadeLengthSample_), 0.0f, 1.0f);
+    }
+    return isFadeOut_ ? 1.0f - x : x;
+}
+
+void ModeMachine::resetVolumes(const MusicMode& current, int numTracks) {
+    modeLayerVolumes_.assign(current.LayerVolumes.begin(), current.LayerVolumes.begin() + numTracks);
+    modeLayerBaseVolumes_ = modeLayerVolumes_;
+    modeVolume_ = current.TotalVolume;
+}
+
+void ModeMachine::resetParams() {
+    modeIndex_ = 0;
+    nextModeIndex_ = 0;
+    requestedModeIndex_ = -1;
+    state_ = MState::Invalid;
+}
+
+bool ModeMachine::request(std::int32_t index, const Context& c) {
+    if (index == modeIndex_ && state_ != MState::Fading) {
+        requestedModeIndex_ = -1;
+        if (state_ == MState::Sync) {
+            nextModeIndex_ = index;
+            state_ = MState::Ready;
+        }
+        return false;
+    }
+    return SetMode(index, c);
+}
+
+bool ModeMachine::SetMode(std::int32_t index, const Context& c) {
+    const MusicSectionPlayer& p = c.player;
+    const std::int32_t from = index == modeIndex_ && state_ == MState::Fading ? nextModeIndex_ : modeIndex_;
+    const MusicMode::TransitionParams* params = &p.ModeTransitionParam;
+    for (const auto& o : p.ModeTransitionOverrides) {
+        if ((o.FromModeIndex == from || o.FromModeIndex == -1) && (o.ToModeIndex == index || o.ToModeIndex == -1)) {
+            params = &o.Transition;
+            break;
+        }
+    }
+    const auto rate = static_cast<float>(c.sampleRate);
+    const std::int32_t offset =
+        params->SyncType == Music::SyncType::Immediate ? 0 : static_cast<std::int32_t>(params->FadeOffsetSec() * rate);
+    const std::int32_t lead = std::max(-offset, 0);
+    std::int32_t sync = 0;
+    if (!p.FindSyncPoint(params->SyncType, params->SyncFactor, c.currentSample, lead, sync)) {
+        requestedModeIndex_ = index;
+        return false;
+    }
+    modeBaseVolume_ = modeVolume_;
+    modeLayerBaseVolumes_ = modeLayerVolumes_;
+    modeFade_.SetFade(std::max(c.currentSample, sync + offset), static_cast<std::int32_t>(params->FadeTimeSec() * rate));
+    nextModeIndex_ = index;
+    requestedModeIndex_ = -1;
+    state_ = c.currentSample >= modeFade_.FadeStartSample() ? MState::Fading : MState::Sync;
+    return true;
+}
+
+bool ModeMachine::UpdateVerticalState(const Context& c) {
+    if (state_ == MState::Sync && c.currentSample >= modeFade_.FadeStartSample()) state_ = MState::Fading;
+    if (state_ != MState::Fading) return false;
+    const float v = modeFade_.GetVolume(c.currentSample);
+    const MusicMode& next = c.player.Modes[static_cast<std::size_t>(nextModeIndex_)];
+    modeVolume_ = modeBaseVolume_ + v * (next.TotalVolume - modeBaseVolume_);
+    for (std::size_t i = 0; i < modeLayerVolumes_.size(); ++i)
+        modeLayerVolumes_[i] = modeLayerBaseVolumes_[i] + v * (next.LayerVolumes[i] - modeLayerBaseVolumes_[i]);
+    if (v >= 1) {
+        state_ = MState::Ready;
+        modeIndex_ = nextModeIndex_;
+    }
+    return true;
+}
+
+void ModeMachine::shiftFade(std::int32_t by) {
+    if (state_ == MState::Fading || state_ == MState::Sync) modeFade_.OnEntryPoint(modeFade_.FadeStartSample() + by);
+}
+
+const char* toString(EModeTransitionState state) {
+    switch (state) {
+        case MState::Invalid: return "Invalid";
+        case MState::Ready: return "Ready";
+        case MState::Sync: return "Sync";
+        case MState::Fading: return "Fading";
+    }
+    return "";
+}
+
+}  // namespace app
