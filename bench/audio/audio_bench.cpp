@@ -1,4 +1,4 @@
-// Mixing cost, the first play of a clip at another rate, and the main thread's clock-and-position read.
+// Mixing cost, converting a clip to the output's rate, and the main thread's clock-and-position read.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -60,23 +60,20 @@ void mixSixteen(benchmark::State& state, int clipRate) {
 void BM_Mix16StereoSources10s(benchmark::State& state) { mixSixteen(state, 48000); }
 void BM_Mix16StereoSources10sResampled44100(benchmark::State& state) { mixSixteen(state, 44100); }
 
-// The first play of a clip at a rate other than the output's makes the resampling kernel
-// for that pair of rates, on the main thread; later plays reuse it.
-void BM_FirstPlayOfA44100ClipAt48000(benchmark::State& state) {
+// Converting a clip to the output's rate, once per clip at load: 30 s of stereo from
+// 44100 Hz to 48000 Hz. "x_realtime" is seconds of clip converted per second of CPU.
+void BM_Convert30sStereo44100To48000(benchmark::State& state) {
     log::setEcho(false);
-    const ClipPtr clip = noiseClip(44100, 0.1, 3);
+    openOfflineDevice(48000, 2);
+    const ClipPtr source = noiseClip(44100, 30.0, 3);
     for (auto _ : state) {
         state.PauseTiming();
-        openOfflineDevice(48000, 2);  // forgets the kernels made so far
-        auto holder = std::make_unique<Object>("Bench");
-        auto* s = holder->addComponent<AudioSource>();
-        s->clip = clip;
+        ClipPtr clip = makeClip(44100, 2, source->data, "noise");  // a clip converted at no rate yet
         state.ResumeTiming();
-        s->play();
-        state.PauseTiming();
-        holder.reset();
-        state.ResumeTiming();
+        prepareClip(clip);
+        benchmark::DoNotOptimize(clip->converted.data());
     }
+    state.counters["x_realtime"] = benchmark::Counter(30.0, benchmark::Counter::kIsIterationInvariantRate);
     openOfflineDevice();
 }
 
@@ -133,7 +130,7 @@ void BM_DevicePictureRefresh(benchmark::State& state) {
 
 BENCHMARK(BM_Mix16StereoSources10s)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix16StereoSources10sResampled44100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstPlayOfA44100ClipAt48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert30sStereo44100To48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PositionAndClockReadOffline);
 BENCHMARK(BM_PositionAndClockReadSdlDevice);
 BENCHMARK(BM_DevicePictureRefresh);

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/audio/convert.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/description.h"
 #include "engine/core/log.h"
@@ -18,7 +19,6 @@ namespace engine::audio {
 using detail::Command;
 using detail::kMaxGroups;
 using detail::kMaxVoices;
-using detail::kOne;
 using detail::VoiceState;
 
 // The main thread's bookkeeping for one source: the voice it owns in the mixer, what the
@@ -73,7 +73,6 @@ struct Engine {
     std::vector<std::pair<std::uint64_t, int>> pendingVoices;
     std::vector<std::pair<std::uint64_t, ClipPtr>> retiredClips;
     std::vector<Group> groups;
-    std::map<int, std::unique_ptr<detail::SincTable>> tables;  // by clip rate, for this output rate
     std::vector<float> scratch;
     double offlineTarget = 0;
     bool warnedFull = false;
@@ -95,7 +94,6 @@ void Engine::resetState() {
     pendingVoices.clear();
     retiredClips.clear();
     for (auto& g : groups) g.sent = 1;
-    tables.clear();
     offlineTarget = 0;
     warnedFull = false;
     for (auto& [s, owner] : owners) {
@@ -138,11 +136,21 @@ std::int64_t toFrame(const Engine& e, double dspTime) {
     return static_cast<std::int64_t>(f);
 }
 
-const detail::SincTable* tableFor(Engine& e, int clipRate) {
-    if (clipRate == e.rate || clipRate <= 0) return nullptr;
-    auto& t = e.tables[clipRate];
-    if (!t) t = std::make_unique<detail::SincTable>(clipRate, e.rate);
-    return t.get();
+detail::VoiceSound soundOf(const Engine& e, const ClipPtr& clip) {
+    detail::VoiceSound s;
+    if (!clip) return s;
+    s.clip = clip.get();
+    s.clipFrames = clip->lengthSamples;
+    if (const ClipAtRate* converted = detail::convertedFor(*clip, e.rate)) {
+        s.data = converted->data.data();
+        s.frames = converted->frames;
+        s.stride = converted->channels;
+    } else {
+        s.data = clip->data.data();
+        s.frames = clip->lengthSamples;
+        s.stride = clip->channels;
+    }
+    return s;
 }
 
 int groupSlot(Engine& e, const std::shared_ptr<MixerGroup>& g) {
@@ -211,11 +219,7 @@ bool syncFields(Engine& e, AudioSource& src) {
     if (s.voice < 0 && !acquireVoice(e, s)) return false;
     if (src.clip != s.sentClip) {
         Command c = command(Command::Type::SetClip, s.voice);
-        c.clip = src.clip.get();
-        if (src.clip) {
-            c.table = tableFor(e, src.clip->sampleRate);
-            c.step = c.table ? std::llround(double(src.clip->sampleRate) / e.rate * double(kOne)) : kOne;
-        }
+        c.sound = soundOf(e, src.clip);
         const std::uint64_t seq = send(e, c);
         retire(e, std::move(s.sentClip), seq);
         s.sentClip = src.clip;
@@ -289,7 +293,7 @@ void SDLCALL deviceCallback(void* userdata, Uint8* stream, int len) {
     s.voiceCount = e.mixer.voiceCount();
     for (int i = 0; i < s.voiceCount; ++i) {
         const detail::Voice& v = e.mixer.voice(i);
-        s.voices[i].pos = static_cast<std::int32_t>(v.pos >> 32);
+        s.voices[i].pos = static_cast<std::int32_t>(std::min<std::int64_t>(detail::clipPosition(v), INT32_MAX));
         s.voices[i].state = v.state;
     }
     e.snapshots.publish();
@@ -430,7 +434,7 @@ int AudioSource::timeSamples() const {
     ensureFresh(e);
     const State& s = *state_;
     if (s.voice < 0 || clip != s.sentClip || !clip) return 0;
-    if (e.device == Device::Offline) return static_cast<int>(e.mixer.voice(s.voice).pos >> 32);
+    if (e.device == Device::Offline) return static_cast<int>(detail::clipPosition(e.mixer.voice(s.voice)));
     if (e.latched->ack < s.posSeq) return s.mirrorPos;
     return e.latched->voices[s.voice].pos;
 }
@@ -478,6 +482,10 @@ std::int64_t framesMixed() {
 }
 
 int outputSampleRate() { return engineState().rate; }
+
+void prepareClip(const ClipPtr& clip) {
+    if (clip) detail::convertedFor(*clip, engineState().rate);
+}
 int outputChannels() { return engineState().channels; }
 
 void update() {

@@ -139,7 +139,9 @@ ClipPtr loadClipFile(const std::filesystem::path& file) {
         log::warning("Cannot open audio clip " + file.string());
         return nullptr;
     }
-    return decodeClip(*bytes, file.stem().string());
+    ClipPtr clip = decodeClip(*bytes, file.stem().string());
+    prepareClip(clip);
+    return clip;
 }
 
 ClipPtr loadClip(const std::string& resourcePath) {
@@ -152,7 +154,10 @@ ClipPtr loadClip(const std::string& resourcePath) {
         auto bytes = readFile(*path);
         if (!bytes) break;
         ClipPtr clip = decodeClip(*bytes, resourcePath);
-        if (clip) cache[resourcePath] = clip;
+        if (clip) {
+            prepareClip(clip);
+            cache[resourcePath] = clip;
+        }
         return clip;
     }
     log::warning("Audio clip not found: " + resourcePath);

@@ -1,5 +1,7 @@
 #include "engine/audio/mixer.h"
 
+#include "engine/audio/convert.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,67 +9,93 @@ namespace engine::audio::detail {
 
 namespace {
 
-// One clip frame's two channels (a mono clip gives the same value twice).
-template <int IC>
-inline void frameAt(const float* data, std::int64_t i, float& l, float& r) {
-    l = data[i * IC];
-    r = IC > 1 ? data[i * IC + 1] : l;
-}
-
-template <int OC>
-inline void put(float* out, int i, float l, float r, float g) {
-    if constexpr (OC == 2) {
-        out[2 * i] += l * g;
-        out[2 * i + 1] += r * g;
+// Adds n frames of a sound with IC channels (0: more than two, of which the first two)
+// into an output of OC channels, with gain g + i x dg on frame i. The steady case has a
+// loop of its own that the compiler turns into vector code.
+template <int IC, int OC>
+void addFrames(const float* __restrict s, int stride, float* __restrict o, int n, float g, float dg) {
+    if constexpr (IC == 2 && OC == 2) {
+        if (dg == 0) {
+            for (int k = 0; k < 2 * n; ++k) o[k] += s[k] * g;
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const float gi = g + dg * static_cast<float>(i);
+                o[2 * i] += s[2 * i] * gi;
+                o[2 * i + 1] += s[2 * i + 1] * gi;
+            }
+        }
+    } else if constexpr (IC == 1 && OC == 2) {
+        if (dg == 0) {
+            for (int i = 0; i < n; ++i) {
+                o[2 * i] += s[i] * g;
+                o[2 * i + 1] += s[i] * g;
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const float v = s[i] * (g + dg * static_cast<float>(i));
+                o[2 * i] += v;
+                o[2 * i + 1] += v;
+            }
+        }
+    } else if constexpr (IC == 1 && OC == 1) {
+        if (dg == 0) {
+            for (int i = 0; i < n; ++i) o[i] += s[i] * g;
+        } else {
+            for (int i = 0; i < n; ++i) o[i] += s[i] * (g + dg * static_cast<float>(i));
+        }
     } else {
-        out[i] += 0.5f * (l + r) * g;
+        const int st = IC == 0 ? stride : IC;
+        for (int i = 0; i < n; ++i) {
+            const float gi = g + dg * static_cast<float>(i);
+            const float l = s[i * st], r = s[i * st + 1];
+            if constexpr (OC == 2) {
+                o[2 * i] += l * gi;
+                o[2 * i + 1] += r * gi;
+            } else {
+                o[i] += 0.5f * (l + r) * gi;  // a stereo sound folds down to the average
+            }
+        }
     }
 }
 
-// Clip at the output rate: a straight copy with gain. Returns the frames rendered.
+// Mixes up to n frames of the voice from its position, wrapping when it loops. Returns
+// the frames rendered: fewer when a sound that does not loop ends.
 template <int IC, int OC>
-int renderDirect(Voice& v, float* out, int frames, float g, float dg) {
-    const AudioClip& c = *v.clip;
-    const std::int64_t len = c.lengthSamples;
-    const int stride = c.channels;
-    std::int64_t p = v.pos >> 32;
+int renderSound(Voice& v, float* out, int n, float g, float dg) {
+    const VoiceSound& snd = v.sound;
+    const std::int64_t len = snd.frames;
+    std::int64_t p = v.pos;
     int done = 0;
-    while (done < frames) {
+    while (done < n) {
         if (p >= len) {
             if (!v.loop || len == 0) break;
             p %= len;
         }
-        const int run = static_cast<int>(std::min<std::int64_t>(frames - done, len - p));
-        const float* s = c.data.data() + p * stride;
-        float* o = out + static_cast<std::ptrdiff_t>(done) * OC;
-        if (stride == IC) {
-            for (int i = 0; i < run; ++i) {
-                float l, r;
-                frameAt<IC>(s, i, l, r);
-                put<OC>(o, i, l, r, g);
-                g += dg;
-            }
-        } else {  // more than two channels: the first two
-            for (int i = 0; i < run; ++i) {
-                put<OC>(o, i, s[i * stride], s[i * stride + 1], g);
-                g += dg;
-            }
-        }
+        const int run = static_cast<int>(std::min<std::int64_t>(n - done, len - p));
+        addFrames<IC, OC>(snd.data + p * snd.stride, snd.stride, out + static_cast<std::ptrdiff_t>(done) * OC, run,
+                          g + dg * static_cast<float>(done), dg);
         done += run;
         p += run;
     }
-    v.pos = p << 32;
+    v.pos = p;
     return done;
 }
 
 template <int OC>
-int renderAny(Voice& v, float* out, int frames, float g, float dg) {
-    if (v.table) return renderResampled(v, out, OC, frames, g, dg);
-    if (v.clip->channels == 1) return renderDirect<1, OC>(v, out, frames, g, dg);
-    return renderDirect<2, OC>(v, out, frames, g, dg);
+int renderAny(Voice& v, float* out, int n, float g, float dg) {
+    switch (v.sound.stride) {
+        case 1: return renderSound<1, OC>(v, out, n, g, dg);
+        case 2: return renderSound<2, OC>(v, out, n, g, dg);
+        default: return renderSound<0, OC>(v, out, n, g, dg);
+    }
 }
 
 }  // namespace
+
+std::int64_t clipPosition(const Voice& v) {
+    if (v.heldPos >= 0) return v.heldPos;
+    return clipSampleOf(v.pos, v.sound.clipFrames, v.sound.frames);
+}
 
 void Mixer::reset() {
     voices_.fill(Voice{});
@@ -93,19 +121,19 @@ void Mixer::apply(const Command& c) {
         voiceCount_ = std::max(voiceCount_, c.index + 1);
         break;
     case Command::Type::SetClip:
-        v.clip = c.clip;
-        v.table = c.table;
-        v.step = c.step;
+        v.sound = c.sound;
         v.pos = 0;
+        v.heldPos = -1;
         v.state = VoiceState::Stopped;
         v.paused = false;
         v.endFrame = kNever;
         break;
     case Command::Type::SetPosition:
-        v.pos = std::max<std::int64_t>(0, c.frame) << 32;
+        v.heldPos = std::max<std::int64_t>(0, c.frame);
+        v.pos = outputFrameOf(v.heldPos, v.sound.clipFrames, v.sound.frames);
         break;
     case Command::Type::PlayAt:
-        if (!v.clip) break;
+        if (!v.sound.clip) break;
         v.state = VoiceState::Scheduled;
         v.startFrame = c.frame < 0 ? frames_ : c.frame;
         v.endFrame = kNever;
@@ -122,6 +150,7 @@ void Mixer::apply(const Command& c) {
     case Command::Type::Stop:
         v.state = VoiceState::Stopped;
         v.pos = 0;
+        v.heldPos = -1;
         v.paused = false;
         v.endFrame = kNever;
         break;
@@ -138,7 +167,7 @@ void Mixer::mix(float* out, int frames, int channels) {
     std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(frames) * channels);
     for (int i = 0; i < voiceCount_; ++i) {
         Voice& v = voices_[i];
-        if (!v.clip || v.state == VoiceState::Stopped || v.paused) continue;
+        if (!v.sound.clip || v.state == VoiceState::Stopped || v.paused) continue;
         mixVoice(v, out, frames, channels);
     }
     frames_ += frames;
@@ -164,18 +193,23 @@ void Mixer::mixVoice(Voice& v, float* out, int frames, int channels) {
         }
         const std::int64_t segEnd = std::min(fEnd, std::max(f, v.endFrame));
         const int want = static_cast<int>(segEnd - f);
+        int done = 0;
         if (want > 0) {
-            const int done = render(v, out + (f - f0) * channels, want, channels);
+            done = render(v, out + (f - f0) * channels, want, channels);
             f += done;
-            if (done < want) {  // the clip ended on its own
-                v.state = VoiceState::Stopped;
-                v.pos = 0;
-                v.endFrame = kNever;
-                return;
-            }
+            if (done > 0) v.heldPos = -1;
         }
-        if (f >= v.endFrame) {
+        if (f >= v.endFrame) {  // a scheduled stop keeps the position it reached
             v.state = VoiceState::Stopped;
+            v.endFrame = kNever;
+            return;
+        }
+        // The clip ended on its own: it stops playing in the buffer where it ends, also
+        // when its last frame is the buffer's last.
+        if (done < want || (!v.loop && v.pos >= v.sound.frames)) {
+            v.state = VoiceState::Stopped;
+            v.pos = 0;
+            v.heldPos = -1;
             v.endFrame = kNever;
             return;
         }

@@ -8,23 +8,30 @@
 #include <limits>
 
 #include "engine/audio/audio.h"
-#include "engine/audio/resampler.h"
 
 namespace engine::audio::detail {
 
 inline constexpr int kMaxVoices = 512;
 inline constexpr int kMaxGroups = 64;
 inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
-inline constexpr std::int64_t kOne = std::int64_t{1} << 32;  // one clip frame in 32.32 fixed point
 inline constexpr int kRampFrames = 64;  // volume changes while sounding glide over this many frames
 
 enum class VoiceState : std::uint8_t { Stopped, Scheduled, Playing };
 
-struct Voice {
+// What a voice plays: the clip's own frames when it is at the output rate, else its
+// conversion; either way frames at the output rate, `stride` floats apart.
+struct VoiceSound {
     const AudioClip* clip = nullptr;
-    const SincTable* table = nullptr;  // nullptr: clip at the output rate
-    std::int64_t step = kOne;          // clip frames per output frame, 32.32
-    std::int64_t pos = 0;              // clip frame, 32.32
+    const float* data = nullptr;
+    std::int64_t frames = 0;
+    std::int64_t clipFrames = 0;  // the clip's length in its own samples, for positions
+    int stride = 1;
+};
+
+struct Voice {
+    VoiceSound sound;
+    std::int64_t pos = 0;       // output frame within the sound
+    std::int64_t heldPos = -1;  // clip sample last set, reported as it is until the voice moves
     std::int64_t startFrame = 0;
     std::int64_t endFrame = kNever;
     VoiceState state = VoiceState::Stopped;
@@ -46,11 +53,12 @@ struct Command {
     std::int16_t index = 0;  // voice, or group for SetGroupVolume
     bool flag = false;
     float value = 0;
-    std::int64_t frame = 0;  // PlayAt/SetStart/SetEnd: output frame (-1: now); SetPosition: clip frame
-    std::int64_t step = kOne;
-    const AudioClip* clip = nullptr;
-    const SincTable* table = nullptr;
+    std::int64_t frame = 0;  // PlayAt/SetStart/SetEnd: output frame (-1: now); SetPosition: clip sample
+    VoiceSound sound;        // SetClip
 };
+
+// The clip sample a voice is at.
+std::int64_t clipPosition(const Voice& v);
 
 class Mixer {
 public:

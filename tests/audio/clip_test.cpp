@@ -103,6 +103,8 @@ TEST_F(AudioTest, WrittenWavReadsBackSampleForSample) {
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->sampleRate, 44100);
     EXPECT_EQ(clip->channels, 2);
+    ASSERT_EQ(clip->converted.size(), 1u) << "converted for the 48000 Hz output when loaded";
+    EXPECT_EQ(clip->converted[0]->frames, (clip->lengthSamples * 48000LL + 22050) / 44100);
     frames.resize(clip->data.size());
     EXPECT_EQ(clip->data, frames);
     std::filesystem::remove_all(dir);

@@ -209,6 +209,27 @@ TEST_F(AudioTest, AClipThatEndsOnItsOwnStopsPlayingAndRewinds) {
     EXPECT_EQ(out[0], rampValue(0));
 }
 
+TEST_F(AudioTest, AClipEndingOnABufferBoundaryIsOverInThatBuffer) {
+    struct Case { const char* what; int clipRate; int clipFrames; int outFrames; bool stopThere; };
+    const Case cases[] = {
+        {"at the output rate", 48000, 1024, 1024, false},
+        {"converted: 441 samples play as 480 frames", 44100, 441, 480, false},
+        {"with a stop scheduled on the same frame", 48000, 1024, 1024, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openOfflineDevice(48000, 1);
+        AudioSource* s = source(constantClip(c.clipFrames, 0.5f, c.clipRate));
+        s->play();
+        if (c.stopThere) s->setScheduledEndTime(frameTime(c.outFrames));
+        const auto out = render(c.outFrames, c.outFrames / 2);
+        EXPECT_EQ(soundingRange(out).second, c.outFrames - 1) << "it sounded to its end";
+        EXPECT_FALSE(s->isPlaying()) << "known in the buffer where it ends";
+        // A scheduled stop keeps the position it reached; an end of its own rewinds.
+        EXPECT_EQ(s->timeSamples(), c.stopThere ? c.clipFrames : 0);
+    }
+}
+
 TEST_F(AudioTest, StopAndReassigningTheClipSilenceAndRewind) {
     AudioSource* s = source(rampClip(10000));
     s->play();
@@ -248,15 +269,39 @@ TEST_F(AudioTest, A44100ClipOnA48000OutputKeepsPitchLengthAndLevel) {
         err += (out[f] - want) * (out[f] - want);
         ref += want * want;
     }
-    EXPECT_LT(10 * std::log10(err / ref), -70.0) << "resampling error in dB: " << 10 * std::log10(err / ref);
+    EXPECT_LT(10 * std::log10(err / ref), -110.0) << "conversion error in dB: " << 10 * std::log10(err / ref);
 }
 
-TEST_F(AudioTest, ResampledConstantStaysConstantAcrossALoopSeam) {
-    AudioSource* s = source(constantClip(441, 0.5f, 44100, 2));
-    s->loop = true;
-    s->play();
-    const auto out = render(5000);
-    for (long long f = 0; f < 5000; ++f) ASSERT_NEAR(out[f], 0.5f, 1e-5f) << f;
+TEST_F(AudioTest, AConvertedLoopHasNoSeam) {
+    // A loop of L samples at 44100 Hz plays as F = round(L x 48000 / 44100) frames, so its
+    // whole cycles fit F frames exactly, also where F is no exact conversion of L.
+    struct Case { const char* what; int length; int cycles; };
+    const Case cases[] = {
+        {"constant, 441 samples in 480 frames", 441, 0},
+        {"441 cycles in 44200 samples, 48109 frames", 44200, 441},
+        {"one cycle in 100 samples, 109 frames", 100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openOfflineDevice(48000, 2);
+        std::vector<float> d(static_cast<std::size_t>(c.length) * 2);
+        for (int k = 0; k < c.length; ++k)
+            d[2 * k] = d[2 * k + 1] = static_cast<float>(0.5 * std::cos(2 * M_PI * c.cycles * k / c.length));
+        AudioSource* s = source(makeClip(44100, 2, std::move(d), "loop"));
+        s->loop = true;
+        s->play();
+        const long long frames = (c.length * 48000LL + 22050) / 44100;
+        const int total = static_cast<int>(3 * frames + 1000);
+        const auto out = render(total, 333);
+        double err = 0, ref = 0;
+        for (long long f = 0; f < total; ++f) {
+            const double want = 0.5 * std::cos(2 * M_PI * c.cycles * static_cast<double>(f) / frames);
+            err = std::max(err, std::abs(out[2 * f] - want));
+            ref = std::max(ref, std::abs(want));
+        }
+        EXPECT_LT(20 * std::log10(err / ref), -100.0) << "largest error, seams included";
+        EXPECT_TRUE(s->isPlaying());
+    }
 }
 
 TEST_F(AudioTest, StereoAndMonoMeetOnEitherOutput) {
@@ -353,18 +398,23 @@ TEST_F(AudioTest, ResampledClipsKeepEachChannelAndItsPitchOnEitherOutput) {
         AudioSource* s = source(makeClip(c.clipRate, c.clipChannels, std::move(d), "sines"));
         s->setTimeSamples(kStart);
         s->play();
+        EXPECT_EQ(s->timeSamples(), kStart) << "a set position reads back as set";
+        // The two seconds play as 96000 output frames; clip sample 777 sounds from the
+        // first output frame not before it.
+        const long long first = (kStart * 48000LL + c.clipRate - 1) / c.clipRate;
         const auto out = render(kFrames, 333);
+        EXPECT_EQ(s->timeSamples(), (first + kFrames) * c.clipRate / 48000);
         for (int ch = 0; ch < c.outChannels; ++ch) {
             double err = 0, ref = 0;
             for (int f = 500; f < kFrames - 500; ++f) {
-                const double t = static_cast<double>(kStart) / c.clipRate + f / 48000.0;
+                const double t = static_cast<double>(first + f) / 48000.0;
                 const double l = left(t), r = c.clipChannels == 2 ? right(t) : l;
                 const double want = c.outChannels == 1 ? 0.5 * (l + r) : ch == 0 ? l : r;
                 const double e = out[static_cast<std::size_t>(f) * c.outChannels + ch] - want;
                 err += e * e;
                 ref += want * want;
             }
-            EXPECT_LT(10 * std::log10(err / ref), -70.0) << "channel " << ch;
+            EXPECT_LT(10 * std::log10(err / ref), -110.0) << "channel " << ch;
         }
     }
 }
