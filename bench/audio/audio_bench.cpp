@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 
 using namespace engine;
 using namespace engine::audio;
@@ -107,7 +108,36 @@ void BM_PositionAndClockReadSdlDevice(benchmark::State& state) {
     closeDevice();
 }
 
-// The per-frame picture taken on the device (the first audio call of each frame).
+// The first query of a frame on the device with 256 sources: it takes the frame's
+// picture and syncs no source.
+void BM_FirstQueryOfAFrameWith256SourcesSdlDevice(benchmark::State& state) {
+    log::setEcho(false);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (!openDevice(512)) {
+        state.SkipWithError("no SDL audio driver");
+        return;
+    }
+    {
+        Object holder("Bench");
+        std::vector<AudioSource*> sources;
+        const ClipPtr clip = noiseClip(48000, 0.5, 9);
+        for (int i = 0; i < 256; ++i) {
+            auto* s = holder.addComponent<AudioSource>();
+            s->clip = clip;
+            s->loop = true;
+            s->play();
+            sources.push_back(s);
+        }
+        update();
+        for (auto _ : state) {
+            World::frame(1.0f / 60);  // an empty world: only the frame count moves
+            benchmark::DoNotOptimize(sources[0]->isPlaying());
+        }
+    }
+    closeDevice();
+}
+
+// The per-frame update() on the device with 16 sources: the picture and the fields of every source.
 void BM_DevicePictureRefresh(benchmark::State& state) {
     log::setEcho(false);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -133,5 +163,6 @@ BENCHMARK(BM_Mix16StereoSources10sResampled44100)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Convert30sStereo44100To48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PositionAndClockReadOffline);
 BENCHMARK(BM_PositionAndClockReadSdlDevice);
+BENCHMARK(BM_FirstQueryOfAFrameWith256SourcesSdlDevice);
 BENCHMARK(BM_DevicePictureRefresh);
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -63,6 +64,13 @@ struct Engine {
 
     detail::Mixer mixer;
     detail::CommandQueue queue;
+    // Commands the queue had no room for, in order; they go ahead of any new one. A
+    // volume, loop or group change replaces one still waiting for the same voice, so a
+    // stalled device costs a bounded backlog.
+    std::vector<Command> backlog;
+    std::size_t backlogAt = 0;  // first command still waiting
+    std::array<std::size_t, kMaxVoices + kMaxGroups> lastWaiting{};  // per voice, then group
+    std::uint64_t sent = 0;  // commands handed over, queued or waiting: the newest one's number
     detail::SnapshotExchange snapshots;
     const detail::Snapshot* latched = nullptr;
     detail::Snapshot empty;
@@ -70,8 +78,14 @@ struct Engine {
 
     std::vector<std::pair<AudioSource::State*, AudioSource*>> owners;  // every live source
     std::vector<int> freeVoices;
-    std::vector<std::pair<std::uint64_t, int>> pendingVoices;
-    std::vector<std::pair<std::uint64_t, ClipPtr>> retiredClips;
+    // A voice given back (or -1) and a clip let go, kept until the mixer has taken in
+    // command `seq`, after which it reads neither.
+    struct Retired {
+        std::uint64_t seq = 0;
+        int voice = -1;
+        ClipPtr clip;
+    };
+    std::vector<Retired> retired;
     std::vector<Group> groups;
     std::vector<float> scratch;
     double offlineTarget = 0;
@@ -86,13 +100,15 @@ Engine& engineState() {
 void Engine::resetState() {
     mixer.reset();
     queue.clear();
+    backlog.clear();
+    backlogAt = 0;
+    sent = 0;
     snapshots.reset();
     latched = &empty;
     latchedFrame = -1;
     freeVoices.clear();
     for (int i = kMaxVoices - 1; i >= 0; --i) freeVoices.push_back(i);
-    pendingVoices.clear();
-    retiredClips.clear();
+    retired.clear();
     for (auto& g : groups) g.sent = 1;
     offlineTarget = 0;
     warnedFull = false;
@@ -103,23 +119,41 @@ void Engine::resetState() {
     }
 }
 
+void drainBacklog(Engine& e) {
+    while (e.backlogAt < e.backlog.size() && e.queue.push(e.backlog[e.backlogAt])) ++e.backlogAt;
+    if (e.backlogAt < e.backlog.size()) return;
+    e.backlog.clear();
+    e.backlogAt = 0;
+}
+
+bool replacesWaiting(Command::Type t) {
+    using T = Command::Type;
+    return t == T::SetVolume || t == T::SetLoop || t == T::SetGroup || t == T::SetGroupVolume;
+}
+
 // Hands a command to the mixer: at once offline, through the queue to the device thread.
-// Returns its sequence number (0 offline, where everything is taken in at once).
+// A full queue never waits for the device thread nor drops the command: it waits on this
+// side and goes first at the next chance. Returns the command's sequence number, which
+// the mixer's ack reaches once it has taken it in (0 offline, where that is at once).
 std::uint64_t send(Engine& e, const Command& c) {
     if (e.device == Device::Offline) {
         e.mixer.apply(c);
         return 0;
     }
-    // The device thread empties the queue every buffer; a full queue waits for it briefly.
-    for (int tries = 0; !e.queue.push(c); ++tries) {
-        if (tries >= 200) {
-            if (!e.warnedFull) log::error("Audio command queue full; a command was dropped");
-            e.warnedFull = true;
-            return 0;
-        }
-        SDL_Delay(1);
+    if (e.backlogAt < e.backlog.size()) drainBacklog(e);
+    if (e.backlog.empty() && e.queue.push(c)) return ++e.sent;
+    const std::size_t slot = c.type == Command::Type::SetGroupVolume ? kMaxVoices + c.index : c.index;
+    const std::size_t last = e.lastWaiting[slot];
+    if (replacesWaiting(c.type) && last >= e.backlogAt && last < e.backlog.size() && e.backlog[last].type == c.type &&
+        e.backlog[last].index == c.index) {
+        e.backlog[last] = c;
+        return e.sent - (e.backlog.size() - 1 - last);
     }
-    return e.queue.pushed();
+    if (!e.warnedFull) log::warning("Audio command queue full; commands wait for the next frame");
+    e.warnedFull = true;
+    e.lastWaiting[slot] = e.backlog.size();
+    e.backlog.push_back(c);
+    return ++e.sent;
 }
 
 Command command(Command::Type type, int index) {
@@ -178,7 +212,24 @@ void syncGroups(Engine& e) {
 }
 
 void retire(Engine& e, ClipPtr clip, std::uint64_t seq) {
-    if (clip && e.device == Device::Sdl) e.retiredClips.emplace_back(seq, std::move(clip));
+    if (clip && e.device == Device::Sdl) e.retired.push_back({seq, -1, std::move(clip)});
+}
+
+// Gives back the voices and clips the mixer has let go of.
+void collectRetired(Engine& e) {
+    const std::uint64_t ack = e.latched->ack;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < e.retired.size(); ++i) {
+        Engine::Retired& r = e.retired[i];
+        if (r.seq > ack) {
+            if (kept != i) e.retired[kept] = std::move(r);
+            ++kept;
+            continue;
+        }
+        if (r.voice >= 0) e.freeVoices.push_back(r.voice);
+        r.clip.reset();
+    }
+    e.retired.resize(kept);
 }
 
 bool acquireVoice(Engine& e, AudioSource::State& s) {
@@ -201,8 +252,7 @@ void releaseVoice(Engine& e, AudioSource::State& s) {
     if (s.voice < 0) return;
     const std::uint64_t seq = send(e, command(Command::Type::Reset, s.voice));
     if (e.device == Device::Sdl) {
-        e.pendingVoices.emplace_back(seq, s.voice);
-        retire(e, std::move(s.sentClip), seq);
+        e.retired.push_back({seq, s.voice, std::move(s.sentClip)});
     } else {
         e.freeVoices.push_back(s.voice);
     }
@@ -257,17 +307,13 @@ void syncAll(Engine& e) {
     syncGroups(e);
 }
 
-// SDL2 device: take the newest picture of the mixer and free what it no longer reads.
-void refresh(Engine& e) {
-    syncAll(e);
+// SDL2 device: hands over what waits, takes the newest picture of the mixer and frees
+// what it no longer reads. No source is synced here: queries take pictures too.
+void takePicture(Engine& e) {
     if (e.device != Device::Sdl) return;
+    drainBacklog(e);
     e.latched = &e.snapshots.latest();
-    const std::uint64_t ack = e.latched->ack;
-    auto done = [ack](const auto& p) { return p.first <= ack; };
-    for (const auto& p : e.pendingVoices)
-        if (p.first <= ack) e.freeVoices.push_back(p.second);
-    std::erase_if(e.pendingVoices, done);
-    std::erase_if(e.retiredClips, done);
+    collectRetired(e);
 }
 
 // The first audio call of each frame takes a new picture; the rest of the frame sees it.
@@ -276,7 +322,7 @@ void ensureFresh(Engine& e) {
     const long long frame = time::frameCount();
     if (frame == e.latchedFrame) return;
     e.latchedFrame = frame;
-    refresh(e);
+    takePicture(e);
 }
 
 void SDLCALL deviceCallback(void* userdata, Uint8* stream, int len) {
@@ -491,7 +537,8 @@ int outputChannels() { return engineState().channels; }
 void update() {
     Engine& e = engineState();
     e.latchedFrame = time::frameCount();
-    refresh(e);
+    takePicture(e);
+    syncAll(e);
 }
 
 // ---- devices ----
@@ -571,6 +618,13 @@ void closeDevice() {
         e.channels = 2;
         e.resetState();
     }
+}
+
+void detail::holdDevice(bool held) {
+    Engine& e = engineState();
+    if (e.device != Device::Sdl) return;
+    if (held) SDL_LockAudioDevice(e.sdl);
+    else SDL_UnlockAudioDevice(e.sdl);
 }
 
 }  // namespace engine::audio

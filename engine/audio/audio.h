@@ -73,14 +73,15 @@ double dspTime();
 int outputSampleRate();
 int outputChannels();
 std::int64_t framesMixed();
-// Takes a fresh picture of the mixer's clock and positions and hands pending field
-// changes of every source to the mixer. The first audio call of each frame does it;
-// programs that run no frames call it themselves.
+// Takes a fresh picture of the mixer's clock and positions (the first audio call of each
+// frame takes one too) and hands the changed fields of every source to the mixer (a
+// source's own update and its calls hand over its own). The runtime calls it after each
+// frame; programs that run no frames call it themselves.
 void update();
 
 // A source of sound carried by an object. Its clip, volume, loop flag and group are
-// plain fields; changes reach the mixer at the next call on the source or the next frame
-// (assigning another clip stops the source and rewinds it).
+// plain fields; changes reach the mixer at the next call on the source, its update, or
+// the next update() (assigning another clip stops the source and rewinds it).
 class AudioSource : public ComponentOf<AudioSource> {
 public:
     AudioSource();

@@ -127,4 +127,7 @@ private:
     std::atomic<int> middle_{2};  // index, plus 4 when it holds a picture the main thread has not taken
 };
 
+// For tests: holds the SDL2 device's thread as a stalled sound card would, or lets it go.
+void holdDevice(bool held);
+
 }  // namespace engine::audio::detail

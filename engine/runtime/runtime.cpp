@@ -87,6 +87,7 @@ bool openAudio(bool headless) {
 void advanceAudio(bool offline, double seconds) {
 #if GALARDEX_HAVE_AUDIO
     if (offline) audio::advanceOffline(seconds);
+    else audio::update();
 #else
     (void)offline;
     (void)seconds;

@@ -1,7 +1,10 @@
 // The SDL2 output device (run with SDL_AUDIODRIVER=dummy: no sound card needed).
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "audio_fixture.h"
+#include "engine/audio/mixer.h"
 
 using namespace engine;
 using namespace engine::audio;
@@ -15,6 +18,17 @@ bool waitForFrame(long long frame) {
     for (int i = 0; i < 4000; ++i) {
         update();
         if (framesMixed() >= frame) return true;
+        SDL_Delay(5);
+    }
+    return false;
+}
+
+// Takes pictures until done() holds, or gives up after a generous while.
+template <typename Done>
+bool waitUntil(Done done) {
+    for (int i = 0; i < 4000; ++i) {
+        update();
+        if (done()) return true;
         SDL_Delay(5);
     }
     return false;
@@ -63,5 +77,52 @@ TEST_F(AudioTest, DeviceDropsTheSourceOfADestroyedObject) {
     update();
     const long long now = framesMixed();
     ASSERT_TRUE(waitForFrame(now + 4096));
+    closeDevice();
+}
+
+TEST_F(AudioTest, AFullQueueNeitherWaitsNorDropsAndFreesNothingTheMixerStillHolds) {
+    if (!openDevice(256)) GTEST_SKIP() << "no SDL audio driver";
+    const int rate = outputSampleRate();
+    AudioSource* s = source(rampClip(rate, rate));
+    s->loop = true;
+    s->play();
+    ASSERT_TRUE(waitForFrame(framesMixed() + 1024));
+    ASSERT_TRUE(s->isPlaying());
+
+    audio::detail::holdDevice(true);  // a sound card that stalls: nothing is taken in meanwhile
+    for (int i = 0; i < 12000; ++i) i % 2 ? s->unPause() : s->pause();  // far past the queue's room
+    for (int i = 0; i < 20000; ++i) {  // a fade: one waiting volume change, replaced each time
+        s->volume = static_cast<float>(i % 100) / 100;
+        s->update();
+    }
+    s->setTimeSamples(1234);
+    s->pause();
+    std::weak_ptr<const AudioClip> released;
+    {
+        auto speaker = std::make_unique<Object>("Speaker");
+        auto* other = speaker->addComponent<AudioSource>();
+        ClipPtr clip = rampClip(rate, rate);
+        released = clip;
+        other->clip = std::move(clip);
+        other->play();
+    }  // the object and its source are gone; the mixer may still read the clip
+    update();
+    EXPECT_FALSE(released.expired()) << "freed while the mixer may hold it";
+    EXPECT_TRUE(s->isPaused());
+    EXPECT_EQ(s->timeSamples(), 1234);
+    audio::detail::holdDevice(false);
+
+    ASSERT_TRUE(waitUntil([&] { return released.expired(); })) << "let go once the mixer took in the release";
+    const long long frames = framesMixed();
+    ASSERT_TRUE(waitForFrame(frames + 1024));
+    EXPECT_TRUE(s->isPaused()) << "every command arrived, in order";
+    EXPECT_EQ(s->timeSamples(), 1234);
+    const auto& lines = log::lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const LogLine& l) { return l.text.find("queue full") != std::string::npos; }),
+              1);
+    s->unPause();
+    ASSERT_TRUE(waitForFrame(framesMixed() + 2048));
+    EXPECT_GT(s->timeSamples(), 1234) << "and it plays on";
     closeDevice();
 }

@@ -1,0 +1,112 @@
+// Mixing allocates nothing per audio buffer, offline or on the SDL2 device's thread, and
+// neither do the main thread's per-frame calls. This program counts every allocation made
+// through operator new while sources play.
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "audio_fixture.h"
+
+// The replacements below pair malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace engine;
+using namespace engine::audio;
+using audiotest::AudioTest;
+
+namespace {
+
+// Sixteen looping stereo sources at 44100 Hz, half of them in a group, as a game plays them.
+class Playing : public AudioTest {
+protected:
+    void start() {
+        group_ = mixerGroup("Music");
+        for (int i = 0; i < 16; ++i) {
+            std::vector<float> d(static_cast<std::size_t>(4410 + 100 * i) * 2);
+            for (std::size_t k = 0; k < d.size(); ++k) d[k] = static_cast<float>((k * (i + 3)) % 200) / 400.0f;
+            AudioSource* s = source(makeClip(44100, 2, std::move(d), "noise"));
+            s->loop = true;
+            if (i % 2) s->outputGroup = group_;
+            s->play();
+            sources_.push_back(s);
+        }
+    }
+    // What a frame of a music player does: volumes change, positions and the clock are read.
+    void frameCalls(int n) {
+        group_->volume = 0.5f + 0.01f * static_cast<float>(n % 20);
+        for (std::size_t i = 0; i < sources_.size(); ++i) {
+            sources_[i]->volume = 0.02f * static_cast<float>((n + i) % 40);
+            probe_ += sources_[i]->timeSamples() + (sources_[i]->isPlaying() ? 1 : 0);
+        }
+        probe_ += static_cast<long>(dspTime());
+    }
+
+    std::shared_ptr<MixerGroup> group_;
+    std::vector<AudioSource*> sources_;
+    long probe_ = 0;
+};
+
+}  // namespace
+
+TEST_F(Playing, MixingOfflineAllocatesNothingPerBuffer) {
+    openOfflineDevice(48000, 2);
+    start();
+    std::vector<float> out(512 * 2);
+    for (int n = 0; n < 4; ++n) {  // the first buffers start the sources
+        frameCalls(n);
+        renderOffline(out.data(), 512);
+    }
+    counting = true;
+    allocations = 0;
+    int* volatile probe = new int(1);  // the count works
+    delete probe;
+    ASSERT_EQ(allocations.exchange(0), 1);
+    for (int n = 0; n < 400; ++n) {
+        frameCalls(n);
+        renderOffline(out.data(), 512);
+    }
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_NE(out[100], 0.0f) << "something was mixed";
+}
+
+TEST_F(Playing, TheDeviceThreadAndTheFrameCallsAllocateNothing) {
+    if (!openDevice(256)) GTEST_SKIP() << "no SDL audio driver";
+    start();
+    update();
+    const long long begin = framesMixed();
+    for (int i = 0; i < 400 && framesMixed() < begin + 1024; ++i) {
+        SDL_Delay(5);
+        update();
+    }
+    counting = true;
+    allocations = 0;
+    const long long from = framesMixed();
+    for (int n = 0; n < 2000 && framesMixed() < from + 8 * 256; ++n) {
+        frameCalls(n);
+        update();
+        SDL_Delay(2);
+    }
+    counting = false;
+    EXPECT_GE(framesMixed(), from + 8 * 256) << "the device mixed buffers meanwhile";
+    EXPECT_EQ(allocations.load(), 0);
+    closeDevice();
+}
