@@ -85,7 +85,20 @@ ui::Dropdown* dropdown(Scene& scene, const std::string& name, Object* parent, fl
     d->itemHeight = 64;
     d->captionText = label(scene, name + "Caption", o, "", textSize, kInk, ui::TextAlign::Left, true, 26);
     label(scene, name + "Arrow", o, "\u25BE", textSize, kMuted, ui::TextAlign::Right, false, 22);
+    // The caption ends before the arrow: a long option shrinks rather than running under it.
+    stretch(d->captionText->object(), 26, 0, 22 + textSize * 1.4f, 0);
     return d;
+}
+
+ui::Scrollbar* scrollBar(Scene& scene, Object* viewport, ui::ScrollRect* scroll) {
+    const Vec2 size = viewport->rectSize();
+    Object* track = box(scene, "Scrollbar", viewport, size.x - 14, 10, 6, size.y - 20);
+    Object* thumb = box(scene, "Thumb", track, 0, 0, 6, 40);
+    panel(thumb, hex(0x1D2130, 0.28f), 3);
+    auto* bar = track->addComponent<ui::Scrollbar>();
+    bar->scrollRect = scroll;
+    bar->thumb = thumb;
+    return bar;
 }
 
 }  // namespace app::widgets

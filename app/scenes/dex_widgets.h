@@ -37,6 +37,8 @@ engine::ui::Text* labelAt(engine::Scene& scene, const std::string& name, engine:
 engine::ui::Button* button(engine::Scene& scene, const std::string& name, engine::Object* parent, float x, float y,
                            float w, float h, engine::Color color, float radius, const std::string& text = "",
                            float textSize = 30, engine::Color textColor = engine::Color::white());
+// A thin bar along the right edge of a scroll view's viewport showing where the view is.
+engine::ui::Scrollbar* scrollBar(engine::Scene& scene, engine::Object* viewport, engine::ui::ScrollRect* scroll);
 engine::ui::Dropdown* dropdown(engine::Scene& scene, const std::string& name, engine::Object* parent, float x, float y,
                                float w, float h, float textSize = 28);
 

@@ -153,29 +153,59 @@ void buildPage(Scene& scene, DexHandler& h) {
     }
     h.Abilities = abilities;
 
-    // The ability panel over everything; a tap outside the card or on Close shuts it.
+    // The ability panel over everything; a tap outside the card or on Close shuts it. The
+    // short and the full effect scroll together between the head and the close control.
     Object* panelObj = box(scene, "abPanel", page, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
     h.abPanel = panelObj->addComponent<ui::CanvasGroup>();
     auto* shade = panelObj->addComponent<ui::Button>();
     panel(panelObj, hex(0x0B0F1A, 0.55f), 0, true);
     shade->onClick.addListener([&h] { h.AbPanelExit(); });
-    Object* abCard = box(scene, "AbCard", panelObj, 48, 330, ui::kCanvasWidth - 96, 620);
+    // The hero's arrows stay uncovered: a tap there lands on the shade and closes the panel.
+    constexpr float cardW = ui::kCanvasWidth - 96, cardY = 320, cardH = 800, headH = 110, footH = 112;
+    Object* abCard = box(scene, "AbCard", panelObj, 48, cardY, cardW, cardH);
     panel(abCard, Color::white(), 32, true);
     abCard->addComponent<ui::Button>();  // taps on the card itself keep the panel open
-    Object* abHead = box(scene, "AbHead", abCard, 0, 0, ui::kCanvasWidth - 96, 110);
+    Object* abHead = box(scene, "AbHead", abCard, 0, 0, cardW, headH);
     panel(abHead, kRed, 32);
     // Only the head's top corners are round: its lower half meets the card square.
-    panel(box(scene, "AbHeadBase", abHead, 0, 110 - 40, ui::kCanvasWidth - 96, 40), kRed, 0);
-    h.AbName = labelAt(scene, "AbName", abHead, "", 32, 24, ui::kCanvasWidth - 96 - 64, 64, 42, Color::white(),
-                       ui::TextAlign::Left, true);
-    h.AbShort = labelAt(scene, "AbShort", abCard, "", 32, 132, ui::kCanvasWidth - 96 - 64, 110, 28, kInk,
-                        ui::TextAlign::TopLeft, true);
+    panel(box(scene, "AbHeadBase", abHead, 0, headH - 40, cardW, 40), kRed, 0);
+    h.AbName = labelAt(scene, "AbName", abHead, "", 32, 24, cardW - 64, 64, 42, Color::white(), ui::TextAlign::Left, true);
+
+    Object* effects = box(scene, "AbEffects", abCard, 0, headH, cardW, cardH - headH - footH);
+    panel(effects, Color::clear(), 0, true);
+    effects->addComponent<ui::Mask>();
+    auto* effectsScroll = effects->addComponent<ui::ScrollRect>();
+    effectsScroll->stepSize = 120;
+    effectsScroll->topWhenShown = true;
+    Object* content = scene.createObject("AbEffectsContent", effects);
+    {
+        Transform& t = content->transform();
+        t.anchorMin = t.anchorMax = {0, 0};
+        t.pivot = {0.5f, 0};
+        t.sizeDelta = {cardW, 0};
+        t.localPosition = {cardW / 2, 0, 0};
+    }
+    auto* column = content->addComponent<ui::VerticalLayoutGroup>();
+    column->paddingTop = 22;
+    column->paddingBottom = 22;
+    column->paddingLeft = column->paddingRight = 32;
+    column->spacing = 18;
+    column->childControlWidth = true;
+    column->childAlignCenter = false;
+    content->addComponent<ui::ContentSizeFitter>();
+    effectsScroll->content = content;
+    effectsScroll->viewport = effects;
+    h.AbShort = labelAt(scene, "AbShort", content, "", 0, 0, cardW - 64, 40, 28, kInk, ui::TextAlign::TopLeft, true);
     h.AbShort->wrap = true;
-    panel(box(scene, "AbRule", abCard, 32, 250, ui::kCanvasWidth - 96 - 64, 2), kLine);
-    h.AbDetail = labelAt(scene, "AbDetail", abCard, "", 32, 268, ui::kCanvasWidth - 96 - 64, 250, 24, kMuted,
-                         ui::TextAlign::TopLeft);
+    h.AbShort->fitHeight = true;
+    panel(box(scene, "AbRule", content, 0, 0, cardW - 64, 2), kLine);
+    h.AbDetail = labelAt(scene, "AbDetail", content, "", 0, 0, cardW - 64, 40, 24, kMuted, ui::TextAlign::TopLeft);
     h.AbDetail->wrap = true;
-    auto* close = button(scene, "AbClose", abCard, (ui::kCanvasWidth - 96) / 2 - 110, 530, 220, 68, kInk, 34, "Close", 28);
+    h.AbDetail->fitHeight = true;
+    scrollBar(scene, effects, effectsScroll);
+
+    panel(box(scene, "AbFootRule", abCard, 32, cardH - footH, cardW - 64, 2), kLine);
+    auto* close = button(scene, "AbClose", abCard, cardW / 2 - 110, cardH - footH + 22, 220, 68, kInk, 34, "Close", 28);
     close->onClick.addListener([&h] { h.AbPanelExit(); });
     panelObj->setActive(false);
 }

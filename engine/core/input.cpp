@@ -15,6 +15,7 @@ constexpr float kAxisGravity = 3;
 struct State {
     std::array<bool, kKeys> held{};
     std::array<bool, kKeys> down{};
+    std::array<bool, kKeys> repeated{};
     std::vector<Tap> taps;
     bool multiTouch = true;
     std::string text;
@@ -42,8 +43,12 @@ float moveToward(float value, float target, float maxStep) {
 }  // namespace
 
 bool keyDown(Key key) { return state().down[index(key)]; }
-void consumeKeyDown(Key key) { state().down[index(key)] = false; }
+void consumeKeyDown(Key key) {
+    state().down[index(key)] = false;
+    state().repeated[index(key)] = false;
+}
 bool keyHeld(Key key) { return state().held[index(key)]; }
+bool keyDownOrRepeat(Key key) { return state().down[index(key)] || state().repeated[index(key)]; }
 
 const std::vector<Tap>& tapsThisFrame() {
     auto& s = state();
@@ -71,6 +76,7 @@ void clearAxis(const std::string& name) { state().overrides.erase(name); }
 void beginFrame() {
     auto& s = state();
     s.down.fill(false);
+    s.repeated.fill(false);
     s.taps.clear();
     s.text.clear();
     s.backspaces = 0;
@@ -82,6 +88,14 @@ void pressKey(Key key) {
     const int i = index(key);
     if (!s.held[i]) s.down[i] = true;  // a held key's repeats are no new edge
     s.held[i] = true;
+}
+
+void repeatKey(Key key) {
+    auto& s = state();
+    const int i = index(key);
+    if (!s.held[i]) s.down[i] = true;
+    s.held[i] = true;
+    s.repeated[i] = true;
 }
 
 void releaseKey(Key key) { state().held[index(key)] = false; }

@@ -6,10 +6,12 @@
 
 namespace engine::input {
 
-enum class Key { Escape, Left, Right, Up, Down, A, D, Enter, Backspace, Other };
+enum class Key { Escape, Left, Right, Up, Down, A, D, Enter, Backspace, PageUp, PageDown, Home, End, Other };
 
 // Edge of this frame: the key went down during it. The back key is Escape.
 bool keyDown(Key key);
+// The key went down or, held, repeated during this frame (as a keyboard repeats).
+bool keyDownOrRepeat(Key key);
 bool keyHeld(Key key);
 inline bool backKeyDown() { return keyDown(Key::Escape); }
 // The key's press of this frame has been used up (the back key closing an open list or the
@@ -45,6 +47,7 @@ void clearAxis(const std::string& name);
 // The frame loop feeds these; scripts and tests use them too.
 void beginFrame();  // clears this frame's edges, taps, text and scrolls (World::frame also does at its end)
 void pressKey(Key key);
+void repeatKey(Key key);  // a held key's repeat
 void releaseKey(Key key);
 void addTap(Vec2 canvasPosition);
 void addText(const std::string& utf8);

@@ -100,19 +100,6 @@ TextHAlign hAlignOf(ui::TextAlign a) {
     }
 }
 
-// 0 top, 1 middle, 2 bottom.
-int vAlignOf(ui::TextAlign a) {
-    switch (a) {
-        case ui::TextAlign::TopLeft:
-        case ui::TextAlign::Top:
-        case ui::TextAlign::TopRight: return 0;
-        case ui::TextAlign::BottomLeft:
-        case ui::TextAlign::Bottom:
-        case ui::TextAlign::BottomRight: return 2;
-        default: return 1;
-    }
-}
-
 // The part of a rect an aspect-keeping picture covers: centred, as large as fits.
 Rect fitAspect(const Rect& r, float pictureW, float pictureH) {
     if (pictureW <= 0 || pictureH <= 0 || r.w <= 0 || r.h <= 0) return r;
@@ -151,6 +138,7 @@ struct Renderer::Impl {
     bool clipSet = false;
 
     ~Impl() {
+        if (ui::fontMetricsInstalled() && &ui::fontMetrics() == &texts) ui::setFontMetrics(nullptr);
         texts.clear();
         pictures.clear();
         if (white) SDL_DestroyTexture(white);
@@ -165,6 +153,7 @@ struct Renderer::Impl {
         IMG_Init(IMG_INIT_PNG);
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         texts.setRenderer(renderer);
+        ui::setFontMetrics(&texts);
         pictures.setRenderer(renderer, surface != nullptr);
         makeShapes();
         return true;
@@ -402,24 +391,21 @@ struct Renderer::Impl {
         c.a *= alpha;
         if (c.a <= 0 || (text.text.empty() && !text.caret) || text.fontSize <= 0) return;
         const float scaleY = std::fabs(o.lossyScale().y);
-        const int pixelSize = static_cast<int>(std::lround(text.fontSize * scaleY * map.scale));
+        // Laid out at the output's pixel size, so it fits in a window as it does headless.
+        const ui::TextLayout& laid = text.layout(map.scale);
+        const int pixelSize = laid.pixelSize;
         if (pixelSize < 1) return;
-        const int wrap = text.wrap ? std::max(1, static_cast<int>(rect.w * map.scale)) : 0;
         const TextHAlign h = hAlignOf(text.alignment);
         const std::uint32_t rgb = (std::uint32_t(byte(c.r)) << 16) | (std::uint32_t(byte(c.g)) << 8) | byte(c.b);
         TextTexture t;
-        if (!text.text.empty()) {
-            t = texts.get(text.text, pixelSize, text.bold, wrap, h, rgb);
+        if (!laid.shown.empty()) {
+            t = texts.get(laid.shown, pixelSize, text.bold, 0, h, rgb);
             if (!t.texture && !text.caret) return;
         }
         const float w = t.w / map.scale;
         const float hgt = (t.texture ? t.h : texts.lineHeight(pixelSize, text.bold)) / map.scale;
-        float x = rect.x, y = rect.y;
-        if (h == TextHAlign::Center) x += (rect.w - w) / 2;
-        if (h == TextHAlign::Right) x += rect.w - w;
-        const int v = vAlignOf(text.alignment);
-        if (v == 1) y += (rect.h - hgt) / 2;
-        if (v == 2) y += rect.h - hgt;
+        const Rect at = ui::placeText(rect, w, hgt, text.alignment);
+        const float x = at.x, y = at.y;
         if (t.texture) {
             SDL_SetTextureAlphaMod(t.texture, byte(c.a));
             copy(t.texture, nullptr, {x, y, w, hgt}, m);

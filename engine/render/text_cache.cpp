@@ -115,6 +115,35 @@ int TextCache::lineHeight(int pixelSize, bool bold) {
     return f ? TTF_FontHeight(f) : 0;
 }
 
+int TextCache::width(std::string_view line, int pixelSize, bool bold) {
+    if (line.empty()) return 0;
+    TTF_Font* f = font(std::clamp(pixelSize, 1, kMaxPixelSize), bold);
+    measured_.assign(line);
+    int w = 0, h = 0;
+    if (!f || TTF_SizeUTF8(f, measured_.c_str(), &w, &h) != 0) return static_cast<int>(line.size()) * pixelSize;
+    return w;
+}
+
+std::size_t TextCache::fit(std::string_view line, int pixelSize, bool bold, int maxWidth) {
+    if (line.empty() || maxWidth <= 0) return 0;
+    TTF_Font* f = font(std::clamp(pixelSize, 1, kMaxPixelSize), bold);
+    measured_.assign(line);
+    int extent = 0, count = 0;
+    if (!f || TTF_MeasureUTF8(f, measured_.c_str(), maxWidth, &extent, &count) != 0) return 0;
+    // count is in code points.
+    std::size_t i = 0;
+    for (int k = 0; k < count && i < line.size(); ++k) {
+        ++i;
+        while (i < line.size() && (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) ++i;
+    }
+    return i;
+}
+
+int TextCache::lineSkip(int pixelSize, bool bold) {
+    TTF_Font* f = font(std::clamp(pixelSize, 1, kMaxPixelSize), bold);
+    return f ? TTF_FontLineSkip(f) : pixelSize;
+}
+
 void TextCache::endFrame() {
     ++frame_;
     renders_ = 0;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/ui/text_layout.h"
+
 namespace engine::render {
 
 enum class TextHAlign { Left, Center, Right };
@@ -17,10 +19,11 @@ struct TextTexture {
     int w = 0, h = 0;  // pixels
 };
 
-class TextCache {
+// Also the font service that text layout measures with.
+class TextCache : public ui::FontMetrics {
 public:
     TextCache() = default;
-    ~TextCache();
+    ~TextCache() override;
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;
 
@@ -33,6 +36,9 @@ public:
                     std::uint32_t rgb);
     // The height of one line of text at a pixel size (0 when the font is missing).
     int lineHeight(int pixelSize, bool bold);
+    int width(std::string_view line, int pixelSize, bool bold) override;
+    std::size_t fit(std::string_view line, int pixelSize, bool bold, int maxWidth) override;
+    int lineSkip(int pixelSize, bool bold) override;
     // Ends a frame: entries not used for a while are freed.
     void endFrame();
     void clear();
@@ -58,6 +64,7 @@ private:
     long long frame_ = 0;
     int renders_ = 0;
     bool fontMissingLogged_ = false;
+    std::string measured_;  // the measured text, ended for SDL_ttf
 };
 
 }  // namespace engine::render

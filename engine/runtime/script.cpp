@@ -51,7 +51,8 @@ std::optional<input::Key> keyNamed(std::string_view name) {
         {"back", input::Key::Escape},   {"escape", input::Key::Escape}, {"left", input::Key::Left},
         {"right", input::Key::Right},   {"up", input::Key::Up},         {"down", input::Key::Down},
         {"a", input::Key::A},           {"d", input::Key::D},           {"enter", input::Key::Enter},
-        {"backspace", input::Key::Backspace},
+        {"backspace", input::Key::Backspace}, {"pageup", input::Key::PageUp}, {"pagedown", input::Key::PageDown},
+        {"home", input::Key::Home},     {"end", input::Key::End},
     };
     for (const Entry& e : kKeys)
         if (e.name == name) return e.key;

@@ -8,7 +8,7 @@ namespace engine::runtime {
 
 namespace {
 constexpr float kDragStartUnits = 12;  // a press that moves further is a drag, not a tap
-constexpr float kWheelUnits = 80;      // canvas units per wheel notch
+constexpr float kWheelUnits = 150;     // canvas units per wheel notch: about one list card
 }  // namespace
 
 std::optional<input::Key> keyOf(SDL_Keycode k) {
@@ -24,6 +24,10 @@ std::optional<input::Key> keyOf(SDL_Keycode k) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER: return input::Key::Enter;
         case SDLK_BACKSPACE: return input::Key::Backspace;
+        case SDLK_PAGEUP: return input::Key::PageUp;
+        case SDLK_PAGEDOWN: return input::Key::PageDown;
+        case SDLK_HOME: return input::Key::Home;
+        case SDLK_END: return input::Key::End;
         default: return std::nullopt;
     }
 }
@@ -66,7 +70,10 @@ bool WindowInput::handle(const SDL_Event& e) {
         case SDL_TEXTINPUT: input::addText(e.text.text); break;
         case SDL_KEYDOWN:
             if (auto k = keyOf(e.key.keysym.sym)) {
-                input::pressKey(*k);
+                if (e.key.repeat)
+                    input::repeatKey(*k);
+                else
+                    input::pressKey(*k);
                 if (*k == input::Key::Backspace) input::addBackspace();  // repeats delete on
             }
             break;

@@ -55,8 +55,6 @@ bool groupsAllowInteraction(const Object& obj) {
 
 void Canvas::describe(Description& d) const { d.add("sortOrder", sortOrder); }
 
-void Text::describe(Description& d) const { d.add("text", text); }
-
 void Image::setFill(float amount) { fillAmount = std::clamp(amount, 0.0f, 1.0f); }
 
 void Image::describe(Description& d) const {

@@ -225,6 +225,15 @@ void deliverSidewaysScroll(Vec2 p, float dx) {
         }
 }
 
+bool deliverScrollKey(input::Key key, Vec2 p) {
+    for (Object* o = raycastAll(p, RayKind::Scroll); o; o = o->parent())
+        if (auto* s = o->getComponent<ScrollRect>(); s && s->enabled() && s->vertical) {
+            s->onScrollKey(key);
+            return true;
+        }
+    return false;
+}
+
 void addSidewaysScroll(Vec2 p, float dx) { gSideways.push_back({p, dx}); }
 
 void deliverFrameInput() {
@@ -243,6 +252,12 @@ void deliverFrameInput() {
     for (const input::Scroll& s : input::scrollsThisFrame()) guarded("scroll", [&] { deliverScroll(s.position, s.dy); });
     for (const input::Scroll& s : gSideways) guarded("scroll", [&] { deliverSidewaysScroll(s.position, s.dy); });
     gSideways.clear();
+    // Scroll keys are the keyboard's, not a text field's or an open list's.
+    if (!focusedField() && !openDropdown())
+        for (input::Key k : {input::Key::Up, input::Key::Down, input::Key::PageUp, input::Key::PageDown,
+                             input::Key::Home, input::Key::End})
+            if (input::keyDownOrRepeat(k))
+                guarded("key", [&] { deliverScrollKey(k, {kCanvasWidth / 2, kCanvasHeight / 2}); });
     if (InputField* field = focusedField()) {
         if (!field->isInteractable()) {
             field->deactivateInputField();

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/core/description.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_internal.h"
 
 namespace engine::ui {
 
@@ -16,6 +18,33 @@ std::vector<VerticalLayoutGroup*>& registry() {
 }
 
 void unregisterGroup(VerticalLayoutGroup* g) { std::erase(registry(), g); }
+
+std::vector<Text*>& fittingTexts() {
+    static auto* texts = new std::vector<Text*>;
+    return *texts;
+}
+
+// Gives every fitting text's object the height of its laid-out text, its top kept in
+// place; true when one changed.
+bool fitTexts() {
+    bool changed = false;
+    for (Text* t : fittingTexts()) {
+        if (t->destroyed() || !t->enabled() || !t->object().activeInHierarchy()) continue;
+        Object& o = t->object();
+        const TextLayout& l = t->layout();
+        const float scaleY = std::fabs(o.lossyScale().y);
+        const float wanted = l.shown.empty() || scaleY <= 0 ? 0.0f : static_cast<float>(l.height) / scaleY;
+        const float current = o.rectSize().y;
+        if (std::fabs(current - wanted) < 0.01f) continue;
+        Transform& tr = o.transform();
+        const float stretchShare = tr.anchorMax.y - tr.anchorMin.y;
+        const float parentHeight = o.parent() ? o.parent()->rectSize().y : kCanvasHeight;
+        tr.sizeDelta.y = wanted - stretchShare * parentHeight;
+        tr.localPosition.y += tr.pivot.y * (wanted - current);
+        changed = true;
+    }
+    return changed;
+}
 
 int depthOf(const Object& o) {
     int d = 0;
@@ -131,22 +160,36 @@ void VerticalLayoutGroup::layoutNow() {
 
 void VerticalLayoutGroup::describe(Description& d) const { d.add("spacing", static_cast<double>(spacing)); }
 
+namespace detail {
+void registerFittingText(Text* t) {
+    auto& texts = fittingTexts();
+    if (std::find(texts.begin(), texts.end(), t) == texts.end()) texts.push_back(t);
+}
+void unregisterFittingText(Text* t) { std::erase(fittingTexts(), t); }
+}  // namespace detail
+
 void layoutPass(bool force) {
-    auto& groups = registry();
-    // Inner groups first: their fitted heights feed the groups around them.
-    std::sort(groups.begin(), groups.end(), [](VerticalLayoutGroup* a, VerticalLayoutGroup* b) {
-        return depthOf(a->object()) > depthOf(b->object());
-    });
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        VerticalLayoutGroup* g = groups[i];
-        if (g->destroyed()) continue;
-        if (!g->enabled()) {
-            g->dirty_ = true;  // switched back on, it lays out again
-            continue;
+    const auto layoutGroups = [](bool all) {
+        auto& groups = registry();
+        // Inner groups first: their fitted heights feed the groups around them.
+        std::sort(groups.begin(), groups.end(), [](VerticalLayoutGroup* a, VerticalLayoutGroup* b) {
+            return depthOf(a->object()) > depthOf(b->object());
+        });
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            VerticalLayoutGroup* g = groups[i];
+            if (g->destroyed()) continue;
+            if (!g->enabled()) {
+                g->dirty_ = true;  // switched back on, it lays out again
+                continue;
+            }
+            if (!g->object().activeInHierarchy()) continue;
+            if (all || g->dirty_ || g->signature() != g->lastSignature_) g->layoutNow();
         }
-        if (!g->object().activeInHierarchy()) continue;
-        if (force || g->dirty_ || g->signature() != g->lastSignature_) g->layoutNow();
-    }
+    };
+    fitTexts();
+    layoutGroups(force);
+    // A group that gave a text another width changes the height that text needs.
+    if (fitTexts()) layoutGroups(false);
 }
 
 void forceLayout() { layoutPass(true); }

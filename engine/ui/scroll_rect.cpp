@@ -55,6 +55,30 @@ void ScrollRect::scrollToTop() {
     scrollBy(-scrollOffset());
 }
 
+void ScrollRect::scrollToBottom() {
+    velocity = 0;
+    scrollBy(maxScrollOffset() - scrollOffset());
+}
+
+void ScrollRect::onScrollKey(input::Key key) {
+    if (!content || !vertical) return;
+    velocity = 0;
+    const float page = std::max(stepSize, viewportObject().worldRect().h - stepSize);
+    switch (key) {
+        case input::Key::Up: scrollBy(-stepSize); break;
+        case input::Key::Down: scrollBy(stepSize); break;
+        case input::Key::PageUp: scrollBy(-page); break;
+        case input::Key::PageDown: scrollBy(page); break;
+        case input::Key::Home: scrollToTop(); break;
+        case input::Key::End: scrollToBottom(); break;
+        default: break;
+    }
+}
+
+void ScrollRect::onEnable() {
+    if (topWhenShown) scrollToTop();
+}
+
 void ScrollRect::onScrollInput(float dy) {
     if (!content || !vertical) return;
     const long long frame = time::frameCount();
@@ -124,6 +148,28 @@ std::unique_ptr<Component> ScrollRect::clone() const {
 void ScrollRect::describe(Description& d) const {
     d.add("offset", static_cast<double>(scrollOffset()));
     d.add("maxOffset", static_cast<double>(maxScrollOffset()));
+}
+
+void Scrollbar::update() {
+    if (!scrollRect || !thumb || !scrollRect->content) return;
+    const float view = scrollRect->viewportObject().worldRect().h;
+    const float whole = scrollRect->content->worldRect().h;
+    const bool shown = whole > view + 0.5f && view > 0;
+    if (thumb->activeSelf() != shown) thumb->setActive(shown);
+    if (!shown) return;
+    const float track = object().rectSize().y;
+    const float length = std::clamp(track * view / whole, std::min(minThumb, track), track);
+    const float share = 1 - scrollRect->normalizedPosition().y;  // 0 at the top
+    Transform& t = thumb->transform();
+    t.anchorMin = t.anchorMax = {0, 0};
+    t.sizeDelta = {object().rectSize().x, length};
+    t.localPosition.x = t.pivot.x * t.sizeDelta.x;
+    t.localPosition.y = (track - length) * share + t.pivot.y * length;
+}
+
+void Scrollbar::remap(const CloneMap& map) {
+    map.remap(scrollRect);
+    map.remap(thumb);
 }
 
 int HorizontalScrollSnap::pageCount() const {

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/input.h"
 #include "engine/core/object.h"
 #include "engine/core/resources.h"
 #include "engine/core/description.h"
+#include "engine/ui/text_layout.h"
 
 namespace engine {
 class Scene;
@@ -99,20 +101,45 @@ public:
     Color drawColor() const { return {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a}; }
 };
 
-enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
-
+// A text in its rectangle. One that does not fit is drawn smaller, down to minFontSize,
+// then cut short with an ellipsis; soft hyphens show only where a line breaks at them.
 class Text : public Graphic {
 public:
     std::string text;
     float fontSize = 32;
+    float minFontSize = 18;  // the readable floor (fontSize when that is smaller)
     bool bold = false;
     TextAlign alignment = TextAlign::Center;
     bool wrap = true;
     bool caret = false;  // a text cursor after the last character (a focused input field's)
+    // The object's height follows the laid-out text, up to maxHeight: text in a scroll view.
+    // Set before the object wakes.
+    bool fitHeight = false;
+    float maxHeight = 6000;
     Text() { raycastTarget = false; color = Color::black(); }
+    Text(const Text&) = default;
+    ~Text() override;
+
+    // The text laid out in its rectangle, at pixelsPerUnit output pixels per canvas unit
+    // (1: canvas units). Kept until the text, its settings or its rectangle change.
+    const TextLayout& layout(float pixelsPerUnit = 1) const;
+    // Where that block of lines is drawn, in canvas units.
+    Rect drawnRect(float pixelsPerUnit = 1) const;
+    // Drawn past the canvas's edges; text in a scroll view's content only counts sideways,
+    // since scrolling brings the rest into view.
+    bool outsideCanvas() const;
+
+    void awake() override;
+    void onDestroy() override;
     std::unique_ptr<Component> clone() const override { return std::make_unique<Text>(*this); }
     const char* typeName() const override { return "Text"; }
     void describe(Description& d) const override;
+
+private:
+    mutable std::string laidOutText_;
+    mutable TextBox laidOutBox_{};
+    mutable TextLayout layout_;
+    mutable bool laidOut_ = false;
 };
 
 enum class FillMethod { None, Horizontal };
@@ -304,15 +331,21 @@ public:
     bool horizontal = false;
     bool inertia = true;
     float decelerationRate = 0.135f;
+    float stepSize = 150;            // what an arrow key moves; a page key moves a view less one step
+    bool topWhenShown = false;       // back at the top each time it is shown
     Event<Vec2> onValueChanged;      // the normalised position after a move (y: 1 top, 0 bottom)
     float velocity = 0;              // canvas units per second, positive downwards through the content
     void scrollBy(float dy);         // moves content, clamps, fires onValueChanged
     void scrollToTop();
+    void scrollToBottom();
     void onScrollInput(float dy);    // the event system's delivery of wheel and drag
+    // The event system's delivery of the arrow, page and Home/End keys.
+    void onScrollKey(input::Key key);
     float scrollOffset() const;      // how far the content's top is above the viewport's top
     float maxScrollOffset() const;
     Vec2 normalizedPosition() const;
     Object& viewportObject() const { return viewport ? *viewport : object(); }
+    void onEnable() override;
     void update() override;
     void remap(const CloneMap& map) override;
     std::unique_ptr<Component> clone() const override;
@@ -326,6 +359,19 @@ private:
     long long inputFrame_ = -2;
     long long lastInputFrame_ = -2;
     float inputThisFrame_ = 0;
+};
+
+// A scroll view's position as a thumb on a track: the object is the track, thumb its child.
+// Both hide while the content fits the view.
+class Scrollbar : public Component {
+public:
+    ScrollRect* scrollRect = nullptr;
+    Object* thumb = nullptr;
+    float minThumb = 40;             // canvas units
+    void update() override;
+    void remap(const CloneMap& map) override;
+    std::unique_ptr<Component> clone() const override { return std::make_unique<Scrollbar>(*this); }
+    const char* typeName() const override { return "Scrollbar"; }
 };
 
 // A horizontally snapping carousel: its items are the active children of content, one page each,
@@ -437,6 +483,9 @@ bool deliverScrollTo(Object* target, float dy);
 // under the point and no vertical scroll view. A window's drags are queued with addSideways
 // and delivered with the frame's other input.
 void deliverSidewaysScroll(Vec2 canvasPosition, float dx);
+// An arrow, page or Home/End key scrolls the vertical scroll view under the point (the
+// middle of the screen for the keyboard), as a desktop user expects; false when none.
+bool deliverScrollKey(input::Key key, Vec2 canvasPosition);
 void addSidewaysScroll(Vec2 canvasPosition, float dx);
 InputField* focusedField();
 Dropdown* openDropdown();

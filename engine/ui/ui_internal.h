@@ -25,10 +25,14 @@ bool groupsAllowInteraction(const Object& obj);
 namespace engine::ui {
 class Dropdown;
 class InputField;
+class Text;
 }
 
 namespace engine::ui::detail {
 // The event system's single open drop-down list and focused field.
 void setOpenDropdown(Dropdown* d);
 void setFocusedField(InputField* f);
+// Texts whose objects take the height of their laid-out text, for the layout pass.
+void registerFittingText(Text* t);
+void unregisterFittingText(Text* t);
 }  // namespace engine::ui::detail

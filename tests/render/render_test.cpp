@@ -277,6 +277,132 @@ TEST_F(RenderTest, TextShowsInkAlignedAndWrappedInItsRect) {
     EXPECT_EQ(shot->countUnlike(0, 700, 720, 1280, kBlack), 0);
 }
 
+// The pixels of two boxes of the same size, one dy below the other, are the same.
+bool samePixels(const Shot& s, int x0, int y0, int w, int h, int dy) {
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            const Rgba a = s.at(x, y), b = s.at(x, y + dy);
+            if (a.r != b.r || a.g != b.g || a.b != b.b) return false;
+        }
+    return true;
+}
+
+TEST_F(RenderTest, SoftHyphensDrawAsNothingOrAsTheHyphenOfTheLineBreakingThere) {
+    const std::string shy = "\xC2\xAD";
+    struct Pair {
+        const char* what;
+        std::string withSoftHyphens, asDrawn;
+        float width;
+    };
+    // The second box holds "pleas-" but not "pleasant.".
+    const float narrow = static_cast<float>(ui::fontMetrics().width("pleas-", 36, false) + 4);
+    const Pair pairs[] = {
+        {"inside a line", "It be" + shy + "comes pleas" + shy + "ant.", "It becomes pleasant.", 600},
+        {"at a break", "pleas" + shy + "ant.", "pleas-\nant.", narrow},
+    };
+    build([&](Scene& s, Object* canvas) {
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 2; ++k) {
+                auto* t = box(s, "T", canvas, 40, 100 + i * 400.0f + k * 200.0f, pairs[i].width, 160)->addComponent<ui::Text>();
+                t->text = k == 0 ? pairs[i].withSoftHyphens : pairs[i].asDrawn;
+                t->fontSize = 36;
+                t->minFontSize = 36;
+                t->color = Color::white();
+                t->alignment = ui::TextAlign::TopLeft;
+            }
+    });
+    auto shot = draw();
+    for (int i = 0; i < 2; ++i) {
+        const int top = 100 + i * 400;
+        EXPECT_GT(shot->countUnlike(40, top, 680, top + 160, kBlack), 100) << pairs[i].what;
+        EXPECT_TRUE(samePixels(*shot, 40, top, 640, 160, 200)) << pairs[i].what;
+    }
+}
+
+TEST_F(RenderTest, LongLabelsShrinkToFitThenEndInAnEllipsisAndStayInTheirBox) {
+    ui::Text* shrunk = nullptr;
+    ui::Text* cut = nullptr;
+    build([&](Scene& s, Object* canvas) {
+        auto label = [&](float y, float w) {
+            auto* t = box(s, "Label", canvas, 100, y, w, 60)->addComponent<ui::Text>();
+            t->text = "zygarde-10-power-construct";
+            t->fontSize = 50;
+            t->bold = true;
+            t->wrap = false;
+            t->color = Color::white();
+            return t;
+        };
+        shrunk = label(100, 470);
+        cut = label(300, 200);
+    });
+    auto shot = draw();
+    const ui::TextLayout& a = shrunk->layout();
+    EXPECT_LT(a.pixelSize, 50);
+    EXPECT_GE(a.pixelSize, 18);
+    EXPECT_FALSE(a.ellipsis);
+    EXPECT_FALSE(a.overflow);
+    const ui::TextLayout& b = cut->layout();
+    EXPECT_EQ(b.pixelSize, 18) << "the readable floor";
+    EXPECT_TRUE(b.ellipsis);
+    EXPECT_FALSE(b.overflow);
+    // All ink lies inside the boxes.
+    for (int top : {100, 300}) {
+        const int w = top == 100 ? 470 : 200;
+        EXPECT_GT(shot->countUnlike(100, top, 100 + w, top + 60, kBlack), 100);
+        EXPECT_EQ(shot->countUnlike(0, top, 100, top + 60, kBlack), 0);
+        EXPECT_EQ(shot->countUnlike(100 + w, top, 720, top + 60, kBlack), 0);
+    }
+    // The block drawn is the block laid out.
+    const auto ink = shot->inkSpan(100, 160, kBlack);
+    const Rect drawn = shrunk->drawnRect();
+    EXPECT_NEAR(ink.first, drawn.x, 3);
+    EXPECT_NEAR(ink.second, drawn.x + drawn.w, 3);
+}
+
+TEST_F(RenderTest, HugeTextsDrawOnlyWhatFitsTheirBoxAndSayOnceThatTheyWereCut) {
+    std::string words;
+    while (words.size() < (10u << 20)) words += "A flavour text that never ends. ";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool wrap;
+        float h;
+    };
+    const Case cases[] = {
+        {"a 10 MB flavour text", words, true, 124},
+        {"a 1 MB effect without a blank", std::string(1u << 20, 'e'), true, 400},
+        {"a 64 KB name", std::string(64u << 10, 'n'), false, 60},
+    };
+    std::vector<ui::Text*> texts;
+    build([&](Scene& s, Object* canvas) {
+        for (int i = 0; i < 3; ++i) {
+            auto* t = box(s, cases[i].what, canvas, 40, 40 + i * 420.0f, 640, cases[i].h)->addComponent<ui::Text>();
+            t->text = cases[i].text;
+            t->wrap = cases[i].wrap;
+            t->fontSize = 25;
+            t->color = Color::white();
+            t->alignment = ui::TextAlign::TopLeft;
+            texts.push_back(t);
+        }
+    });
+    for (int frame = 0; frame < 3; ++frame) renderer_->drawFrame();
+    auto shot = draw();
+    int cutLines = 0;
+    for (const auto& line : log::lines()) cutLines += line.text.find("is drawn from its first") != std::string::npos;
+    EXPECT_EQ(cutLines, 3) << "one line per text, not one per frame";
+    for (int i = 0; i < 3; ++i) {
+        const ui::TextLayout& l = texts[i]->layout();
+        EXPECT_TRUE(l.ellipsis) << cases[i].what;
+        EXPECT_FALSE(l.overflow) << cases[i].what;
+        EXPECT_LE(l.height, cases[i].h) << cases[i].what;
+        EXPECT_LT(l.shown.size(), 2000u) << cases[i].what;
+        const int top = 40 + i * 420;
+        EXPECT_GT(shot->countUnlike(40, top, 680, top + static_cast<int>(cases[i].h), kBlack), 100) << cases[i].what;
+        EXPECT_EQ(shot->countUnlike(0, top + static_cast<int>(cases[i].h), 720, std::min(top + 420, 1280), kBlack), 0)
+            << cases[i].what;
+    }
+}
+
 TEST_F(RenderTest, FitOpaqueFillsThePlaceWithThePicturesOpaquePartCentred) {
     struct Case {
         const char* what;

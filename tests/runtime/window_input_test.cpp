@@ -131,7 +131,7 @@ TEST_F(WindowInputTest, TheWheelTextKeysAndClose) {
     wheel.wheel.mouseY = 300;
     in.handle(wheel);
     ASSERT_EQ(input::scrollsThisFrame().size(), 1u);
-    EXPECT_GT(input::scrollsThisFrame()[0].dy, 0);
+    EXPECT_FLOAT_EQ(input::scrollsThisFrame()[0].dy, 150) << "a notch moves about one list card";
     EXPECT_EQ(input::scrollsThisFrame()[0].position, (Vec2{50, 150}));
 
     SDL_Event text{};
@@ -154,6 +154,27 @@ TEST_F(WindowInputTest, TheWheelTextKeysAndClose) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_FALSE(in.handle(quit));
+}
+
+TEST_F(WindowInputTest, ScrollKeysGoThroughAndTheirRepeatsCountEachFrame) {
+    const std::pair<SDL_Keycode, input::Key> keys[] = {{SDLK_UP, input::Key::Up},         {SDLK_DOWN, input::Key::Down},
+                                                       {SDLK_PAGEUP, input::Key::PageUp}, {SDLK_PAGEDOWN, input::Key::PageDown},
+                                                       {SDLK_HOME, input::Key::Home},     {SDLK_END, input::Key::End}};
+    for (const auto& [sdl, k] : keys) {
+        input::beginFrame();
+        in.handle(key(SDL_KEYDOWN, sdl));
+        EXPECT_TRUE(input::keyDown(k));
+        EXPECT_TRUE(input::keyDownOrRepeat(k));
+        input::beginFrame();
+        EXPECT_FALSE(input::keyDownOrRepeat(k)) << "held without a repeat";
+        SDL_Event repeat = key(SDL_KEYDOWN, sdl);
+        repeat.key.repeat = 1;
+        in.handle(repeat);
+        EXPECT_FALSE(input::keyDown(k)) << "a repeat is no new press";
+        EXPECT_TRUE(input::keyDownOrRepeat(k));
+        in.handle(key(SDL_KEYUP, sdl));
+        EXPECT_FALSE(input::keyHeld(k));
+    }
 }
 
 }  // namespace

@@ -53,6 +53,61 @@ TEST_F(ScrollTest, MovesAreClampedAndReported) {
     EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), 50);
 }
 
+TEST_F(ScrollTest, ScrollKeysMoveTheViewUnderTheMiddleOfTheScreen) {
+    InputField* field = nullptr;
+    Object* cover = nullptr;
+    makeScene([&](Scene& s) {
+        Object* canvas = createCanvas(s, "Canvas");
+        Object* view = box(s, "View", canvas, 0, 0, 720, 1280);
+        view->addComponent<Image>();
+        scrollRect = view->addComponent<ScrollRect>();
+        scrollRect->stepSize = 150;
+        content = box(s, "Content", view, 0, 0, 720, 5000);
+        scrollRect->content = content;
+        Object* fieldObj = box(s, "Field", canvas, 0, 0, 300, 60);
+        field = fieldObj->addComponent<InputField>();
+        field->textComponent = fieldObj->addComponent<Text>();
+        cover = box(s, "Cover", canvas, 0, 0, 720, 1280);
+        cover->addComponent<Image>();
+        cover->setActive(false);
+    });
+    frame();
+    const auto press = [](input::Key k) {
+        input::pressKey(k);
+        frame();
+        input::releaseKey(k);
+    };
+    struct Step {
+        input::Key key;
+        float offset;
+    };
+    // A page is the view's height less one step.
+    const Step steps[] = {{input::Key::Down, 150},    {input::Key::Down, 300},     {input::Key::Up, 150},
+                          {input::Key::PageDown, 1280}, {input::Key::End, 3720},  {input::Key::PageUp, 2590},
+                          {input::Key::Home, 0},      {input::Key::Up, 0}};
+    for (const Step& st : steps) {
+        press(st.key);
+        EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), st.offset) << static_cast<int>(st.key);
+    }
+    // Held, the key repeats as the keyboard does.
+    input::pressKey(input::Key::Down);
+    frame();
+    input::repeatKey(input::Key::Down);
+    frame();
+    frame();  // no repeat this frame
+    input::releaseKey(input::Key::Down);
+    EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), 300);
+
+    // Typing into a field, or with something over the view, the keys scroll nothing.
+    field->activateInputField();
+    press(input::Key::End);
+    EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), 300);
+    field->deactivateInputField();
+    cover->setActive(true);
+    press(input::Key::End);
+    EXPECT_FLOAT_EQ(scrollRect->scrollOffset(), 300);
+}
+
 TEST_F(ScrollTest, DragGlidesOnAndSlowsToAStop) {
     build();
     for (int i = 0; i < 3; ++i) scroll({200, 300}, 10);

@@ -1,0 +1,72 @@
+#include <cmath>
+
+#include "engine/core/description.h"
+#include "engine/core/log.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_internal.h"
+
+namespace engine::ui {
+
+namespace {
+constexpr float kEdgeSlack = 0.5f;  // canvas units a block may stick out by rounding alone
+}  // namespace
+
+const TextLayout& Text::layout(float pixelsPerUnit) const {
+    const Rect r = object().worldRect();
+    const float scaleY = std::fabs(object().lossyScale().y);
+    TextBox box;
+    box.width = static_cast<int>(std::floor(r.w * pixelsPerUnit + 1e-3f));
+    box.height = static_cast<int>(std::floor((fitHeight ? std::max(r.h, maxHeight) : r.h) * pixelsPerUnit + 1e-3f));
+    box.pixelSize = static_cast<int>(std::lround(fontSize * scaleY * pixelsPerUnit));
+    box.minPixelSize = std::min(box.pixelSize, static_cast<int>(std::lround(minFontSize * scaleY * pixelsPerUnit)));
+    if (caret) box.width -= static_cast<int>(std::ceil(fontSize * scaleY * pixelsPerUnit * 0.14f));  // room for the caret
+    box.bold = bold;
+    box.wrap = wrap;
+    box.keepEnd = caret;
+    if (laidOut_ && box == laidOutBox_ && laidOutText_ == text) return layout_;
+    layout_ = layoutText(text, box, fontMetrics());
+    laidOutBox_ = box;
+    laidOutText_ = text;
+    laidOut_ = true;
+    if (layout_.capped)
+        log::warning("The text of " + object().name() + " (" + std::to_string(text.size()) + " bytes) is drawn from its first " +
+                     std::to_string(kMaxTextBytes) + " bytes");
+    return layout_;
+}
+
+Rect Text::drawnRect(float pixelsPerUnit) const {
+    const TextLayout& l = layout(pixelsPerUnit);
+    const float k = pixelsPerUnit > 0 ? pixelsPerUnit : 1;
+    return placeText(object().worldRect(), static_cast<float>(l.width) / k, static_cast<float>(l.height) / k, alignment);
+}
+
+bool Text::outsideCanvas() const {
+    if (layout().shown.empty()) return false;
+    const Rect d = drawnRect();
+    const bool sideways = d.x < -kEdgeSlack || d.x + d.w > kCanvasWidth + kEdgeSlack;
+    if (sideways) return true;
+    for (const Object* o = &object(); o->parent(); o = o->parent())
+        for (auto* scroll : o->parent()->getComponents<ScrollRect>())
+            if (scroll->content == o) return false;
+    return d.y < -kEdgeSlack || d.y + d.h > kCanvasHeight + kEdgeSlack;
+}
+
+Text::~Text() { detail::unregisterFittingText(this); }
+
+void Text::awake() {
+    if (fitHeight) detail::registerFittingText(this);
+}
+
+void Text::onDestroy() { detail::unregisterFittingText(this); }
+
+void Text::describe(Description& d) const {
+    d.add("text", text.size() > kMaxTextBytes ? text.substr(0, kMaxTextBytes) : text);
+    const TextLayout& l = layout();
+    d.add("overflow", l.overflow);
+    d.add("outsideCanvas", outsideCanvas());
+    if (l.pixelSize != static_cast<int>(std::lround(fontSize * std::fabs(object().lossyScale().y))) && !l.shown.empty())
+        d.add("shownSize", l.pixelSize);
+    if (l.ellipsis) d.add("shown", l.shown);
+}
+
+}  // namespace engine::ui
