@@ -1,0 +1,313 @@
+// The whole-data layout sweep: every screen of the app on the real data, headless, with
+// the real fonts. Every record's page with each of its flavour versions, forms and ability
+// panels, the list with its menus and the search, the title, the loading overlay, the
+// advertisement, the online page against the mirror and the music room: no text may
+// overflow its box, be drawn outside the canvas or be cut short: the real data shows whole.
+// Texts are laid out, not drawn.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/dex/poke_data_from_json.h"
+#include "app/entry/ability_info.h"
+#include "app/entry/dex_handler.h"
+#include "app/list/card_index.h"
+#include "app/list/query_dex.h"
+#include "app/online/poke_api.h"
+#include "app/scenes/scenes.h"
+#include "engine/ads/ads.h"
+#include "engine/audio/audio.h"
+#include "engine/core/input.h"
+#include "engine/core/log.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
+#include "engine/core/settings.h"
+#include "engine/core/world.h"
+#include "engine/net/http.h"
+#include "engine/render/render.h"
+#include "engine/runtime/script.h"
+#include "engine/ui/ui.h"
+#include "tools/pokeapi-mirror/mirror.h"
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+constexpr std::size_t kProblemsShown = 40;
+
+std::string excerpt(const std::string& s) {
+    return s.size() <= 60 ? s : s.substr(0, 57) + "...";
+}
+
+class LayoutSweep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(fs::path(GALARDEX_RESOURCES_DIR) / "Data/pokemonData.json"))
+            GTEST_SKIP() << "the dex resources are not built";
+        log::setEcho(false);
+        log::clear();
+        World::reset();
+        resources::setRoot(GALARDEX_RESOURCES_DIR);
+        resources::clearCache();
+        audio::openOfflineDevice(44100, 2);
+        // Not drawn: the renderer is made for its fonts, which layout measures with.
+        renderer_ = render::Renderer::createHeadless();
+        ASSERT_NE(renderer_, nullptr);
+        ui::install();
+        ads::install();
+        ads::reset();
+        net::install();
+        net::setWaitForAnswers(true);
+        app::registerAllScenes();
+    }
+    void TearDown() override {
+        World::reset();
+        net::cancelAll();
+        net::setWaitForAnswers(false);
+        if (mirror_) mirror_->stop();
+        settings::setApiBase("https://pokeapi.co/");
+        audio::closeDevice();
+        renderer_.reset();
+        resources::clearCache();
+        if (problems_.empty()) return;
+        std::string shown;
+        for (std::size_t i = 0; i < problems_.size() && i < kProblemsShown; ++i) shown += "\n  " + problems_[i];
+        ADD_FAILURE() << problems_.size() << " texts do not fit (of " << checked_ << " checked):" << shown;
+    }
+
+    static void frame() {
+        World::frame(kDt);
+        audio::advanceOffline(kDt);
+    }
+    static void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    static bool runUntil(const std::function<bool()>& cond, int maxFrames = 3000) {
+        for (int i = 0; i < maxFrames && !cond(); ++i) frame();
+        return cond();
+    }
+    static void tapAt(const Object& o) {
+        input::addTap(o.worldRect().center());
+        frame();
+    }
+
+    // Every shown text under root (or every text, hidden ones included) must fit its box
+    // and stay on the canvas; `where` names the record and the state.
+    void check(const Object& root, const std::string& where, bool hiddenToo = false) {
+        if (!hiddenToo && !root.activeSelf()) return;
+        for (const auto& c : root.components()) {
+            auto* t = dynamic_cast<const ui::Text*>(c.get());
+            if (!t || !t->enabled() || t->text.empty()) continue;
+            if (!hiddenToo && ui::groupAlpha(root) <= 0) continue;
+            ++checked_;
+            const ui::TextLayout& l = t->layout();
+            const Rect r = root.worldRect();
+            if (l.overflow)
+                problems_.push_back(where + ": " + runtime::pathOf(root) + " \"" + excerpt(t->text) + "\" overflows its box (" +
+                                    std::to_string(l.width) + " x " + std::to_string(l.height) + " at size " +
+                                    std::to_string(l.pixelSize) + " in " + std::to_string(static_cast<int>(r.w)) + " x " +
+                                    std::to_string(static_cast<int>(r.h)) + ")");
+            if (l.ellipsis)
+                problems_.push_back(where + ": " + runtime::pathOf(root) + " \"" + excerpt(t->text) + "\" is cut short (\"" +
+                                    excerpt(l.shown) + "\")");
+            if (t->outsideCanvas())
+                problems_.push_back(where + ": " + runtime::pathOf(root) + " \"" + excerpt(t->text) +
+                                    "\" is drawn outside the canvas");
+        }
+        for (const Object* child : root.children()) check(*child, where, hiddenToo);
+    }
+    void checkScene(const std::string& name, const std::string& where) {
+        Scene* s = scenes::get(name);
+        ASSERT_NE(s, nullptr) << name;
+        for (const Object* root : s->roots()) check(*root, where);
+    }
+
+    void openDex() {
+        scenes::load("Dex");
+        frame();
+        ASSERT_TRUE(runUntil([] { return scenes::get("Loading") == nullptr; }));
+        frame();
+    }
+
+    std::unique_ptr<render::Renderer> renderer_;
+    std::unique_ptr<mirror::Server> mirror_;
+    std::vector<std::string> problems_;
+    long long checked_ = 0;
+};
+
+TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAndAbilityPanels) {
+    openDex();
+    auto& store = *app::PokeDataFromJSON::dex;
+    const int records = static_cast<int>(store.currentList.size());
+    ASSERT_EQ(records, 898);
+    tapAt(*store.DexList->child(0));
+    ASSERT_TRUE(runUntil([&] {
+        app::DexHandler* h = store.handler.get();
+        return h && h->fade && h->fade->ui && h->fade->ui->alpha >= 1;
+    }));
+    frame();
+    app::DexHandler* page = store.handler.get();
+    ASSERT_NE(page, nullptr);
+
+    std::vector<bool> formSeen(store.formPokemon.size(), false);
+    int panels = 0, versions = 0;
+    const auto abilityPanels = [&](const std::string& where) {
+        for (Object* button : store.Abilities->children()) {
+            if (!button->activeSelf()) continue;
+            auto* info = button->getComponent<app::AbilityInfo>();
+            info->GetAbilityInfo();
+            ui::layoutPass();
+            check(page->abPanel->object(), where + ", ability " + info->abinfo.n);
+            page->AbPanelExit();
+            ++panels;
+        }
+    };
+    for (int i = 0; i < records; ++i) {
+        if (i > 0) {
+            store.Next();
+            frame();
+        }
+        const app::PokemonData* poke = store.shownPokemon();
+        ASSERT_NE(poke, nullptr) << "position " << i;
+        const std::string where = "record " + std::to_string(poke->id) + " " + poke->N;
+        checkScene("DexJSON", where);
+        abilityPanels(where);
+
+        // Every version's text, with its caption in the drop-down and its open list.
+        ui::Dropdown* drop = store.flavorDrop;
+        const Object& flavor = *drop->object().parent();
+        for (int v = 0; v < static_cast<int>(poke->info.FTE.size()); ++v) {
+            drop->setValueWithoutNotify(v);
+            store.DropChange(v);
+            check(flavor, where + ", version " + poke->info.FTE[v].v);
+            ++versions;
+        }
+        drop->show();
+        if (drop->openList()) check(*drop->openList(), where + ", the version list");
+        drop->hide();
+
+        for (int k = 1; k < static_cast<int>(poke->info.varieties.size()); ++k) {
+            const app::PokemonData* form = store.findForm(poke->info.varieties[k].id);
+            if (!form) continue;
+            store.showVariety(k);
+            ui::layoutPass();
+            const std::string formWhere = where + ", form " + std::to_string(form->id) + " " + form->N;
+            checkScene("DexJSON", formWhere);
+            abilityPanels(formWhere);
+            formSeen[form - store.formPokemon.data()] = true;
+        }
+        if (poke->info.varieties.size() > 1) store.showVariety(0);
+    }
+    int formsSeen = 0;
+    for (bool seen : formSeen) formsSeen += seen;
+    EXPECT_EQ(formsSeen, 157) << "every form record is drawn as a variety of its species";
+    EXPECT_GT(panels, 2000);
+    EXPECT_GT(versions, 14000);
+}
+
+TEST_F(LayoutSweep, TitleLoadingListMenusSearchAndTheAdvertisement) {
+    settings::setAdGameId("1234567");
+    scenes::load("Title");
+    frames(90);
+    checkScene("Title", "the title");
+    Object* sponsored = runtime::findTarget({runtime::Selector::Kind::Text, "Sponsored"});
+    ASSERT_NE(sponsored, nullptr);
+    tapAt(*sponsored);
+    ASSERT_TRUE(runUntil([] { return findObject("Interstitial") != nullptr; }, 600));
+    frames(60 * 4);  // its close control shows
+    check(*findObject("Interstitial"), "the advertisement");
+    ads::close();
+    frames(2);
+
+    scenes::load("Dex");
+    frames(20);
+    ASSERT_NE(scenes::get("Loading"), nullptr);
+    checkScene("Loading", "the loading overlay");
+    ASSERT_TRUE(runUntil([] { return scenes::get("Loading") == nullptr; }));
+    frame();
+    auto& store = *app::PokeDataFromJSON::dex;
+    checkScene("Dex", "the list");
+    check(*store.DexList, "the list's cards", true);
+
+    auto* query = findComponent<app::queryDex>();
+    ASSERT_NE(query, nullptr);
+    ui::Dropdown* filterDrop = query->filterDrop;
+    filterDrop->show();
+    check(*filterDrop->openList(), "the type filter's list");
+    filterDrop->hide();
+    ui::Dropdown* sortDrop = query->sortDrop;
+    for (int order = 0; order < 4; ++order) {
+        tapAt(*findObject("SortButton"));
+        ASSERT_TRUE(sortDrop->isOpen());
+        checkScene("Dex", "the order menu");
+        check(*sortDrop->openList(), "the order list");
+        tapAt(*sortDrop->openList()->child(1)->child(0)->child(order));
+        ASSERT_TRUE(runUntil([&] { return !findObject("ClickMask"); }));
+        checkScene("Dex", "the list in order " + sortDrop->options[order]);
+    }
+    for (int type = 1; type < static_cast<int>(filterDrop->options.size()); ++type) {
+        filterDrop->setValue(type);
+        ASSERT_TRUE(runUntil([&] { return !findObject("ClickMask"); }));
+        checkScene("Dex", "the list of type " + filterDrop->options[type]);
+    }
+    tapAt(*findObject("SearchButton"));
+    for (const char* typed : {"char", "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"}) {
+        input::addText(typed);
+        frames(90);
+        checkScene("Dex", std::string("the search \"") + typed + "\"");
+    }
+}
+
+TEST_F(LayoutSweep, TheOnlinePageOnTheMirrorForEveryMonster) {
+    if (!fs::is_directory(GALARDEX_DEX_SOURCE)) GTEST_SKIP() << "the data source is not a folder";
+    mirror::Options options;
+    options.root = GALARDEX_DEX_SOURCE;
+    mirror_ = std::make_unique<mirror::Server>(options);
+    mirror_->setLogSink([](const std::string&) {});
+    std::string error;
+    ASSERT_TRUE(mirror_->start(&error)) << error;
+    settings::setApiBase(mirror_->base() + "/");
+    scenes::load("Online");
+    app::PokeApi* api = app::PokeApi::api;
+    ASSERT_NE(api, nullptr);
+    ASSERT_TRUE(runUntil([&] { return !api->pokemon.empty() && api->pokemon[0].Loaded && !api->loading(); }));
+    const int count = static_cast<int>(api->pokemon.size());
+    ASSERT_EQ(count, 807);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            api->NextPokemon();
+            ASSERT_TRUE(runUntil([&] { return !api->loading(); }));
+        }
+        const std::string where = "online " + std::to_string(api->currentPoke + 1) + " " + api->pokemon[api->currentPoke].name;
+        checkScene("Online", where);
+        if (i % 100 == 0) {
+            for (auto view : {&app::PokeApi::DrawMinStats, &app::PokeApi::DrawMaxStats}) {
+                (api->*view)();
+                checkScene("Online", where + ", another stat view");
+            }
+            api->DrawBaseStats();
+        }
+    }
+}
+
+TEST_F(LayoutSweep, TheMusicRoomAsItPlays) {
+    if (!fs::exists(fs::path(GALARDEX_RESOURCES_DIR) / "Music/demo/demo.json")) GTEST_SKIP() << "no demo piece";
+    scenes::load("MusicRoom");
+    frames(120);
+    checkScene("MusicRoom", "the music room");
+    for (const char* control : {"Choice_Dreamy", "Choice_Calm", "SuspendButton", "PlayButton", "StopButton"}) {
+        Object* o = findObject(control);
+        ASSERT_NE(o, nullptr) << control;
+        o->getComponent<ui::Button>()->onClick.invoke();
+        frames(60 * 4);
+        checkScene("MusicRoom", std::string("the music room after ") + control);
+    }
+}
+
+}  // namespace
