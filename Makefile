@@ -8,7 +8,7 @@ TEST_ENV  := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 DEB_PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev \
   libsimdjson-dev libcurl4-openssl-dev libicu-dev libstb-dev libcli11-dev \
-  libcpp-httplib-dev libsoxr-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev \
+  libcpp-httplib-dev zlib1g-dev libsoxr-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev \
   ca-certificates xdg-utils
 
 .PHONY: deps build run test bench sanitize clean

@@ -1,6 +1,5 @@
 #include "engine/core/resources.h"
 
-#include <SDL_image.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +11,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/core/picture_check.h"
 #include "engine/core/picture_data.h"
 #include "engine/core/sheet_json.h"
 
@@ -62,49 +63,24 @@ Cache& cache() {
     return *c;
 }
 
-// A regular file opened for reading (one path look-up: no separate existence check), or -1.
-int openRegular(const std::string& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Room left after a text's end, zeroed: a parser that reads ahead (simdjson reads 64
 // bytes past the end) takes the text where it is instead of copying it.
 constexpr std::size_t kTextRoom = 64;
 
-// Reads to the end of the file and closes it; null when reading fails.
-std::shared_ptr<const std::string> readAll(int fd) {
-    struct stat st {};
-    auto text = std::make_shared<std::string>();
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) text->resize(static_cast<std::size_t>(st.st_size) + kTextRoom);
-    std::size_t got = 0;
-    for (;;) {
-        if (got == text->size()) text->resize(std::max<std::size_t>(4096, text->size() * 2));
-        const ssize_t n = ::read(fd, text->data() + got, text->size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return nullptr;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    // Everything past `got` is still the zeros resize() wrote.
-    if (text->size() - got < kTextRoom) text->resize(got + kTextRoom);
-    text->resize(got);  // the capacity stays
-    return text;
+// A file the loaders may not read (a FIFO, a device, a folder, too large) gives one
+// warning line; a plain miss gives none.
+void warnRefused(const std::string& what, const std::string& name, const files::ReadResult& r) {
+    if (r.status == files::ReadResult::Status::Refused)
+        log::warning("Refused the " + what + " \"" + printable(name) + "\": " + r.error);
 }
 
-std::shared_ptr<const std::string> readFile(const std::string& file) {
-    const int fd = openRegular(file);
-    return fd < 0 ? nullptr : readAll(fd);
+std::shared_ptr<const std::string> readText(const std::string& file, const std::string& name) {
+    files::ReadResult r = files::readRegular(file, files::kDataFileCap, kTextRoom);
+    if (!r.ok()) {
+        warnRefused("file", name, r);
+        return nullptr;
+    }
+    return std::make_shared<const std::string>(std::move(r.text));
 }
 
 SpritePtr wholeSprite(std::shared_ptr<PictureData> picture, const std::string& name) {
@@ -124,39 +100,50 @@ SDL_Surface* toRgba(SDL_Surface* surface) {
     return rgba;
 }
 
-std::shared_ptr<PictureData> decodeFile(const std::string& file, const std::string& name) {
-    SDL_Surface* surface = IMG_Load(file.c_str());
-    if (!surface) {
-        log::warning("Cannot decode the picture \"" + name + "\": " + IMG_GetError());
+// The pixels of a picture file; null (and one warning line) when it is refused or no PNG.
+SDL_Surface* decodeFile(const std::string& file, const std::string& name) {
+    files::ReadResult r = files::readRegular(file, files::kPictureFileCap);
+    if (!r.ok()) {
+        log::warning("Refused the picture \"" + printable(name) + "\": " + r.error);
         return nullptr;
     }
-    return makePicture(surface, name);
+    std::string error;
+    SDL_Surface* surface = pictures::decodePng(r.text, error);
+    if (!surface) log::warning("Refused the picture \"" + printable(name) + "\": " + error);
+    return surface;
 }
 
-std::uint32_t bigEndian32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-// The size a PNG file states in its header; false when the file does not start as a PNG.
-// Closes the file.
-bool pngSize(int fd, int& width, int& height) {
-    unsigned char head[24];
-    std::size_t got = 0;
-    while (got < sizeof head) {
-        const ssize_t n = ::read(fd, head + got, sizeof head - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
+// The size a picture file states, read from its first bytes; nullopt (and one warning
+// line) when the file is refused, no PNG or too large. A plain miss logs nothing.
+std::optional<pictures::PngSize> pictureFileSize(const std::string& file, const std::string& name) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            log::warning("Refused the picture \"" + printable(name) + "\": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    struct stat st {};
+    std::string error;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
+    } else if (static_cast<unsigned long long>(st.st_size) > files::kPictureFileCap) {
+        error = "larger than " + files::sizeText(files::kPictureFileCap);
+    }
+    std::optional<pictures::PngSize> size;
+    if (error.empty()) {
+        char head[24];
+        std::size_t got = 0;
+        while (got < sizeof head) {
+            const ssize_t n = ::read(fd, head + got, sizeof head - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        size = pictures::checkPng(std::string_view(head, got), error);
     }
     ::close(fd);
-    static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (got < sizeof head || std::memcmp(head, kSignature, sizeof kSignature) != 0) return false;
-    if (bigEndian32(head + 8) != 13 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
-    const std::uint32_t w = bigEndian32(head + 16), h = bigEndian32(head + 20);
-    if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
+    if (!size) log::warning("Refused the picture \"" + printable(name) + "\": " + error);
+    return size;
 }
 
 }  // namespace
@@ -175,11 +162,8 @@ std::shared_ptr<PictureData> makePicture(SDL_Surface* surface, std::string name)
 
 SDL_Surface* PictureSurface::get() const {
     if (surface_ || failed_ || owner_->file.empty()) return surface_;
-    surface_ = toRgba(IMG_Load(owner_->file.c_str()));
-    if (!surface_) {
-        failed_ = true;
-        log::warning("Cannot decode the picture \"" + owner_->name + "\": " + IMG_GetError());
-    }
+    surface_ = decodeFile(owner_->file, owner_->name);
+    failed_ = surface_ == nullptr;
     return surface_;
 }
 
@@ -188,11 +172,10 @@ int pictureHeight(const PictureData& p) { return p.height; }
 
 SpritePtr spriteFromImageBytes(const std::string& bytes, const std::string& name) {
     if (bytes.empty()) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return nullptr;
-    SDL_Surface* surface = IMG_Load_RW(rw, 1);
+    std::string error;
+    SDL_Surface* surface = pictures::decodePng(bytes, error);
     if (!surface) {
-        log::warning("Cannot decode the picture \"" + printable(name) + "\": " + IMG_GetError());
+        log::warning("Refused the picture \"" + printable(name) + "\": " + error);
         return nullptr;
     }
     auto picture = makePicture(surface, name);
@@ -229,7 +212,7 @@ std::shared_ptr<const std::string> loadText(const std::string& path) {
         return nullptr;
     }
     for (const char* ext : {".json", ".txt", ""}) {
-        auto text = readFile(c.rootPrefix + path + ext);
+        auto text = readText(c.rootPrefix + path + ext, path + ext);
         if (!text) continue;
         c.texts[path] = text;
         return text;
@@ -245,24 +228,16 @@ SpritePtr loadSprite(const std::string& path) {
         return nullptr;
     }
     const std::string file = c.rootPrefix + path + ".png";
-    const int fd = openRegular(file);
-    if (fd < 0) return nullptr;
     // Decoding waits for the first drawing: a list loads hundreds of pictures it does not
-    // show yet. A file that does not start as a PNG is decoded now (another format is read,
-    // junk is refused here as before).
-    std::shared_ptr<PictureData> picture;
-    int w = 0, h = 0;
-    if (pngSize(fd, w, h)) {
-        picture = std::make_shared<PictureData>();
-        picture->width = w;
-        picture->height = h;
-        picture->id = nextPictureId++;
-        picture->name = path;
-        picture->file = file;
-    } else {
-        picture = decodeFile(file, path);
-    }
-    if (!picture) return nullptr;
+    // show yet. Until then the header's size, checked here, stands for the picture.
+    const auto size = pictureFileSize(file, path);
+    if (!size) return nullptr;
+    auto picture = std::make_shared<PictureData>();
+    picture->width = size->width;
+    picture->height = size->height;
+    picture->id = nextPictureId++;
+    picture->name = path;
+    picture->file = file;
     SpritePtr sprite = wholeSprite(std::move(picture), path);
     c.sprites[path] = sprite;
     return sprite;
@@ -279,14 +254,14 @@ const std::vector<SpritePtr>& loadSheet(const std::string& path) {
         log::warning("The picture sheet \"" + path + "\" has no .json beside it");
         return kEmpty;
     }
-    auto text = readFile(jsonFile->string());
+    auto text = readText(jsonFile->string(), path + ".json");
     std::vector<detail::SheetRect> rects;
     std::string error;
     if (!text || !detail::parseSheet(*text, rects, error)) {
         log::warning("The picture sheet \"" + path + "\" has a bad .json: " + error);
         return kEmpty;
     }
-    auto picture = decodeFile(pngFile->string(), path);
+    auto picture = makePicture(decodeFile(pngFile->string(), path), path);
     if (!picture) return kEmpty;
     const int pw = pictureWidth(*picture), ph = pictureHeight(*picture);
     std::vector<SpritePtr> sprites;

@@ -22,7 +22,8 @@ struct Sprite {
 };
 using SpritePtr = std::shared_ptr<const Sprite>;
 
-// Makes a sprite of a whole picture decoded from PNG (or any SDL_image format) bytes.
+// Makes a sprite of a whole picture decoded from PNG bytes; nullptr (and one warning line)
+// for bytes that are no PNG or state a size above 4096 x 4096.
 SpritePtr spriteFromImageBytes(const std::string& bytes, const std::string& name);
 int pictureWidth(const PictureData& p);
 int pictureHeight(const PictureData& p);
@@ -35,9 +36,14 @@ void setRoot(const std::filesystem::path& root);
 const std::filesystem::path& root();
 std::optional<std::filesystem::path> resolve(const std::string& path, const std::string& extension);
 
+// Every file read is a regular file under a size cap (64 MB for texts, 16 MB for
+// pictures); any other (a FIFO, a device, a folder, a larger file) loads nothing and
+// writes one warning line.
 // Text files: "<path>.json", "<path>.txt" or the path as given. Cached after the first read.
 std::shared_ptr<const std::string> loadText(const std::string& path);
-// Pictures: "<path>.png". nullptr when missing (nothing logged for a plain miss).
+// Pictures: "<path>.png", PNG only, at most 4096 x 4096 (checked in the header before any
+// decoding). nullptr when missing (nothing logged for a plain miss) or refused (one
+// warning line).
 SpritePtr loadSprite(const std::string& path);
 // Picture sheets: "<path>.png" with "<path>.json" beside it:
 //   {"sprites": [{"name": "bug", "x": 0, "y": 0, "w": 32, "h": 32}, ...]}

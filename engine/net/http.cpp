@@ -3,10 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -16,13 +18,22 @@ namespace {
 struct Transfer {
     std::shared_ptr<Request> request;
     bool image = false;
+    std::size_t maxBody = 0;
+    bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
+// libcurl hands the body over decompressed, so the cap counts what a reader would get.
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    auto* request = static_cast<Request*>(user);
-    request->body.append(data, size * count);
-    return size * count;
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    std::string& body = transfer->request->body;
+    if (n > transfer->maxBody - body.size()) {
+        transfer->tooLarge = true;
+        return 0;  // ends the transfer
+    }
+    body.append(data, n);
+    return n;
 }
 
 class Client {
@@ -40,7 +51,7 @@ public:
         curl_global_cleanup();
     }
 
-    std::shared_ptr<Request> start(const std::string& url, bool image) {
+    std::shared_ptr<Request> start(const std::string& url, bool image, std::size_t maxBody) {
         auto request = std::make_shared<Request>();
         request->url = url;
         if (!isAllowedUrl(url)) {
@@ -56,11 +67,12 @@ public:
         auto transfer = std::make_unique<Transfer>();
         transfer->request = request;
         transfer->image = image;
+        transfer->maxBody = maxBody;
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connectMs);
@@ -69,7 +81,7 @@ public:
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy, CURLOPT_USERAGENT, "galardex");
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, request.get());
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
         if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
             curl_easy_cleanup(easy);
@@ -85,18 +97,16 @@ public:
 
     void poll(int waitMs) {
         if (transfers_.empty()) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
         int running = 0;
-        curl_multi_perform(multi_, &running);
-        if (waitMs > 0 && running > 0) {
-            curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
-            curl_multi_perform(multi_, &running);
-        }
-        collect();
-        // The request timeouts bound this loop.
-        while (waitForAnswers_ && !transfers_.empty()) {
-            curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+        for (;;) {
             curl_multi_perform(multi_, &running);
             collect();
+            if (transfers_.empty()) return;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return;
+            curl_multi_poll(multi_, nullptr, 0, static_cast<int>(left), nullptr);
         }
     }
 
@@ -115,7 +125,7 @@ public:
 
     int pending() const { return static_cast<int>(transfers_.size()); }
     Timeouts timeouts_;
-    bool waitForAnswers_ = false;
+    int frameWaitMs_ = 0;
 
 private:
     static void finishFailed(Request& request, std::string error) {
@@ -138,7 +148,11 @@ private:
         std::unique_ptr<Transfer> transfer = std::move(it->second);
         transfers_.erase(it);
         Request& request = *transfer->request;
-        if (result == CURLE_OK) {
+        if (transfer->tooLarge) {
+            log::warning("Refused the answer of " + request.url + ": larger than " + files::sizeText(transfer->maxBody));
+            request.body.clear();
+            finishFailed(request, "the answer is larger than " + files::sizeText(transfer->maxBody));
+        } else if (result == CURLE_OK) {
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &request.status);
             if (transfer->image) request.picture = spriteFromImageBytes(request.body, request.url);
             request.done = true;
@@ -181,17 +195,19 @@ bool isAllowedUrl(const std::string& url) {
     });
 }
 
-std::shared_ptr<Request> get(const std::string& url) { return client().start(url, false); }
-std::shared_ptr<Request> getImage(const std::string& url) { return client().start(url, true); }
+std::shared_ptr<Request> get(const std::string& url, std::size_t maxBody) { return client().start(url, false, maxBody); }
+std::shared_ptr<Request> getImage(const std::string& url, std::size_t maxBody) {
+    return client().start(url, true, maxBody);
+}
 void poll(int waitMs) { client().poll(waitMs); }
 int pending() { return client().pending(); }
 void cancelAll() { client().cancelAll(); }
 void setTimeouts(Timeouts t) { client().timeouts_ = t; }
-void setWaitForAnswers(bool on) { client().waitForAnswers_ = on; }
+void setFrameWaitMs(int ms) { client().frameWaitMs_ = std::max(ms, 0); }
 Timeouts timeouts() { return client().timeouts_; }
 
 void install() {
-    World::addLateHook([] { poll(0); });
+    World::addLateHook([] { client().poll(client().frameWaitMs_); });
 }
 
 }  // namespace engine::net

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/ads/ads.h"
+#include "engine/core/files.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
@@ -65,14 +66,6 @@ std::string envOr(const char* name, const std::string& given) {
     return v ? std::string(v) : std::string();
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // True when the audio runs offline (rendered in step with the frames and thrown away).
 bool openAudio(bool headless) {
 #if GALARDEX_HAVE_AUDIO
@@ -121,12 +114,12 @@ public:
 
         std::optional<ScriptRunner> script;
         if (!opt_.script.empty()) {
-            const auto text = readFile(opt_.script);
-            if (!text) {
-                log::error("Cannot read the script " + opt_.script);
+            const files::ReadResult text = files::readRegular(opt_.script, files::kScriptFileCap);
+            if (!text.ok()) {
+                log::error("Cannot read the script " + opt_.script + ": " + text.error);
                 return 2;
             }
-            ParsedScript parsed = parseScript(*text);
+            ParsedScript parsed = parseScript(text.text);
             if (parsed.error) {
                 log::error(parsed.error->describe());
                 return 2;
@@ -151,7 +144,8 @@ public:
         ads::install();
 #if GALARDEX_HAVE_NET
         net::install();
-        if (opt_.headless) net::setWaitForAnswers(true);  // answers in step with the fixed frame time
+        // Headless game time goes no faster than the wall clock while requests run.
+        net::setFrameWaitMs(opt_.headless ? 1000 / opt_.fps : 0);
 #endif
         ui::registerEngineDemo();
         if (registerScenes) registerScenes();

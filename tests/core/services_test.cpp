@@ -3,7 +3,10 @@
 #include <SDL_image.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -171,20 +174,77 @@ TEST_F(ResourcesTest, PicturesFromFilesAreSizedAtOnceAndDecodedAtTheirFirstUse) 
     EXPECT_EQ(cut->picture->surface.get(), nullptr);
     EXPECT_EQ(cut->picture->surface.get(), nullptr);
     ASSERT_EQ(log::lines().size(), 1u);
-    EXPECT_TRUE(logHas("Cannot decode the picture \"Sprites/cut\""));
+    EXPECT_TRUE(logHas("Refused the picture \"Sprites/cut\": a broken PNG"));
+}
 
-    // Without a PNG header the file is decoded at once: another format is read, junk is refused.
-    SDL_Surface* bmp = SDL_CreateRGBSurfaceWithFormat(0, 2, 7, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_EQ(SDL_SaveBMP(bmp, (dir / "root" / "Sprites" / "bitmap.png").c_str()), 0);
-    SDL_FreeSurface(bmp);
-    SpritePtr bitmap = resources::loadSprite("Sprites/bitmap");
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_TRUE(bitmap->picture->surface.decoded());
-    EXPECT_EQ((std::vector<int>{bitmap->w, bitmap->h}), (std::vector<int>{2, 7}));
+// Every hostile file and picture loads nothing, writes one warning line and never blocks or
+// fills memory; the app's other files still load.
+TEST_F(ResourcesTest, HostileFilesAndPicturesLoadNothingWithOneLine) {
+    const fs::path sprites = dir / "root" / "Sprites";
+    fs::create_directories(sprites);
+    auto pngHeader = [](std::uint32_t w, std::uint32_t h) {
+        std::string b = "\x89PNG\r\n\x1a\n"s + std::string("\0\0\0\x0dIHDR", 8);
+        for (std::uint32_t v : {w, h})
+            for (int shift = 24; shift >= 0; shift -= 8) b += static_cast<char>((v >> shift) & 0xff);
+        return b + std::string("\x08\x06\0\0\0", 5) + std::string(4, '\0');  // depth, colour, CRC
+    };
+    auto bmp = [] {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 7, 32, SDL_PIXELFORMAT_RGBA32);
+        std::string out(4096, '\0');
+        SDL_RWops* rw = SDL_RWFromMem(out.data(), static_cast<int>(out.size()));
+        SDL_SaveBMP_RW(s, rw, 0);
+        out.resize(static_cast<std::size_t>(SDL_RWtell(rw)));
+        SDL_RWclose(rw);
+        SDL_FreeSurface(s);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;  // makes Sprites/<name>.png
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"bitmap", [&](const fs::path& f) { write(f, bmp()); }, "not a PNG"},
+        {"svg", [&](const fs::path& f) { write(f, "<svg xmlns='http://www.w3.org/2000/svg' width='9e9'/>"); },
+         "not a PNG"},
+        {"huge", [&](const fs::path& f) { write(f, pngHeader(60000, 60000)); }, "a PNG of 60000 x 60000 pixels"},
+        {"wide", [&](const fs::path& f) { write(f, pngHeader(4097, 1)); }, "a PNG of 4097 x 1 pixels"},
+        {"empty", [&](const fs::path& f) { write(f, pngHeader(0, 5)); }, "a PNG of no pixels"},
+        {"short", [&](const fs::path& f) { write(f, "\x89PNG\r\n\x1a\n"); }, "a PNG without its header"},
+        {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "not a regular file"},
+        {"device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "not a regular file"},
+        {"folder", [](const fs::path& f) { fs::create_directory(f); }, "a folder"},
+        {"sparse", [](const fs::path& f) { std::ofstream(f).close(); fs::resize_file(f, 17u << 20); },
+         "larger than 16 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log::clear();
+        c.make(sprites / (std::string(c.name) + ".png"));
+        EXPECT_EQ(resources::loadSprite(std::string("Sprites/") + c.name), nullptr);
+        ASSERT_EQ(log::lines().size(), 1u);
+        EXPECT_EQ(log::lines()[0].level, LogLevel::Warning);
+        EXPECT_TRUE(logHas("Refused the picture \"Sprites/" + std::string(c.name) + "\": " + c.logged))
+            << log::lines()[0].text;
+    }
+    // The same bytes from the web are refused the same way.
     log::clear();
-    write(dir / "root" / "Sprites" / "junk.png", "not a picture");
-    EXPECT_EQ(resources::loadSprite("Sprites/junk"), nullptr);
-    EXPECT_TRUE(logHas("Cannot decode the picture \"Sprites/junk\""));
+    EXPECT_EQ(spriteFromImageBytes(pngHeader(60000, 60000), "http://x/y.png"), nullptr);
+    EXPECT_EQ(spriteFromImageBytes(bmp(), "http://x/z.png"), nullptr);
+    EXPECT_EQ(log::lines().size(), 2u);
+
+    // Text files: a FIFO, a device and a folder load nothing, and a good file still loads.
+    log::clear();
+    ASSERT_EQ(::mkfifo((dir / "root" / "Data" / "pipe.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "root" / "Data" / "zero.json");
+    fs::create_directory(dir / "root" / "Data" / "folder.json");
+    for (const char* name : {"Data/pipe", "Data/zero", "Data/folder"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(resources::loadText(name), nullptr);
+    }
+    EXPECT_EQ(log::lines().size(), 3u);
+    write(dir / "root" / "Data" / "fine.json", "{}");
+    ASSERT_NE(resources::loadText("Data/fine"), nullptr);
 }
 
 TEST_F(ResourcesTest, BrokenSheetsLoadNothingAndSayWhere) {

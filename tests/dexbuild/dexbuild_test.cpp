@@ -1,4 +1,5 @@
 #include <httplib.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <functional>
@@ -256,6 +257,36 @@ TEST(Dexbuild, BadSourceFileFailsWithOneLineAndLeavesOutUntouched) {
                        listJson("pokemon", {{"bulbasaur", 1}, {"venusaur", 3}, {"venusaur-mega", 10001}}));
          },
          "api/v2/pokemon/index.json: national number 2 is missing"},
+        // Hostile sources: each fails fast with one line instead of hanging or filling memory.
+        {"species 2e9", [](Tree& t) { writeFile(t.root / "api/v2/pokedex/28/index.json", pokedexJson({2000000000})); },
+         "api/v2/pokedex/28/index.json: lists species 2000000000; species numbers run from 1 to 10000"},
+        {"species 1e6", [](Tree& t) { writeFile(t.root / "api/v2/pokedex/29/index.json", pokedexJson({1000000})); },
+         "api/v2/pokedex/29/index.json: lists species 1000000"},
+        {"a FIFO record",
+         [](Tree& t) {
+             fs::remove(t.root / "api/v2/pokemon/3/index.json");
+             ASSERT_EQ(::mkfifo((t.root / "api/v2/pokemon/3/index.json").c_str(), 0600), 0);
+         },
+         "api/v2/pokemon/3/index.json: not a regular file"},
+        {"a device record",
+         [](Tree& t) {
+             fs::remove(t.root / "api/v2/pokemon-species/2/index.json");
+             fs::create_symlink("/dev/zero", t.root / "api/v2/pokemon-species/2/index.json");
+         },
+         "api/v2/pokemon-species/2/index.json: not a regular file"},
+        {"a folder picture",
+         [](Tree& t) {
+             fs::remove(t.root / "sprites/pokemon/10195.png");
+             fs::create_directory(t.root / "sprites/pokemon/10195.png");
+         },
+         "sprites/pokemon/10195.png: a folder"},
+        {"a picture claiming 60000 x 60000",
+         [](Tree& t) {
+             std::string png = readFile(t.root / "sprites/pokemon/10195.png");
+             png.replace(16, 8, std::string("\0\0\xea\x60\0\0\xea\x60", 8));
+             writeFile(t.root / "sprites/pokemon/10195.png", png);
+         },
+         "sprites/pokemon/10195.png: not a picture (a PNG of 60000 x 60000 pixels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

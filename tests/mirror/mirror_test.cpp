@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +62,13 @@ public:
         writeFile(root / "api/v2/pokedex/1/index.json", R"({"id": 1, "name": "national"})");
         writeFile(root / "sprites/pokemon/1.png", std::string("\x89PNG\r\n\x1a\n-bytes-\0-", 17));
         fs::create_symlink(dir / "secret.txt", root / "sprites/pokemon/link.png");
+        // Records reached through links that lead out of the root, and one that is a FIFO.
+        writeFile(dir / "outside/index.json", R"({"id": 7, "name": "SECRET"})");
+        fs::create_directories(root / "api/v2/pokemon/4");
+        fs::create_symlink(dir / "outside/index.json", root / "api/v2/pokemon/4/index.json");
+        fs::create_directory_symlink(dir / "outside", root / "api/v2/pokemon/5");
+        fs::create_directories(root / "api/v2/pokemon/6");
+        mkfifo((root / "api/v2/pokemon/6/index.json").c_str(), 0600);
     }
     ~Fixture() {
         std::error_code ec;
@@ -229,13 +238,63 @@ TEST_F(MirrorTest, RequestPathsNeverLeaveTheRoot) {
     for (const std::string target : {"/sprites/../../secret.txt", "/sprites/%2e%2e/%2e%2e/secret.txt",
                                      "/sprites/pokemon/..%2f..%2f..%2fsecret.txt", "/sprites/pokemon/link.png",
                                      "/sprites//etc/passwd", "/sprites/%2fetc%2fpasswd", "/sprites/.%2e/tree/api",
-                                     "/api/v2/pokemon/..%2f..%2f..%2f..%2fsecret.txt/", "/sprites/pokemon/1.png%00.txt"}) {
+                                     "/api/v2/pokemon/..%2f..%2f..%2f..%2fsecret.txt/", "/sprites/pokemon/1.png%00.txt",
+                                     "/api/v2/pokemon/4/", "/api/v2/pokemon/5/", "/api/v2/pokemon/6/"}) {
         SCOPED_TRACE(target);
         Reply reply = rawGet(server->port(), target);
         EXPECT_NE(reply.status, 200);
         EXPECT_EQ(reply.body.find("SECRET"), std::string::npos);
         EXPECT_EQ(reply.body.find("bytes"), std::string::npos);
     }
+}
+
+// Connections that never send a request (or half of one) are closed after a few seconds,
+// and meanwhile a crowd of them leaves room for a normal request.
+TEST_F(MirrorTest, IdleConnectionsNeitherStarveRequestsNorStayOpen) {
+    start();
+    std::vector<int> idle;
+    for (int i = 0; i < 300; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(server->port()));
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        if (i % 2) send(fd, "GET /api/v2/pokemon/1/ HTTP/1.1\r\n", 33, MSG_NOSIGNAL);  // half a request
+        idle.push_back(fd);
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    Reply reply = rawGet(server->port(), "/api/v2/pokemon/25/");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+
+    // The server ends every idle connection (a half request gets "400 Bad Request" first):
+    // reading runs to the end of the stream and never waits out its own timeout.
+    int ended = 0;
+    for (int fd : idle) {
+        timeval tv{10, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char buffer[512];
+        ssize_t n;
+        while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) ++ended;
+        close(fd);
+    }
+    EXPECT_EQ(ended, 300);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(8));
+}
+
+TEST_F(MirrorTest, ASecondMirrorOnAPortInUseRefusesToStart) {
+    start();
+    mirror::Options options;
+    options.root = fixture.root;
+    options.port = server->port();
+    mirror::Server second(options);
+    std::string error;
+    EXPECT_FALSE(second.start(&error));
+    EXPECT_NE(error.find("cannot listen on 127.0.0.1:" + std::to_string(server->port())), std::string::npos) << error;
+    EXPECT_EQ(get("/api/v2/pokemon/25/")->status, 200);  // the first one serves on
 }
 
 TEST_F(MirrorTest, FaultOptionsMisbehaveOnlyWhereAsked) {

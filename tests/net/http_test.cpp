@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -31,6 +32,20 @@ std::string makePng(int w, int h) {
     SDL_RWclose(rw);
     SDL_FreeSurface(surface);
     return buffer;
+}
+
+std::string gzip(const std::string& plain) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, plain.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    z.avail_in = static_cast<uInt>(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
 }
 
 // Polls until the request is done; the wall-clock bound only keeps a broken build from hanging.
@@ -73,6 +88,7 @@ protected:
         log::setEcho(false);
         log::clear();
         png_ = makePng(3, 2);
+        bigPng_ = makePng(300, 300) + std::string(net::kPictureBodyCap, '\0');  // trailing bytes a decoder ignores
         server_.Get("/text", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("hello", "text/plain");
         });
@@ -89,6 +105,29 @@ protected:
         server_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/hostname");
         });
+        server_.Get(R"(/hops/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            const int left = std::stoi(req.matches[1]);
+            if (left == 0)
+                res.set_content("arrived", "text/plain");
+            else
+                res.set_redirect("/hops/" + std::to_string(left - 1));
+        });
+        server_.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::string(std::stoul(req.matches[1]), 'x'), "application/octet-stream");
+        });
+        server_.Get("/gzip-bomb", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(gzip(std::string(std::size_t(4) << 20, '\0')), "application/octet-stream");
+        });
+        server_.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+                static const std::string chunk(65536, 'e');
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
+        server_.Get("/big.png", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(bigPng_, "image/png");
+        });
         server_.Get("/gated", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(gateMutex_);
             gateCv_.wait(lock, [this] { return gateOpen_; });
@@ -104,7 +143,6 @@ protected:
         openGate();
         net::cancelAll();
         net::setTimeouts({});
-        net::setWaitForAnswers(false);
         server_.stop();
         thread_.join();
     }
@@ -121,6 +159,7 @@ protected:
     std::thread thread_;
     int port_ = 0;
     std::string png_;
+    std::string bigPng_;
     std::mutex gateMutex_;
     std::condition_variable gateCv_;
     bool gateOpen_ = false;
@@ -212,16 +251,64 @@ TEST_F(HttpTest, PollNeverWaitsForAnAnswer) {
     EXPECT_EQ(slow->body, "late");
 }
 
-TEST_F(HttpTest, WaitingForAnswersEndsEveryRequestInOnePoll) {
-    net::setWaitForAnswers(true);
+TEST_F(HttpTest, AWaitingPollReturnsOnceTheRequestsEndAndNeverAfterItsWait) {
     auto text = net::get(url("/text"));
     auto pic = net::getImage(url("/pic.png"));
-    net::poll();
-    net::setWaitForAnswers(false);
+    net::poll(10000);
     EXPECT_TRUE(text->done);
     EXPECT_EQ(text->body, "hello");
     EXPECT_TRUE(pic->done);
     EXPECT_NE(pic->picture, nullptr);
+
+    auto slow = net::get(url("/gated"));
+    const auto begin = std::chrono::steady_clock::now();
+    net::poll(150);
+    const auto waited = std::chrono::steady_clock::now() - begin;
+    EXPECT_FALSE(slow->done);
+    EXPECT_GE(waited, std::chrono::milliseconds(140));
+    EXPECT_LT(waited, std::chrono::seconds(2));
+}
+
+TEST_F(HttpTest, BodiesAreCappedPerKindAfterDecompression) {
+    struct Case {
+        const char* path;
+        bool image;
+        bool refused;
+    };
+    const std::string atCap = "/bytes/" + std::to_string(net::kTextBodyCap);
+    const std::string overCap = "/bytes/" + std::to_string(net::kTextBodyCap + 1);
+    const Case cases[] = {
+        {atCap.c_str(), false, false},
+        {overCap.c_str(), false, true},
+        {"/gzip-bomb", false, true},  // 4 KB on the wire, 4 MB once expanded
+        {"/endless", false, true},
+        {"/big.png", true, true},     // over the picture cap, far under the text cap
+        {"/pic.png", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        log::clear();
+        auto r = c.image ? net::getImage(url(c.path)) : net::get(url(c.path));
+        ASSERT_TRUE(waitDone(r));
+        EXPECT_EQ(r->transportFailed, c.refused) << r->error;
+        if (!c.refused) continue;
+        EXPECT_TRUE(r->body.empty());
+        EXPECT_EQ(r->picture, nullptr);
+        EXPECT_NE(r->error.find("larger than"), std::string::npos) << r->error;
+        ASSERT_EQ(log::lines().size(), 1u);
+        EXPECT_NE(log::lines()[0].text.find("Refused the answer of " + url(c.path)), std::string::npos);
+    }
+}
+
+TEST_F(HttpTest, AtMostFiveRedirectsAreFollowed) {
+    auto five = net::get(url("/hops/5"));
+    auto six = net::get(url("/hops/6"));
+    ASSERT_TRUE(waitDone(five));
+    ASSERT_TRUE(waitDone(six));
+    EXPECT_FALSE(five->transportFailed);
+    EXPECT_EQ(five->body, "arrived");
+    EXPECT_TRUE(six->transportFailed);
+    EXPECT_NE(six->error.find("edirect"), std::string::npos) << six->error;
 }
 
 TEST_F(HttpTest, InstalledHookAdvancesRequestsEachFrame) {

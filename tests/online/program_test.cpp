@@ -72,9 +72,19 @@ protected:
         if (!fs::is_directory(GALARDEX_DEX_SOURCE)) GTEST_SKIP() << "the data source is not a folder";
         dir = fs::temp_directory_path() / ("online_program_" + std::to_string(getpid()));
         fs::create_directories(dir);
-        mirrorPid = spawn({GALARDEX_BINARY_DIR "/pokeapi-mirror", "--root", GALARDEX_DEX_SOURCE, "--port", "0",
-                           "--port-file", (dir / "port").string()},
-                          dir / "mirror.log");
+        startMirror({});
+    }
+    void TearDown() override {
+        stopMirror();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void startMirror(const std::vector<std::string>& faults) {
+        fs::remove(dir / "port");
+        std::vector<std::string> args = {GALARDEX_BINARY_DIR "/pokeapi-mirror", "--root", GALARDEX_DEX_SOURCE,
+                                         "--port", "0", "--port-file", (dir / "port").string()};
+        args.insert(args.end(), faults.begin(), faults.end());
+        mirrorPid = spawn(args, dir / "mirror.log");
         ASSERT_GT(mirrorPid, 0);
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!fs::exists(dir / "port") && std::chrono::steady_clock::now() < until)
@@ -82,13 +92,11 @@ protected:
         port = std::atoi(readFile(dir / "port").c_str());
         ASSERT_GT(port, 0);
     }
-    void TearDown() override {
-        if (mirrorPid > 0) {
-            kill(mirrorPid, SIGTERM);
-            waitpid(mirrorPid, nullptr, 0);
-        }
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+    void stopMirror(int signal = SIGTERM) {
+        if (mirrorPid <= 0) return;
+        kill(mirrorPid, signal);
+        waitpid(mirrorPid, nullptr, 0);
+        mirrorPid = -1;
     }
     int runApp(const std::string& script) {
         std::ofstream(dir / "script.txt") << script;
@@ -159,10 +167,22 @@ TEST_F(ProgramTest, ScriptWalksTheListBothWaysAndSwitchesStatViews) {
     EXPECT_NE(mirrorLog.find("GET /api/v2/pokemon/807/ 200"), std::string::npos);
 }
 
+// Headless game time waits for the network no longer than a frame takes: a server that
+// answers after 20 s holds the run of one second back by about nothing.
+TEST_F(ProgramTest, ASlowServerHoldsNoFrameBack) {
+    stopMirror();
+    startMirror({"--delay-ms", "20000"});
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(runApp("wait 1\ndump " + dumpPath("waiting") + "\n"), 0) << readFile(dir / "app.log");
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+    Dump d(dumpPath("waiting"));
+    EXPECT_TRUE(d.component("Canvas/PokeApi", "PokeApi")["loading"].asBool());
+    EXPECT_TRUE(d.active("Canvas/LoadingSpinner"));
+    stopMirror(SIGKILL);  // a clean stop would wait for the held answer
+}
+
 TEST_F(ProgramTest, NoServiceLogsNoInternetAndRunsOn) {
-    kill(mirrorPid, SIGTERM);
-    waitpid(mirrorPid, nullptr, 0);
-    mirrorPid = -1;
+    stopMirror();
     std::string script = "wait 1\ntap name:NextPokemon\nwait 1\ndump " + dumpPath("empty") + "\n";
     ASSERT_EQ(runApp(script), 0) << readFile(dir / "app.log");
     Dump d(dumpPath("empty"));

@@ -73,7 +73,7 @@ TEST(RuntimeMainTest, SettingsComeFromTheEnvironmentUnlessAFlagGivesThem) {
 TEST(RuntimeMainTest, AMissingScriptIsAScriptError) {
     engine::log::setEcho(false);
     runAndDump({"--script", "/nonexistent/script.txt"}, nullptr, "EngineDemo", 2);
-    EXPECT_TRUE(engine::log::contains("Cannot read the script /nonexistent/script.txt"));
+    EXPECT_TRUE(engine::log::contains("Cannot read the script /nonexistent/script.txt: missing"));
 }
 
 }  // namespace

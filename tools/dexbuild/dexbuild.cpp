@@ -40,6 +40,9 @@ constexpr int lastNational = 807;
 constexpr int firstForm = 10001;
 constexpr int lastForm = 10157;
 constexpr int firstRegional = 808;
+// Species numbers below the form numbers; a regional index naming one above it would make
+// the build ask for every number up to it.
+constexpr int lastSpecies = firstForm - 1;
 constexpr int galarPokedexes[] = {27, 28, 29};  // galar, isle-of-armor, crown-tundra
 constexpr int iconSize = 64;
 constexpr int sheetColumns = 6;
@@ -257,8 +260,15 @@ bool Build::lists() {
         }
     }
     int lastGalar = 0;
-    for (const auto& dex : galarSpecies)
-        for (int id : dex) lastGalar = std::max(lastGalar, id);
+    for (std::size_t d = 0; d < std::size(galarSpecies); ++d)
+        for (int id : galarSpecies[d]) {
+            if (id < 1 || id > lastSpecies) {
+                error(source_->locate(paths[3 + d]) + ": lists species " + std::to_string(id) +
+                      "; species numbers run from 1 to " + std::to_string(lastSpecies));
+                return !failed();
+            }
+            lastGalar = std::max(lastGalar, id);
+        }
     for (int id = firstRegional; id <= lastGalar; ++id) regionalIds_.push_back(id);
 
     for (int t = 0; t < app::typeNameCount; ++t) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/core/picture_check.h"
+
 namespace dexbuild {
 
 void initPictures() {
@@ -16,16 +18,10 @@ void initPictures() {
 }
 
 bool decodePicture(const std::string& bytes, Rgba& out, std::string& error) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    if (!loaded) {
-        error = std::string("not a picture (") + IMG_GetError() + ")";
-        return false;
-    }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
+    std::string why;
+    SDL_Surface* rgba = engine::pictures::decodePng(bytes, why);
     if (!rgba) {
-        error = std::string("cannot convert the picture (") + SDL_GetError() + ")";
+        error = "not a picture (" + why + ")";
         return false;
     }
     out.w = rgba->w;
@@ -38,10 +34,6 @@ bool decodePicture(const std::string& bytes, Rgba& out, std::string& error) {
                     static_cast<std::size_t>(out.w) * 4);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
-    if (out.w == 0 || out.h == 0) {
-        error = "empty picture";
-        return false;
-    }
     return true;
 }
 

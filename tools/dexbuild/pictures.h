@@ -15,7 +15,8 @@ struct Rgba {
 
 void initPictures();
 
-// The picture in `bytes` (PNG or any format SDL_image reads); false with `error` set when it is none.
+// The picture in `bytes`: a PNG of at most 4096 x 4096 pixels, checked before decoding;
+// false with `error` set otherwise.
 bool decodePicture(const std::string& bytes, Rgba& out, std::string& error);
 
 // Area-weighted resampling; colours weighted by alpha so transparent pixels leave no dark fringe.

@@ -2,12 +2,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <deque>
 #include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "engine/core/files.h"
 
 #ifdef DEXBUILD_HTTP
 #include "engine/net/http.h"
@@ -29,21 +28,18 @@ bool isAddress(const std::string& source) {
 
 namespace {
 
+// Source records and pictures pass the same door as the app's files: a regular file under
+// a size cap (a FIFO, a device or a folder would hang the build or fill its memory).
 Fetched readFile(const fs::path& file) {
     Fetched f;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        f.error = fs::exists(file, ec) ? std::string("cannot be read: ") + std::strerror(errno) : "missing";
+    const bool picture = file.extension() == ".png";
+    engine::files::ReadResult r =
+        engine::files::readRegular(file.string(), picture ? engine::files::kPictureFileCap : engine::files::kDataFileCap);
+    if (!r.ok()) {
+        f.error = r.status == engine::files::ReadResult::Status::Missing ? "missing" : r.error;
         return f;
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        f.error = "cannot be read";
-        return f;
-    }
-    f.body = std::move(s).str();
+    f.body = std::move(r.text);
     f.ok = true;
     return f;
 }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <csignal>
+#include <deque>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "engine/core/description.h"
+#include "engine/core/files.h"
 #include "engine/json/json.h"
 
 namespace fs = std::filesystem;
@@ -26,13 +29,13 @@ namespace {
 
 constexpr long kDefaultLimit = 20;  // the service's page size when no limit is asked for
 
-std::optional<std::string> readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+// Records and lists are a few hundred KB; pictures a few KB.
+constexpr std::size_t kRecordCap = engine::files::kDataFileCap;
+constexpr std::size_t kPictureCap = engine::files::kPictureFileCap;
+// A connection that sends nothing (or half a request) for this long is closed.
+constexpr time_t kIdleSeconds = 2;
+// Connections are served by threads made as they are needed, up to this many at once.
+constexpr std::size_t kMaxThreads = 512;
 
 std::vector<std::string> splitPath(const std::string& path) {
     std::vector<std::string> parts;
@@ -139,6 +142,58 @@ void dropConnection(const httplib::Request& req) {
     }
 }
 
+// Serves each connection on a thread of its own, made when none is free, up to a bound: a
+// crowd of idle connections (each closed after kIdleSeconds) leaves threads for the rest.
+class GrowingPool final : public httplib::TaskQueue {
+public:
+    explicit GrowingPool(std::size_t maxThreads) : maxThreads_(maxThreads) {}
+    ~GrowingPool() override = default;
+
+    void enqueue(std::function<void()> fn) override {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(fn));
+        if (idle_ < jobs_.size() && threads_.size() < maxThreads_) threads_.emplace_back([this] { work(); });
+        wake_.notify_one();
+    }
+
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_) t.join();  // enqueue() runs on the listening thread, which calls this
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;  // stopping, with nothing left to serve
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    const std::size_t maxThreads_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+// Connections waiting to be accepted; httplib listens with a queue of 5, which a crowd of
+// connections overflows into retries a second apart.
+constexpr int kListenQueue = 1024;
+
 }  // namespace
 
 bool parseFailRule(const std::string& text, FailRule& out) {
@@ -181,11 +236,15 @@ std::unique_ptr<Catalog> Catalog::open(const fs::path& root, std::string* error)
     auto catalog = std::unique_ptr<Catalog>(new Catalog());
     catalog->root_ = root;
     catalog->canonicalRoot_ = fs::canonical(root, ec);
+    if (ec) {
+        if (error) *error = root.string() + ": " + ec.message();
+        return nullptr;
+    }
     for (const auto& dir : fs::directory_iterator(api, ec)) {
         if (!dir.is_directory() || !safeSegment(dir.path().filename().string())) continue;
         std::string name = dir.path().filename().string();
         Resource resource;
-        if (auto text = readFile(dir.path() / "index.json")) {
+        if (auto text = catalog->readInside(dir.path() / "index.json", kRecordCap)) {
             engine::json::Document doc;
             if (auto err = engine::json::parse(*text, doc)) {
                 if (error) *error = (dir.path() / "index.json").string() + ": malformed JSON at byte " +
@@ -201,7 +260,7 @@ std::unique_ptr<Catalog> Catalog::open(const fs::path& root, std::string* error)
             // No list in the tree: the records themselves make it, in id order.
             for (const auto& sub : fs::directory_iterator(dir.path(), ec)) {
                 auto id = parseCount(sub.path().filename().string());
-                auto text = id ? readFile(sub.path() / "index.json") : std::nullopt;
+                auto text = id ? catalog->readInside(sub.path() / "index.json", kRecordCap) : std::nullopt;
                 if (!text) continue;
                 engine::json::Document doc;
                 if (engine::json::parse(*text, doc)) continue;
@@ -276,6 +335,15 @@ Answer Catalog::list(const std::string& name, const Resource& r,
     return json(body + "]}");
 }
 
+std::optional<std::string> Catalog::readInside(const fs::path& file, std::size_t cap) const {
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(file, ec);
+    if (ec || !isWithin(resolved, canonicalRoot_)) return std::nullopt;
+    engine::files::ReadResult r = engine::files::readRegular(resolved.string(), cap);
+    if (!r.ok()) return std::nullopt;
+    return std::move(r.text);
+}
+
 Answer Catalog::record(const std::string& name, const Resource& r, const std::string& key,
                        const std::string& base) const {
     long id = -1;
@@ -286,16 +354,14 @@ Answer Catalog::record(const std::string& name, const Resource& r, const std::st
         if (found == r.idByName.end()) return notFound();
         id = found->second;
     }
-    auto text = readFile(root_ / "api" / "v2" / name / std::to_string(id) / "index.json");
+    auto text = readInside(root_ / "api" / "v2" / name / std::to_string(id) / "index.json", kRecordCap);
     if (!text) return notFound();
     return json(absolutizeUrls(*text, base));
 }
 
 Answer Catalog::sprite(const std::string& relative) const {
-    std::error_code ec;
-    auto file = fs::weakly_canonical(root_ / "sprites" / relative, ec);
-    if (ec || !isWithin(file, canonicalRoot_) || !fs::is_regular_file(file, ec)) return notFound();
-    auto bytes = readFile(file);
+    const fs::path file = root_ / "sprites" / relative;
+    auto bytes = readInside(file, kPictureCap);
     if (!bytes) return notFound();
     return {200, contentTypeOf(file), std::move(*bytes)};
 }
@@ -331,7 +397,20 @@ bool Server::start(std::string* error) {
 
     auto& http = impl_->http;
     http.set_tcp_nodelay(true);  // headers and body go out in two writes; no Nagle wait between
-    http.set_keep_alive_timeout(2);  // an idle kept-alive connection holds stop() back this long at most
+    // The default options also set SO_REUSEPORT, which lets a second server share a port in
+    // use; without it binding such a port fails.
+    int listening = -1;
+    http.set_socket_options([&listening](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;
+    });
+    // A connection idle for longer, before its first request or between two, is closed;
+    // this also bounds how long stop() waits for one.
+    http.set_keep_alive_timeout(kIdleSeconds);
+    http.set_read_timeout(kIdleSeconds, 0);
+    http.set_write_timeout(5, 0);
+    http.new_task_queue = [] { return new GrowingPool(kMaxThreads); };
     http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         if (options_.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.delayMs));
         std::string line = "GET " + req.target;
@@ -363,10 +442,13 @@ bool Server::start(std::string* error) {
     int port = options_.port == 0 ? http.bind_to_any_port(options_.host) : options_.port;
     if (options_.port != 0 && !http.bind_to_port(options_.host, options_.port)) port = -1;
     if (port <= 0) {
-        if (error) *error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
+        if (error)
+            *error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
+                     (options_.port != 0 ? " (is the port in use?)" : "");
         return false;
     }
     port_ = port;
+    if (listening >= 0) ::listen(listening, kListenQueue);  // a second listen() only lengthens the queue
     impl_->thread = std::thread([this] { impl_->http.listen_after_bind(); });
     while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;

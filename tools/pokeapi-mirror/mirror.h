@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ private:
     Answer record(const std::string& name, const Resource& r, const std::string& key,
                   const std::string& base) const;
     Answer sprite(const std::string& relative) const;
+    // Every file an answer is made of passes here: it must resolve (symlinks followed) to a
+    // regular file inside the root, under a size cap.
+    std::optional<std::string> readInside(const std::filesystem::path& file, std::size_t cap) const;
 
     std::filesystem::path root_;
     std::filesystem::path canonicalRoot_;

@@ -1,0 +1,28 @@
+#pragma once
+// Pictures from outside (files, web answers, the data source): only PNG is decoded, and
+// only after its signature and the size its header states have passed, so that no
+// picture can ask for more memory than the cap allows.
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct SDL_Surface;
+
+namespace engine::pictures {
+
+inline constexpr int kMaxSide = 4096;
+
+struct PngSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The size a PNG states in its header (the first 24 bytes suffice); nullopt with error
+// when the bytes are no PNG or a side is above kMaxSide.
+std::optional<PngSize> checkPng(std::string_view bytes, std::string& error);
+
+// Decodes PNG bytes that pass checkPng into a new RGBA32 surface (the caller frees it);
+// null with error otherwise.
+SDL_Surface* decodePng(std::string_view bytes, std::string& error);
+
+}  // namespace engine::pictures
