@@ -58,6 +58,15 @@ bool mapValue(const TextResource& file, const std::string& where, const engine::
     return true;
 }
 
+// The regional index and the ability effects add to a list that stands without them: a file
+// that lacks its array gets one line, and start-up goes on without what it would have given.
+bool hasArray(const TextResource& file, const engine::json::Value& root, const char* key, const char* without) {
+    if (root[key].isArray()) return true;
+    engine::log::error(file.name + ": no array \"" + key + "\"" + (root.isObject() ? "" : " (the file holds no object)") +
+                       "; " + without);
+    return false;
+}
+
 }  // namespace
 
 TextResource TextResource::load(const std::string& resourceName) {
@@ -115,7 +124,10 @@ bool PokeDataFromJSON::GetAllPokemon() {
 
     engine::json::Document regional;
     galar = GalarDex{};
-    if (!parseFile(GalarData, regional) || !mapValue(GalarData, "", regional.root(), galar)) return false;
+    if (!parseFile(GalarData, regional)) return false;
+    if (hasArray(GalarData, regional.root(), "pokedex", "the list goes on without regional records") &&
+        !mapValue(GalarData, "", regional.root(), galar))
+        return false;
 
     const engine::json::Value species = details.root()["pokemon-species"];
     if (!species.isArray()) {
@@ -185,7 +197,10 @@ bool PokeDataFromJSON::GetAllPokemon() {
 
     engine::json::Document effects;
     AbilityList = AbEffect{};
-    if (!parseFile(AbData, effects) || !mapValue(AbData, "", effects.root(), AbilityList)) return false;
+    if (!parseFile(AbData, effects)) return false;
+    if (hasArray(AbData, effects.root(), "abilities", "abilities show no effect texts") &&
+        !mapValue(AbData, "", effects.root(), AbilityList))
+        return false;
 
     infoData.clear();
     indexRecords();

@@ -1,6 +1,7 @@
 #include "engine/core/log.h"
 
 #include <cstdio>
+#include <string>
 #include <mutex>
 
 namespace engine::log {
@@ -13,6 +14,8 @@ struct State {
     std::mutex mutex;
     std::vector<LogLine> lines;
     std::FILE* file = nullptr;
+    std::string filePath;
+    bool fileFailed = false;  // a line did not reach the file (a full disk, /dev/full)
     bool echo = true;
 };
 
@@ -37,9 +40,12 @@ void write(LogLevel level, std::string_view text) {
     std::lock_guard lock(s.mutex);
     const char* p = prefix(level);
     if (s.echo) std::fprintf(stderr, "%s%.*s\n", p, static_cast<int>(text.size()), text.data());
-    if (s.file) {
-        std::fprintf(s.file, "%s%.*s\n", p, static_cast<int>(text.size()), text.data());
-        std::fflush(s.file);
+    if (s.file && !s.fileFailed) {
+        const bool written = std::fprintf(s.file, "%s%.*s\n", p, static_cast<int>(text.size()), text.data()) >= 0;
+        if (!written || std::fflush(s.file) != 0) {
+            s.fileFailed = true;  // said once, on stderr: the file takes nothing more
+            std::fprintf(stderr, "[error] Cannot write the log file \"%s\"\n", s.filePath.c_str());
+        }
     }
     if (s.lines.size() >= kMaxLines) s.lines.erase(s.lines.begin(), s.lines.begin() + kMaxLines / 10);
     s.lines.push_back({level, std::string(text)});
@@ -57,6 +63,8 @@ bool setFile(const std::string& path) {
         if (f) {
             if (s.file) std::fclose(s.file);
             s.file = f;
+            s.filePath = path;
+            s.fileFailed = false;
         }
     }
     if (!f) warning("Cannot open the log file \"" + path + "\"");
@@ -67,6 +75,12 @@ void setEcho(bool toStderr) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.echo = toStderr;
+}
+
+bool fileFailed() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.fileFailed;
 }
 
 const std::vector<LogLine>& lines() { return state().lines; }

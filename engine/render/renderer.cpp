@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/render/picture_cache.h"
@@ -106,6 +108,44 @@ Rect fitAspect(const Rect& r, float pictureW, float pictureH) {
     const float k = std::min(r.w / pictureW, r.h / pictureH);
     const float w = pictureW * k, h = pictureH * k;
     return {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h};
+}
+
+// A PNG of a surface made in memory, so that the file is written and checked in one go
+// (SDL's file writes report no failure of the buffered bytes, as on a full disk).
+bool encodePng(SDL_Surface* surface, std::string& out) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return false;
+    out.clear();
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &out;
+    rw->size = [](SDL_RWops* ctx) -> Sint64 { return static_cast<Sint64>(static_cast<std::string*>(ctx->hidden.unknown.data1)->size()); };
+    // Bytes are only ever appended; a seek reports the end.
+    rw->seek = [](SDL_RWops* ctx, Sint64, int) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(ctx->hidden.unknown.data1)->size());
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* ctx, const void* data, size_t size, size_t count) -> size_t {
+        static_cast<std::string*>(ctx->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* ctx) -> int {
+        SDL_FreeRW(ctx);
+        return 0;
+    };
+    return IMG_SavePNG_RW(surface, rw, 1) == 0;
+}
+
+bool writePng(SDL_Surface* surface, const std::string& path) {
+    std::string bytes, error;
+    if (!encodePng(surface, bytes)) {
+        log::error("Cannot write the screenshot " + path + ": " + IMG_GetError());
+        return false;
+    }
+    if (!files::writeWhole(path, bytes, error)) {
+        log::error("Cannot write the screenshot " + path + ": " + error);
+        return false;
+    }
+    return true;
 }
 
 // Pixel art stays at a whole number of output pixels per picture pixel unless that would
@@ -540,11 +580,7 @@ void Renderer::drawFrame() {
 bool Renderer::saveScreenshot(const std::string& path) const {
     if (impl_->surface) {
         SDL_RenderFlush(impl_->renderer);
-        if (IMG_SavePNG(impl_->surface, path.c_str()) != 0) {
-            log::warning("Cannot write the screenshot " + path + ": " + IMG_GetError());
-            return false;
-        }
-        return true;
+        return writePng(impl_->surface, path);
     }
     // A window's back buffer is gone after presenting: draw the frame again and read it.
     impl_->draw();
@@ -552,13 +588,14 @@ bool Renderer::saveScreenshot(const std::string& path) const {
     SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     bool ok = shot && SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
-    if (ok) {
-        SDL_Surface* opaque = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_RGB24, 0);
-        ok = opaque && IMG_SavePNG(opaque, path.c_str()) == 0;
-        if (opaque) SDL_FreeSurface(opaque);
-    }
+    SDL_Surface* opaque = ok ? SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_RGB24, 0) : nullptr;
     if (shot) SDL_FreeSurface(shot);
-    if (!ok) log::warning("Cannot write the screenshot " + path + ": " + SDL_GetError());
+    if (!opaque) {
+        log::error("Cannot write the screenshot " + path + ": " + SDL_GetError());
+        return false;
+    }
+    ok = writePng(opaque, path);
+    SDL_FreeSurface(opaque);
     return ok;
 }
 

@@ -5,12 +5,14 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "engine/ads/ads.h"
@@ -93,17 +95,59 @@ void closeAudio() {
 #endif
 }
 
-int framesFor(double seconds, int fps) {
-    if (seconds <= 0) return 0;
-    return static_cast<int>(std::ceil(seconds * fps - 1e-6));
+long long framesFor(double seconds, int fps) {
+    if (!(seconds > 0)) return 0;
+    return static_cast<long long>(std::ceil(seconds * fps - 1e-6));
 }
+
+// --seconds: a finite number from 0 to kMaxSeconds ("1e308", "nan" and "inf" are refused,
+// as is a number of frames no counter holds).
+std::string checkSeconds(std::string& text) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v < 0 || v > kMaxSeconds)
+        return "takes a number of seconds from 0 to 1000000, not " + text;
+    return {};
+}
+
+bool setInEnvironment(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Asked before SDL starts: its probing of absent window systems prints lines of its own.
+bool mayHaveDisplay() {
+    return setInEnvironment("DISPLAY") || setInEnvironment("WAYLAND_DISPLAY") || setInEnvironment("SDL_VIDEODRIVER");
+}
+
+// SDL falls back to drivers that show nothing (offscreen, dummy) when no window system can
+// be reached; unless one of those was asked for by name, that is a run nobody can see.
+bool hasDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    if (setInEnvironment("SDL_VIDEODRIVER")) return true;
+    return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+constexpr const char* kNoDisplay =
+    "No display: galardex needs a window system (DISPLAY or WAYLAND_DISPLAY); --headless runs without one";
 
 class Program {
 public:
     explicit Program(Options o) : opt_(std::move(o)) {}
 
     int run(void (*registerScenes)(), const char* firstScene) {
-        if (!opt_.logFile.empty()) log::setFile(opt_.logFile);
+        if (!opt_.logFile.empty()) {
+            // The first line also tells whether the file takes lines at all (/dev/full does not).
+            if (!log::setFile(opt_.logFile)) return 1;
+            log::info("The log goes to " + opt_.logFile + " too");
+            if (log::fileFailed()) return 1;
+        }
+        std::error_code ec;
+        if (!std::filesystem::is_directory(opt_.resources, ec)) {
+            log::error("The resources folder " + opt_.resources + " is missing (make build makes it; --resources names another)");
+            return 1;
+        }
         resources::setRoot(opt_.resources);
         if (!opt_.apiBase.empty()) settings::setApiBase(opt_.apiBase);
         if (!opt_.adGameId.empty()) {
@@ -129,9 +173,19 @@ public:
                                                  [](const std::string& f) { return writeTreeDump(f); }});
         }
 
+        if (!opt_.headless && !mayHaveDisplay()) {
+            log::error(kNoDisplay);
+            return 1;
+        }
         const Uint32 subsystems = opt_.headless ? 0 : (SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
         if (SDL_Init(subsystems) != 0) {
-            log::error(std::string("SDL cannot start: ") + SDL_GetError());
+            log::error(opt_.headless ? std::string("SDL cannot start: ") + SDL_GetError()
+                                     : std::string(kNoDisplay) + " (" + SDL_GetError() + ")");
+            return 1;
+        }
+        if (!opt_.headless && !hasDisplay()) {
+            log::error(kNoDisplay);
+            SDL_Quit();
             return 1;
         }
         renderer_ = opt_.headless ? render::Renderer::createHeadless() : render::Renderer::createWindow("galardex", 540, 960);
@@ -160,10 +214,12 @@ public:
         offlineAudio_ = openAudio(opt_.headless);
         scenes::load(first);
 
-        const int exitCode = opt_.headless ? runHeadless(script) : runWindow(script);
+        int exitCode = opt_.headless ? runHeadless(script) : runWindow(script);
 
-        if (!opt_.screenshot.empty()) screenshot(opt_.screenshot);
-        if (!opt_.dumpTree.empty()) writeTreeDump(opt_.dumpTree);
+        // What the run was asked to leave behind counts: a file that cannot be written fails it.
+        if (!opt_.screenshot.empty() && !screenshot(opt_.screenshot)) exitCode = 1;
+        if (!opt_.dumpTree.empty() && !writeTreeDump(opt_.dumpTree)) exitCode = 1;
+        if (log::fileFailed()) exitCode = 1;
         shutdown();
         return exitCode;
     }
@@ -196,7 +252,7 @@ private:
             if (script->status() == ScriptRunner::Status::Quit) return 0;
         }
         const double seconds = opt_.seconds.value_or(script ? 0.0 : 3.0);
-        for (int n = framesFor(seconds, opt_.fps); n > 0 && !platform::quitRequested(); --n) frame(dt);
+        for (long long n = framesFor(seconds, opt_.fps); n > 0 && !platform::quitRequested(); --n) frame(dt);
         return 0;
     }
 
@@ -235,7 +291,7 @@ private:
 
     int scriptFailed(const ScriptRunner& script) {
         log::error(script.error()->describe());
-        return 2;
+        return script.error()->output ? 1 : 2;
     }
 
     void shutdown() {
@@ -262,7 +318,7 @@ int main(int argc, char** argv, void (*registerScenes)(), const char* firstScene
     app.add_option("--script", opt.script, "A script of input to play");
     app.add_option("--seconds", opt.seconds,
                    "How long a headless run goes on without a script or after it (default 0 with a script, 3 without)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(CLI::Validator(checkSeconds, "SECONDS"));
     app.add_option("--screenshot", opt.screenshot, "Write a PNG of the last frame at the end of the run");
     app.add_option("--dump-tree", opt.dumpTree, "Write the scene tree as JSON at the end of the run");
     app.add_option("--scene", opt.scene, "The first scene");
@@ -273,7 +329,11 @@ int main(int argc, char** argv, void (*registerScenes)(), const char* firstScene
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);  // --help
+        std::string usage = CLI::Formatter().make_usage(&app, "galardex");
+        while (!usage.empty() && usage.back() == '\n') usage.pop_back();
+        std::cerr << "galardex: " << e.what() << "\n" << usage << " (--help lists them)\n";
+        return 2;
     }
     opt.apiBase = envOr("GALARDEX_API_BASE", opt.apiBase);
     opt.adGameId = envOr("GALARDEX_AD_GAME_ID", opt.adGameId);

@@ -166,7 +166,8 @@ ParsedScript parseScript(std::string_view text) {
         const std::string_view word = firstWord(line, args);
         if (word == "wait") {
             c.kind = Command::Kind::Wait;
-            if (!parseNumber(args, c.seconds) || c.seconds < 0) return bad("wait takes a number of seconds");
+            if (!parseNumber(args, c.seconds) || c.seconds < 0 || c.seconds > kMaxSeconds)
+                return bad("wait takes a number of seconds from 0 to 1000000");
         } else if (word == "frames") {
             c.kind = Command::Kind::Frames;
             if (!parseNumber(args, c.frames) || c.frames < 0) return bad("frames takes a whole number of frames");
@@ -223,8 +224,8 @@ ParsedScript parseScript(std::string_view text) {
 ScriptRunner::ScriptRunner(std::vector<Command> commands, Actions actions)
     : commands_(std::move(commands)), actions_(std::move(actions)) {}
 
-ScriptRunner::Status ScriptRunner::fail(const Command& c, std::string message) {
-    error_ = ScriptError{c.line, c.source, std::move(message)};
+ScriptRunner::Status ScriptRunner::fail(const Command& c, std::string message, bool output) {
+    error_ = ScriptError{c.line, c.source, std::move(message), output};
     status_ = Status::Failed;
     return status_;
 }
@@ -283,10 +284,10 @@ ScriptRunner::Status ScriptRunner::beforeFrame(float dt) {
             case Command::Kind::Type: input::addText(c.text); return status_;
             case Command::Kind::Axis: input::setAxis(c.text, c.amount); break;
             case Command::Kind::Screenshot:
-                if (!actions_.screenshot || !actions_.screenshot(c.text)) return fail(c, "cannot write " + c.text);
+                if (!actions_.screenshot || !actions_.screenshot(c.text)) return fail(c, "cannot write " + c.text, true);
                 break;
             case Command::Kind::Dump:
-                if (!actions_.dump || !actions_.dump(c.text)) return fail(c, "cannot write " + c.text);
+                if (!actions_.dump || !actions_.dump(c.text)) return fail(c, "cannot write " + c.text, true);
                 break;
             case Command::Kind::Quit: status_ = Status::Quit; return status_;
         }

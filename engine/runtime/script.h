@@ -46,6 +46,7 @@ struct ScriptError {
     int line = 0;
     std::string source;
     std::string message;
+    bool output = false;  // a screenshot or dump that could not be written, not a fault of the script
     std::string describe() const;  // "script line 3: \"tap name:X\": no active object named X"
 };
 
@@ -54,6 +55,8 @@ struct ParsedScript {
     std::optional<ScriptError> error;
 };
 // Blank lines and lines starting with # are skipped; the first bad line is the error.
+// Times are bounded: a wait of more than kMaxSeconds is a bad line.
+inline constexpr double kMaxSeconds = 1e6;
 ParsedScript parseScript(std::string_view text);
 
 // Plays a parsed script into the frame loop: before each frame it feeds that frame's
@@ -74,7 +77,7 @@ public:
     const std::optional<ScriptError>& error() const { return error_; }
 
 private:
-    Status fail(const Command& c, std::string message);
+    Status fail(const Command& c, std::string message, bool output = false);
 
     std::vector<Command> commands_;
     Actions actions_;

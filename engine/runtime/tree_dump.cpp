@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 
 #include "engine/core/description.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
@@ -96,13 +96,10 @@ std::string treeDumpJson() {
 }
 
 bool writeTreeDump(const std::string& file) {
-    std::ofstream f(file, std::ios::binary | std::ios::trunc);
-    if (!f) {
-        log::warning("Cannot write the tree dump " + file);
-        return false;
-    }
-    f << treeDumpJson();
-    return static_cast<bool>(f);
+    std::string error;
+    if (files::writeWhole(file, treeDumpJson(), error)) return true;
+    log::error("Cannot write the tree dump " + file + ": " + error);
+    return false;
 }
 
 }  // namespace engine::runtime

@@ -203,6 +203,45 @@ TEST_F(DexTest, StartUpFailuresLogOneErrorAndLeaveTheListEmpty) {
     }
 }
 
+// The regional index and the ability effects written as null, {} or without their array:
+// one line names the file and what it lacks, and the list comes up with the rest.
+TEST_F(DexTest, ARegionalOrAbilityFileWithoutItsArrayIsNamedAndTheListGoesOn) {
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"GalarData", "null", "Data/GalarData: no array \"pokedex\" (the file holds no object); the list goes on"},
+        {"GalarData", "{}", "Data/GalarData: no array \"pokedex\"; the list goes on without regional records"},
+        {"GalarData", "[]", "Data/GalarData: no array \"pokedex\" (the file holds no object)"},
+        {"GalarData", "{\"pokedex\": null}", "Data/GalarData: no array \"pokedex\";"},
+        {"AbData", "null", "Data/AbData: no array \"abilities\" (the file holds no object); abilities show"},
+        {"AbData", "{}", "Data/AbData: no array \"abilities\"; abilities show no effect texts"},
+        {"AbData", "{\"abilities\": {}}", "Data/AbData: no array \"abilities\";"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " = " + c.text);
+        TearDown();
+        SetUp();
+        FixtureData data = FixtureData::standard();
+        data.rawFiles[c.file] = c.text;
+        useFixture(data);
+        openDex();
+        EXPECT_EQ(errorLines(), 1) << errorText();
+        EXPECT_NE(errorText().find(c.logged), std::string::npos) << errorText();
+        auto& d = store();
+        const bool regional = std::string(c.file) != "GalarData";
+        EXPECT_EQ(d.pokemon.size(), regional ? 810u : 807u);
+        EXPECT_EQ(d.DexList->childCount(), regional ? 810 : 807);
+        EXPECT_EQ(d.formPokemon.size(), 157u);
+        EXPECT_EQ(d.AbilityList.abilities.empty(), regional);
+        EXPECT_TRUE(d.fullyLoaded);
+        auto* filter = findObject("filterDrop")->getComponent<ui::Dropdown>();
+        EXPECT_GT(filter->options.size(), 1u);
+    }
+}
+
 TEST_F(DexTest, LoadingLabelCountsByTime) {
     scenes::load("Loading");
     auto* screen = findComponent<app::LoadingScreen>();

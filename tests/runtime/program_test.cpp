@@ -42,6 +42,10 @@ protected:
             std::ofstream(file("script.txt")) << script;
             cmd += " --script '" + file("script.txt") + "'";
         }
+        return runCommand(cmd);
+    }
+    // The program as given, in the environment given ("env -u DISPLAY ...").
+    RunResult runCommand(std::string cmd) {
         cmd += " > '" + file("output.txt") + "' 2>&1";
         RunResult r;
         const int status = std::system(cmd.c_str());
@@ -171,6 +175,53 @@ TEST_F(ProgramTest, QuitEndsTheRunAndTheEndOfRunFilesAreWritten) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     auto root = dump("t.json");
     EXPECT_EQ(textOf(root, "Canvas/TapCountBox/TapCount"), "Taps: 1");
+}
+
+// Exit codes as the README gives them: 2 for a bad flag (with the usage line) or a script
+// error, 1 when the program cannot start or cannot write what it was asked to write.
+TEST_F(ProgramTest, BadFlagsAndUnwritableOutputsEndWithTheirExitCodes) {
+    struct Case {
+        std::string args;
+        int exitCode;
+        std::string said;  // a part of the output
+    };
+    const std::string script = "'" + file("s.txt") + "'";
+    std::ofstream(file("s.txt")) << "frames 1\nscreenshot /dev/full\n";
+    const Case cases[] = {
+        {"--no-such-flag", 2, "Usage: galardex [OPTIONS]"},
+        {"--fps abc", 2, "Usage: galardex"},
+        {"--seconds 1e308", 2, "--seconds: takes a number of seconds from 0 to 1000000, not 1e308"},
+        {"--seconds nan", 2, "not nan"},
+        {"--seconds 99999999999", 2, "not 99999999999"},
+        {"--seconds inf", 2, "not inf"},
+        {"--seconds 0.05", 0, ""},
+        {"--screenshot /dev/full --seconds 0", 1, "Cannot write the screenshot /dev/full: No space left on device"},
+        {"--dump-tree /dev/full --seconds 0", 1, "Cannot write the tree dump /dev/full: No space left on device"},
+        {"--dump-tree /nonexistent/t.json --seconds 0", 1, "Cannot write the tree dump /nonexistent/t.json"},
+        {"--log /dev/full --seconds 0", 1, "Cannot write the log file \"/dev/full\""},
+        {"--script " + script, 1, "line 2: \"screenshot /dev/full\": cannot write /dev/full"},
+        {"--resources /nonexistent --seconds 0", 1, "The resources folder /nonexistent is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+    }
+    const RunResult help = run("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--seconds"), std::string::npos);
+}
+
+// A window run where no window can open says so in one line instead of running unseen.
+TEST_F(ProgramTest, WithoutADisplayTheWindowRunSaysSoAndEnds) {
+    for (const char* env : {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:9876"}) {
+        SCOPED_TRACE(env);
+        const RunResult r = runCommand(std::string(env) + " SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR=/tmp '" +
+                                       GALARDEX_PROGRAM + "' --scene EngineDemo --seconds 1");
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("[error] No display: galardex needs a window system"), std::string::npos) << r.output;
+    }
 }
 
 TEST_F(ProgramTest, AnUnknownSceneDoesNotStart) {
