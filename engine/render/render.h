@@ -1,6 +1,7 @@
 #pragma once
 // The drawing back end: draws the canvases of the loaded scenes through SDL2, in a window
 // or headless onto a 720 x 1280 surface, and saves screenshots as PNG.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@ struct FrameStats {
     int texts = 0;        // Text graphics drawn
     int culled = 0;       // graphics skipped because they lay outside the canvas or the clip
     int textCacheSize = 0;
+    std::size_t textCacheBytes = 0;
     int textRenders = 0;  // texts rasterised this frame (cache misses)
 };
 
@@ -43,6 +45,9 @@ public:
 
     // Draws every canvas of the loaded scenes; in a window the frame is presented.
     void drawFrame();
+    // Counts a frame that is not drawn (a headless run draws only for screenshots), so that
+    // the texture caches still let go of what has not been used for a while.
+    void skipFrame();
     // The frame drawn last, as PNG (720 x 1280 headless, the window's pixels otherwise).
     bool saveScreenshot(const std::string& path) const;
 

@@ -525,6 +525,7 @@ struct Renderer::Impl {
         SDL_RenderSetClipRect(renderer, nullptr);
         clipSet = false;
         stats.textCacheSize = texts.size();
+        stats.textCacheBytes = texts.bytes();
         stats.textRenders = texts.rendersThisFrame();
         texts.endFrame();
         pictures.endFrame();
@@ -567,6 +568,11 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
     }
     impl->setUp();
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+void Renderer::skipFrame() {
+    impl_->texts.endFrame();
+    impl_->pictures.endFrame();
 }
 
 void Renderer::drawFrame() {

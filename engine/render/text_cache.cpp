@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <vector>
 
 #include "engine/core/log.h"
 
@@ -30,6 +32,8 @@ std::uint64_t keyOf(std::string_view text, int pixelSize, bool bold, int wrapPix
     return h;
 }
 
+std::size_t textureBytes(const TextTexture& t) { return t.texture ? std::size_t(t.w) * std::size_t(t.h) * 4 : 0; }
+
 }  // namespace
 
 TextCache::~TextCache() {
@@ -42,6 +46,25 @@ void TextCache::clear() {
     for (auto& [key, e] : entries_)
         if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
     entries_.clear();
+    bytes_ = 0;
+}
+
+void TextCache::erase(std::unordered_map<std::uint64_t, Entry>::iterator it) {
+    if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+    bytes_ -= textureBytes(it->second.tex);
+    entries_.erase(it);
+}
+
+void TextCache::keepToBudget() {
+    if (bytes_ <= kBudgetBytes) return;
+    std::vector<std::pair<long long, std::uint64_t>> old;  // last use, key
+    for (const auto& [key, e] : entries_)
+        if (e.lastUsed < frame_ && e.tex.texture) old.emplace_back(e.lastUsed, key);
+    std::sort(old.begin(), old.end());
+    for (const auto& [used, key] : old) {
+        if (bytes_ <= kBudgetBytes) break;
+        erase(entries_.find(key));
+    }
 }
 
 TTF_Font* TextCache::font(int pixelSize, bool bold) {
@@ -74,8 +97,7 @@ TextTexture TextCache::get(std::string_view text, int pixelSize, bool bold, int 
             return e.tex;
         }
         // A hash collision: the newer text takes the slot.
-        if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
-        entries_.erase(it);
+        erase(it);
     }
 
     Entry e;
@@ -106,7 +128,10 @@ TextTexture TextCache::get(std::string_view text, int pixelSize, bool bold, int 
         }
     }
     // A failed render is cached too (as empty), so it is not retried every frame.
-    return entries_.emplace(key, std::move(e)).first->second.tex;
+    bytes_ += textureBytes(e.tex);
+    const TextTexture made = entries_.emplace(key, std::move(e)).first->second.tex;
+    keepToBudget();
+    return made;
 }
 
 int TextCache::lineHeight(int pixelSize, bool bold) {
@@ -149,12 +174,9 @@ void TextCache::endFrame() {
     renders_ = 0;
     if (frame_ % 30 != 0) return;
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (frame_ - it->second.lastUsed > kUnusedFrames) {
-            if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
-            it = entries_.erase(it);
-        } else {
-            ++it;
-        }
+        auto next = std::next(it);
+        if (frame_ - it->second.lastUsed > kUnusedFrames) erase(it);
+        it = next;
     }
 }
 

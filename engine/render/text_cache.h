@@ -39,11 +39,16 @@ public:
     int width(std::string_view line, int pixelSize, bool bold) override;
     std::size_t fit(std::string_view line, int pixelSize, bool bold, int maxWidth) override;
     int lineSkip(int pixelSize, bool bold) override;
-    // Ends a frame: entries not used for a while are freed.
+    // Ends a frame, drawn or not (a headless run draws only for screenshots): entries not
+    // used for a while are freed.
     void endFrame();
     void clear();
     int size() const { return static_cast<int>(entries_.size()); }
     int rendersThisFrame() const { return renders_; }
+    std::size_t bytes() const { return bytes_; }
+    // The textures kept are held under this many bytes: past it, those used longest ago go
+    // first (never one the frame being drawn uses).
+    static constexpr std::size_t kBudgetBytes = std::size_t(48) << 20;
 
 private:
     struct Entry {
@@ -57,11 +62,14 @@ private:
         long long lastUsed = 0;
     };
     TTF_Font* font(int pixelSize, bool bold);
+    void erase(std::unordered_map<std::uint64_t, Entry>::iterator it);
+    void keepToBudget();
 
     SDL_Renderer* renderer_ = nullptr;
     std::unordered_map<std::uint64_t, Entry> entries_;
     std::unordered_map<int, TTF_Font*> fonts_;  // key: size * 2 + bold
     long long frame_ = 0;
+    std::size_t bytes_ = 0;
     int renders_ = 0;
     bool fontMissingLogged_ = false;
     std::string measured_;  // the measured text, ended for SDL_ttf

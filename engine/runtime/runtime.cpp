@@ -235,7 +235,10 @@ private:
     void frame(float dt) {
         World::frame(dt);
         advanceAudio(offlineAudio_, dt);
-        if (!opt_.headless) renderer_->drawFrame();
+        if (opt_.headless)
+            renderer_->skipFrame();
+        else
+            renderer_->drawFrame();
     }
 
     // Runs the script to its end (or a quit), then --seconds more.

@@ -14,6 +14,7 @@
 #include "engine/core/world.h"
 #include "engine/render/picture_cache.h"
 #include "engine/render/render.h"
+#include "engine/render/text_cache.h"
 #include "engine/ui/ui.h"
 
 namespace engine::render {
@@ -653,6 +654,38 @@ TEST_F(RenderTest, TextTexturesAreReusedAndFreedWhenUnused) {
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 720; ++x) notRed += shot->at(x, y).g > 10 || shot->at(x, y).b > 10;
     EXPECT_EQ(notRed, 0) << "the ink is red";
+}
+
+// A long headless run draws only for screenshots: frames run without drawing still free
+// what is unused, and the textures kept stay under their byte budget however many new
+// texts a run shows.
+TEST_F(RenderTest, TextTexturesAreFreedByFramesRunAndKeptUnderTheirBudget) {
+    ui::Text* label = nullptr;
+    build([&](Scene& s, Object* canvas) {
+        label = box(s, "Label", canvas, 0, 0, 720, 1280)->addComponent<ui::Text>();
+        label->color = Color::white();
+        label->fontSize = 48;
+    });
+    label->text = "Pikachu";
+    renderer_->drawFrame();
+    for (int i = 0; i < 200; ++i) renderer_->skipFrame();
+    label->text = "Raichu";
+    renderer_->drawFrame();
+    EXPECT_EQ(renderer_->lastFrame().textCacheSize, 1);
+
+    std::string page;
+    for (int w = 0; w < 400; ++w) page += "word ";
+    std::size_t most = 0;
+    for (int i = 0; i < 40; ++i) {  // each a texture of a few MB, all within the unused-frames window
+        label->text = std::to_string(i) + " " + page;
+        renderer_->drawFrame();
+        most = std::max(most, renderer_->lastFrame().textCacheBytes);
+        EXPECT_EQ(renderer_->lastFrame().textRenders, 1);
+    }
+    EXPECT_GT(most, render::TextCache::kBudgetBytes / 2);
+    EXPECT_LE(most, render::TextCache::kBudgetBytes);
+    auto shot = draw();
+    EXPECT_GT(shot->countUnlike(0, 0, 720, 200, kBlack), 50) << "the text drawn last is there";
 }
 
 TEST(CanvasMappingTest, LetterboxesAndMapsBothWays) {
