@@ -63,13 +63,13 @@ protected:
         ads::install();
         ads::reset();
         net::install();
-        net::setWaitForAnswers(true);
+        net::setFrameWaitMs(30000);  // each frame waits for the answers of its requests
         app::registerAllScenes();
     }
     void TearDown() override {
         World::reset();
         net::cancelAll();
-        net::setWaitForAnswers(false);
+        net::setFrameWaitMs(0);
         if (mirror_) mirror_->stop();
         settings::setApiBase("https://pokeapi.co/");
         audio::closeDevice();
