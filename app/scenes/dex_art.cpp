@@ -214,6 +214,12 @@ engine::SpritePtr ball() {
     return made;
 }
 
+Pixels windowIcon() {
+    Pixels p(64, 64);
+    drawBall(p, 2, 2, 60, rgb(0x1F1F2B), rgb(0xE8382A), rgb(0xFF9C8F), rgb(0xF7F7F7), rgb(0xC9CDD6));
+    return p;
+}
+
 engine::SpritePtr grass() {
     static engine::SpritePtr made = [] {
         const int w = 180, h = 36;

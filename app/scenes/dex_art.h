@@ -33,6 +33,7 @@ engine::SpritePtr sprite(const Pixels& p, const std::string& name, bool pixelArt
 
 engine::SpritePtr logo();            // "GALAR DEX" in chunky letters
 engine::SpritePtr ball();            // the turning ball (also the loading spinner)
+Pixels windowIcon();                 // the ball, 64 x 64, for the window's title bar
 engine::SpritePtr grass();           // the strip at the foot of the title
 engine::SpritePtr titleBackground(); // sky, clouds and hills
 engine::SpritePtr pageBackground();  // the entry page's backdrop

@@ -17,6 +17,7 @@ using namespace app::widgets;
 
 constexpr float kSide = 24;
 constexpr float kWidth = ui::kCanvasWidth - 2 * kSide;
+constexpr float kHeaderHeight = 112;
 constexpr std::array<const char*, 6> kStatNames = {"HP", "Attack", "Defense", "Sp. Atk", "Sp. Def", "Speed"};
 constexpr std::array<Color, 6> kStatColors = {hex(0xE8534A), hex(0xF08C3C), hex(0xE6B729),
                                               hex(0x4F86E8), hex(0x49B26B), hex(0xE5609B)};
@@ -58,8 +59,8 @@ Object* makeSpinner(Scene& scene, Object* parent, float cx, float cy) {
     return spinner;
 }
 
-Object* card(Scene& scene, const std::string& name, Object* parent, float y, float h) {
-    Object* o = box(scene, name, parent, kSide, y, kWidth, h);
+Object* card(Scene& scene, const std::string& name, Object* parent, float h) {
+    Object* o = box(scene, name, parent, 0, 0, kWidth, h);
     panel(o, Color::white(), 28);
     return o;
 }
@@ -68,9 +69,9 @@ void setupOnlineScene(Scene& scene) {
     Object* canvas = ui::createCanvas(scene, "Canvas");
     panel(box(scene, "Background", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight), kPaper);
 
-    Object* header = box(scene, "Header", canvas, 0, 0, ui::kCanvasWidth, 112);
+    Object* header = box(scene, "Header", canvas, 0, 0, ui::kCanvasWidth, kHeaderHeight);
     panel(header, kRed, 0, true);
-    panel(box(scene, "HeaderBand", header, 0, 104, ui::kCanvasWidth, 8), kRedDark);
+    panel(box(scene, "HeaderBand", header, 0, kHeaderHeight - 8, ui::kCanvasWidth, 8), kRedDark);
     labelAt(scene, "Title", header, "Online Dex", 180, 0, 360, 104, 44, Color::white(), ui::TextAlign::Center, true);
     auto* back = button(scene, "ReturnButton", header, kSide, 22, 150, 62, kRedDark, 31, "\u2039 Title", 28);
     auto* quit = button(scene, "QuitButton", header, ui::kCanvasWidth - kSide - 150, 22, 150, 62, kRedDark, 31,
@@ -81,21 +82,44 @@ void setupOnlineScene(Scene& scene) {
     auto* tabs = manager->addComponent<OnlineTabs>();
     tabs->api = api;
 
-    // The monster: number and name, the picture, abilities and types beside it.
-    card(scene, "Hero", canvas, 128, 420);
-    api->pokeNumber = labelAt(scene, "pokeNumber", canvas, "", 52, 144, 300, 40, 28, kMuted, ui::TextAlign::Left, true);
-    api->pokeName = labelAt(scene, "pokeName", canvas, "", 52, 182, 560, 64, 50, kInk, ui::TextAlign::Left, true);
-    tabs->status = labelAt(scene, "StatusText", canvas, "", 52, 182, 616, 64, 32, kMuted, ui::TextAlign::Left);
+    // The page under the header scrolls when a long description makes it taller than the
+    // screen: its cards stack, the description's as tall as its text.
+    Object* page = box(scene, "Page", canvas, 0, kHeaderHeight, ui::kCanvasWidth, ui::kCanvasHeight - kHeaderHeight);
+    panel(page, Color::clear(), 0, true);
+    page->addComponent<ui::Mask>();
+    auto* scroll = page->addComponent<ui::ScrollRect>();
+    Object* content = scene.createObject("PageContent", page);
+    {
+        Transform& t = content->transform();
+        t.anchorMin = t.anchorMax = {0, 0};
+        t.pivot = {0.5f, 0};
+        t.sizeDelta = {ui::kCanvasWidth, 0};
+        t.localPosition = {ui::kCanvasWidth / 2, 0, 0};
+    }
+    auto* column = content->addComponent<ui::VerticalLayoutGroup>();
+    column->paddingTop = 16;
+    column->paddingBottom = 24;
+    column->spacing = 16;
+    content->addComponent<ui::ContentSizeFitter>();
+    scroll->content = content;
+    scroll->viewport = page;
+    scrollBar(scene, page, scroll);
 
-    panel(box(scene, "PictureHalo", canvas, 48, 258, 300, 272), kSoft, 136);
-    Object* sprite = box(scene, "pokeSprite", canvas, 78, 286, 240, 216);
+    // The monster: number and name, the picture, abilities and types beside it.
+    Object* hero = card(scene, "Hero", content, 420);
+    api->pokeNumber = labelAt(scene, "pokeNumber", hero, "", 28, 16, 300, 40, 28, kMuted, ui::TextAlign::Left, true);
+    api->pokeName = labelAt(scene, "pokeName", hero, "", 28, 54, 560, 64, 50, kInk, ui::TextAlign::Left, true);
+    tabs->status = labelAt(scene, "StatusText", hero, "", 28, 54, 616, 64, 32, kMuted, ui::TextAlign::Left);
+
+    panel(box(scene, "PictureHalo", hero, 24, 130, 300, 272), kSoft, 136);
+    Object* sprite = box(scene, "pokeSprite", hero, 54, 158, 240, 216);
     api->pokeSprite = picture(sprite, nullptr);
     api->pokeSprite->fitOpaque = true;  // the service's pictures have wide transparent borders
     sprite->setActive(false);
 
-    panel(box(scene, "SideBox", canvas, 364, 258, 308, 272), kSoft, 24);
-    labelAt(scene, "AbilitiesTitle", canvas, "Abilities", 384, 266, 268, 36, 24, kMuted, ui::TextAlign::Left, true);
-    Object* abilities = box(scene, "abilityPanel", canvas, 380, 306, 276, 164);
+    panel(box(scene, "SideBox", hero, 340, 130, 308, 272), kSoft, 24);
+    labelAt(scene, "AbilitiesTitle", hero, "Abilities", 360, 138, 268, 36, 24, kMuted, ui::TextAlign::Left, true);
+    Object* abilities = box(scene, "abilityPanel", hero, 356, 178, 276, 164);
     api->abilityPanel = abilities;
     for (int k = 0; k < 3; ++k) {
         Object* row = box(scene, "Ability" + std::to_string(k), abilities, 0, k * 56.0f, 276, 48);
@@ -103,32 +127,40 @@ void setupOnlineScene(Scene& scene) {
         label(scene, "Label", row, "", 26, Color::black(), ui::TextAlign::Center, true, 10);
         row->setActive(false);
     }
-    Object* types = box(scene, "typeImages", canvas, 384, 470, 268, 52);
+    Object* types = box(scene, "typeImages", hero, 360, 342, 268, 52);
     for (int k = 0; k < 2; ++k) {
         Object* place = box(scene, "typeImage" + std::to_string(k), types, k * 64.0f, 0, 52, 52);
         auto* icon = picture(place, nullptr);
         place->setActive(false);
         api->typeImages.push_back(icon);
     }
+    api->loadingSpinner = makeSpinner(scene, hero, 616, 68);
 
-    // The description.
-    card(scene, "DescriptionBox", canvas, 564, 190);
-    api->PokeDescription = labelAt(scene, "PokeDescription", canvas, "", 52, 580, kWidth - 56, 164, 24, kInk,
+    // The description, whole.
+    Object* description = card(scene, "DescriptionBox", content, 60);
+    auto* descriptionColumn = description->addComponent<ui::VerticalLayoutGroup>();
+    descriptionColumn->paddingTop = descriptionColumn->paddingBottom = 18;
+    descriptionColumn->paddingLeft = descriptionColumn->paddingRight = 28;
+    descriptionColumn->childControlWidth = true;
+    descriptionColumn->childAlignCenter = false;
+    description->addComponent<ui::ContentSizeFitter>();
+    api->PokeDescription = labelAt(scene, "PokeDescription", description, "", 0, 0, kWidth - 56, 30, 24, kInk,
                                    ui::TextAlign::TopLeft);
     api->PokeDescription->wrap = true;
+    api->PokeDescription->fitHeight = true;
 
     // The stats: three views over bars at the base stat.
-    card(scene, "StatsBox", canvas, 770, 320);
-    labelAt(scene, "StatsTitle", canvas, "Stats", 52, 786, 200, 48, 28, kInk, ui::TextAlign::Left, true);
+    Object* statsBox = card(scene, "StatsBox", content, 320);
+    labelAt(scene, "StatsTitle", statsBox, "Stats", 28, 16, 200, 48, 28, kInk, ui::TextAlign::Left, true);
     const char* views[] = {"Base", "Min", "Max"};
     ui::Button* viewButtons[3];
     for (int k = 0; k < 3; ++k)
-        viewButtons[k] = button(scene, std::string(views[k]) + "Button", canvas, kSide + kWidth - 24 - 3 * 104 + k * 104,
-                                786, 96, 48, kSoft, 24, views[k], 24, kInk);
+        viewButtons[k] = button(scene, std::string(views[k]) + "Button", statsBox, kWidth - 24 - 3 * 104 + k * 104, 16, 96,
+                                48, kSoft, 24, views[k], 24, kInk);
     for (int k = 0; k < 3; ++k) tabs->views[k] = viewButtons[k];
 
     constexpr float barX = 238, barW = kWidth - barX - 28;
-    Object* stats = box(scene, "statsBars", canvas, kSide, 852, kWidth, 228);
+    Object* stats = box(scene, "statsBars", statsBox, 0, 82, kWidth, 228);
     for (int k = 0; k < 6; ++k) {
         Object* row = box(scene, "StatRow" + std::to_string(k), stats, 0, k * 38.0f, kWidth, 32);
         labelAt(scene, "StatName", row, kStatNames[k], 28, 0, 140, 32, 24, kMuted, ui::TextAlign::Left);
@@ -141,12 +173,11 @@ void setupOnlineScene(Scene& scene) {
         api->statsBars.push_back(fill);
     }
 
-    auto* previous = button(scene, "BackPokemon", canvas, kSide, 1110, (kWidth - 24) / 2, 100, kInk, 50, "\u2039  Back", 36);
-    auto* next = button(scene, "NextPokemon", canvas, kSide + (kWidth + 24) / 2, 1110, (kWidth - 24) / 2, 100, kRed, 50,
+    Object* moves = box(scene, "Moves", content, 0, 0, kWidth, 100);
+    auto* previous = button(scene, "BackPokemon", moves, 0, 0, (kWidth - 24) / 2, 100, kInk, 50, "\u2039  Back", 36);
+    auto* next = button(scene, "NextPokemon", moves, (kWidth + 24) / 2, 0, (kWidth - 24) / 2, 100, kRed, 50,
                         "Next  \u203A", 36);
     api->moveButtons = {previous, next};
-
-    api->loadingSpinner = makeSpinner(scene, canvas, 640, 196);
 
     back->onClick.addListener([api] { api->ReturnToTitle(); });
     quit->onClick.addListener([api] { api->QuitApp(); });

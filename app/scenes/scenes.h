@@ -4,4 +4,5 @@
 namespace app {
 void registerAllScenes();
 inline constexpr const char* kFirstScene = "Title";
+inline constexpr const char* kWindowTitle = "Galar Dex";
 }  // namespace app

@@ -2,8 +2,10 @@
 // The drawing back end: draws the canvases of the loaded scenes through SDL2, in a window
 // or headless onto a 720 x 1280 surface, and saves screenshots as PNG.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 
@@ -22,6 +24,21 @@ struct CanvasMapping {
 };
 CanvasMapping fitCanvas(int outputWidth, int outputHeight);
 
+// Where a window of the canvas's aspect goes on a display whose usable area (without task
+// bars and docks) is `usable`, in pixels: as tall as wanted but at most 90% of the usable
+// height and width, centred in it.
+struct WindowPlace {
+    int x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
+};
+WindowPlace placeWindow(const WindowPlace& usable, int wantedHeight);
+
+// A window's icon: w x h pixels, each 0xRRGGBBAA, row by row.
+struct WindowIcon {
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> rgba;
+};
+
 // What the last frame drew; tests and benchmarks read it.
 struct FrameStats {
     int images = 0;       // Image graphics drawn (plain rectangles included)
@@ -36,9 +53,11 @@ class Renderer {
 public:
     // No display needed: a software renderer on a 720 x 1280 RGBA surface.
     static std::unique_ptr<Renderer> createHeadless();
-    // A resizable window with a vsynced renderer; nullptr (and an error line) on failure.
-    // SDL's video subsystem must be initialised.
-    static std::unique_ptr<Renderer> createWindow(const std::string& title, int width, int height);
+    // A resizable window with a vsynced renderer, placed on the first display by
+    // placeWindow; nullptr (and an error line) on failure. SDL's video subsystem must be
+    // initialised.
+    static std::unique_ptr<Renderer> createWindow(const std::string& title, int wantedHeight,
+                                                  const WindowIcon& icon = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

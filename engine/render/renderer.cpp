@@ -163,6 +163,19 @@ CanvasMapping fitCanvas(int outputWidth, int outputHeight) {
     return m;
 }
 
+WindowPlace placeWindow(const WindowPlace& usable, int wantedHeight) {
+    constexpr float kShare = 0.9f;
+    const float aspect = static_cast<float>(kCanvasW) / kCanvasH;
+    float h = std::min(static_cast<float>(wantedHeight), std::floor(usable.h * kShare));
+    h = std::min(h, std::floor(usable.w * kShare / aspect));
+    WindowPlace out;
+    out.h = std::max(1, static_cast<int>(h));
+    out.w = std::max(1, static_cast<int>(std::lround(out.h * aspect)));
+    out.x = usable.x + (usable.w - out.w) / 2;
+    out.y = usable.y + (usable.h - out.h) / 2;
+    return out;
+}
+
 struct Renderer::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -552,13 +565,29 @@ std::unique_ptr<Renderer> Renderer::createHeadless() {
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
-std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int width, int height) {
+std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int wantedHeight, const WindowIcon& icon) {
     auto impl = std::make_unique<Impl>();
-    impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) usable = {0, 0, mode.w, mode.h};
+    }
+    WindowPlace place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                      static_cast<int>(std::lround(wantedHeight * static_cast<float>(kCanvasW) / kCanvasH)), wantedHeight};
+    if (usable.w > 0 && usable.h > 0) place = placeWindow({usable.x, usable.y, usable.w, usable.h}, wantedHeight);
+    impl->window = SDL_CreateWindow(title.c_str(), place.x, place.y, place.w, place.h,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!impl->window) {
         log::error(std::string("Cannot open a window: ") + SDL_GetError());
         return nullptr;
+    }
+    if (icon.w > 0 && icon.h > 0 && icon.rgba.size() == static_cast<std::size_t>(icon.w) * icon.h) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.rgba.data()), icon.w, icon.h,
+                                                            32, icon.w * 4, SDL_PIXELFORMAT_RGBA8888);
+        if (s) {
+            SDL_SetWindowIcon(impl->window, s);
+            SDL_FreeSurface(s);
+        }
     }
     impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);

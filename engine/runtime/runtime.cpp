@@ -46,6 +46,17 @@ namespace engine::runtime {
 namespace {
 
 constexpr const char* kFallbackScene = "EngineDemo";
+constexpr int kWindowHeight = 960;  // on a display with room for it
+
+struct WindowLook {
+    std::string title = "galardex";
+    render::WindowIcon icon;
+};
+
+WindowLook& windowLook() {
+    static WindowLook look;
+    return look;
+}
 constexpr float kMaxFrameSeconds = 0.1f;  // a stalled window frame counts as this long
 
 struct Options {
@@ -188,7 +199,7 @@ public:
             SDL_Quit();
             return 1;
         }
-        renderer_ = opt_.headless ? render::Renderer::createHeadless() : render::Renderer::createWindow("galardex", 540, 960);
+        renderer_ = opt_.headless ? render::Renderer::createHeadless() : render::Renderer::createWindow(windowLook().title, kWindowHeight, windowLook().icon);
         if (!renderer_) {
             SDL_Quit();
             return 1;
@@ -312,6 +323,11 @@ private:
 };
 
 }  // namespace
+
+void setWindowLook(std::string title, int iconWidth, int iconHeight, std::vector<std::uint32_t> iconRgba) {
+    windowLook().title = std::move(title);
+    windowLook().icon = {iconWidth, iconHeight, std::move(iconRgba)};
+}
 
 int main(int argc, char** argv, void (*registerScenes)(), const char* firstScene) {
     Options opt;

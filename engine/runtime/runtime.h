@@ -1,6 +1,13 @@
 #pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace engine::runtime {
+
+// What the program's window shows of it: its title and its icon (w x h pixels, each
+// 0xRRGGBBAA, row by row; none when empty). Set before main().
+void setWindowLook(std::string title, int iconWidth, int iconHeight, std::vector<std::uint32_t> iconRgba);
 
 // The galardex program: parses the command line, sets the engine up, registers the
 // engine's and the app's scenes, loads the first scene and runs the frame loop in a

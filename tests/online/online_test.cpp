@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/online/poke_api.h"
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
@@ -457,6 +458,26 @@ TEST_F(OnlineTest, AddressesWithOtherSchemesAreNotRequested) {
     EXPECT_TRUE(log::contains("Deu ruim!"));
     EXPECT_EQ(text("pokeName"), "bulbasaur");
     EXPECT_TRUE(movable());
+}
+
+TEST_F(OnlineTest, ALongDescriptionShowsWholeAndThePageScrollsToIt) {
+    open();
+    runUntil([this] { return !api->pokemon.empty() && api->pokemon[0].Loaded; });
+    auto* page = object("Page")->getComponent<ui::ScrollRect>();
+    EXPECT_FLOAT_EQ(page->maxScrollOffset(), 0) << "the page fits the screen";
+    std::string longText;
+    for (int i = 0; i < 40; ++i) longText += "A description that goes on and on. ";
+    api->PokeDescription->text = longText;
+    runFrames(2);
+    EXPECT_FALSE(api->PokeDescription->layout().ellipsis);
+    EXPECT_GT(page->maxScrollOffset(), 300);
+    // The keyboard reaches the page's foot, with the move buttons in view.
+    EXPECT_TRUE(ui::events::deliverScrollKey(input::Key::End, {360, 640}));
+    EXPECT_FLOAT_EQ(page->scrollOffset(), page->maxScrollOffset());
+    const Rect view = object("Page")->worldRect();
+    const Rect next = object("NextPokemon")->worldRect();
+    EXPECT_GE(next.y, view.y);
+    EXPECT_LE(next.y + next.h, view.y + view.h);
 }
 
 }  // namespace

@@ -125,17 +125,17 @@ TEST_F(ProgramTest, ScriptWalksTheListBothWaysAndSwitchesStatViews) {
     ASSERT_EQ(runApp(script), 0) << readFile(dir / "app.log");
 
     Dump first(dumpPath("first"));
-    EXPECT_EQ(first.text("Canvas/pokeNumber"), "001");
-    EXPECT_EQ(first.text("Canvas/pokeName"), "bulbasaur");
-    EXPECT_FALSE(first.text("Canvas/PokeDescription").empty());
-    EXPECT_TRUE(first.active("Canvas/pokeSprite"));
-    EXPECT_EQ(first.component("Canvas/pokeSprite", "Image")["sprite"].asString(),
+    EXPECT_EQ(first.text("Canvas/Page/PageContent/Hero/pokeNumber"), "001");
+    EXPECT_EQ(first.text("Canvas/Page/PageContent/Hero/pokeName"), "bulbasaur");
+    EXPECT_FALSE(first.text("Canvas/Page/PageContent/DescriptionBox/PokeDescription").empty());
+    EXPECT_TRUE(first.active("Canvas/Page/PageContent/Hero/pokeSprite"));
+    EXPECT_EQ(first.component("Canvas/Page/PageContent/Hero/pokeSprite", "Image")["sprite"].asString(),
               "http://127.0.0.1:" + std::to_string(port) + "/sprites/pokemon/1.png");
-    EXPECT_TRUE(first.active("Canvas/typeImages/typeImage0"));
-    EXPECT_TRUE(first.active("Canvas/typeImages/typeImage1"));
-    EXPECT_EQ(first.text("Canvas/abilityPanel/Ability0/Label"), "overgrow");
-    EXPECT_EQ(first.text("Canvas/abilityPanel/Ability1/Label"), "chlorophyll");
-    EXPECT_EQ(first.text("Canvas/statsBars/StatRow0/statsBar0/Value"), "45");
+    EXPECT_TRUE(first.active("Canvas/Page/PageContent/Hero/typeImages/typeImage0"));
+    EXPECT_TRUE(first.active("Canvas/Page/PageContent/Hero/typeImages/typeImage1"));
+    EXPECT_EQ(first.text("Canvas/Page/PageContent/Hero/abilityPanel/Ability0/Label"), "overgrow");
+    EXPECT_EQ(first.text("Canvas/Page/PageContent/Hero/abilityPanel/Ability1/Label"), "chlorophyll");
+    EXPECT_EQ(first.text("Canvas/Page/PageContent/StatsBox/statsBars/StatRow0/statsBar0/Value"), "45");
 
     struct View {
         const char* name;
@@ -145,22 +145,22 @@ TEST_F(ProgramTest, ScriptWalksTheListBothWaysAndSwitchesStatViews) {
     for (auto v : {View{"min", "105", "48"}, View{"max", "294", "216"}}) {
         SCOPED_TRACE(v.name);
         Dump d(dumpPath(v.name));
-        EXPECT_EQ(d.text("Canvas/statsBars/StatRow0/statsBar0/Value"), v.hp);
-        EXPECT_EQ(d.text("Canvas/statsBars/StatRow1/statsBar1/Value"), v.attack);
-        EXPECT_FLOAT_EQ(d.component("Canvas/statsBars/StatRow0/statsBar0", "Image")["fill"].asDouble(), 0.225);
-        EXPECT_FLOAT_EQ(d.component("Canvas/statsBars/StatRow1/statsBar1", "Image")["fill"].asDouble(), 0.245);
+        EXPECT_EQ(d.text("Canvas/Page/PageContent/StatsBox/statsBars/StatRow0/statsBar0/Value"), v.hp);
+        EXPECT_EQ(d.text("Canvas/Page/PageContent/StatsBox/statsBars/StatRow1/statsBar1/Value"), v.attack);
+        EXPECT_FLOAT_EQ(d.component("Canvas/Page/PageContent/StatsBox/statsBars/StatRow0/statsBar0", "Image")["fill"].asDouble(), 0.225);
+        EXPECT_FLOAT_EQ(d.component("Canvas/Page/PageContent/StatsBox/statsBars/StatRow1/statsBar1", "Image")["fill"].asDouble(), 0.245);
     }
 
     Dump back(dumpPath("back"));
-    EXPECT_EQ(back.text("Canvas/pokeNumber"), "807");
-    EXPECT_EQ(back.text("Canvas/pokeName"), "zeraora");
-    EXPECT_FALSE(back.active("Canvas/typeImages/typeImage1"));
-    EXPECT_EQ(back.text("Canvas/statsBars/StatRow0/statsBar0/Value"), "88") << "a new monster shows base stats";
+    EXPECT_EQ(back.text("Canvas/Page/PageContent/Hero/pokeNumber"), "807");
+    EXPECT_EQ(back.text("Canvas/Page/PageContent/Hero/pokeName"), "zeraora");
+    EXPECT_FALSE(back.active("Canvas/Page/PageContent/Hero/typeImages/typeImage1"));
+    EXPECT_EQ(back.text("Canvas/Page/PageContent/StatsBox/statsBars/StatRow0/statsBar0/Value"), "88") << "a new monster shows base stats";
 
     Dump next(dumpPath("next"));
-    EXPECT_EQ(next.text("Canvas/pokeNumber"), "002");
-    EXPECT_EQ(next.text("Canvas/pokeName"), "ivysaur");
-    EXPECT_TRUE(next.component("Canvas/NextPokemon", "Button")["interactable"].asBool());
+    EXPECT_EQ(next.text("Canvas/Page/PageContent/Hero/pokeNumber"), "002");
+    EXPECT_EQ(next.text("Canvas/Page/PageContent/Hero/pokeName"), "ivysaur");
+    EXPECT_TRUE(next.component("Canvas/Page/PageContent/Moves/NextPokemon", "Button")["interactable"].asBool());
 
     std::string mirrorLog = readFile(dir / "mirror.log");
     EXPECT_NE(mirrorLog.find("GET /api/v2/pokemon/?limit=807 200"), std::string::npos);
@@ -186,7 +186,7 @@ TEST_F(ProgramTest, NoServiceLogsNoInternetAndRunsOn) {
     std::string script = "wait 1\ntap name:NextPokemon\nwait 1\ndump " + dumpPath("empty") + "\n";
     ASSERT_EQ(runApp(script), 0) << readFile(dir / "app.log");
     Dump d(dumpPath("empty"));
-    EXPECT_EQ(d.text("Canvas/pokeName"), "");
+    EXPECT_EQ(d.text("Canvas/Page/PageContent/Hero/pokeName"), "");
     bool logged = false;
     for (auto line : d.doc.root()["log"].items()) logged = logged || line["text"].asString() == "No Internet";
     EXPECT_TRUE(logged);

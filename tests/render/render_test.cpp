@@ -714,5 +714,21 @@ TEST(CanvasMappingTest, LetterboxesAndMapsBothWays) {
     }
 }
 
+TEST(WindowPlaceTest, FitsTheUsableAreaCentredInTheCanvasAspect) {
+    struct Case {
+        const char* what;
+        WindowPlace usable;
+        WindowPlace expected;
+    };
+    const Case cases[] = {
+        {"a 1366 x 768 screen: 90% of its height", {0, 0, 1366, 768}, {488, 38, 389, 691}},
+        {"a task bar takes 40 pixels", {0, 0, 1920, 1040}, {696, 52, 527, 936}},
+        {"room enough: as wanted", {0, 0, 3840, 2160}, {1650, 600, 540, 960}},
+        {"a second display to the right", {1920, 0, 1366, 768}, {2408, 38, 389, 691}},
+        {"a narrow display: the width decides", {0, 0, 300, 2000}, {15, 760, 270, 480}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(placeWindow(c.usable, 960), c.expected) << c.what;
+}
+
 }  // namespace
 }  // namespace engine::render
