@@ -5,6 +5,14 @@ JOBS      ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Tests need no display and no sound card.
 TEST_ENV  := SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# Flags for the program under `make run`, e.g. make run ARGS="--api-base http://127.0.0.1:8765/".
+ARGS ?=
+# The data source (a folder or a service base address), from the environment or the command line.
+ifdef DEX_SOURCE
+export DEX_SOURCE
+endif
+# The source the build folder was configured with: another one configures it again.
+DEX_SOURCE_SEEN := $(BUILD_DIR)/dex-source.txt
 
 DEB_PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev \
   libsimdjson-dev libcurl4-openssl-dev libicu-dev libstb-dev libcli11-dev \
@@ -23,14 +31,14 @@ deps:
 	  $$SUDO apt-get update && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y --no-install-recommends $$missing; \
 	fi
 
-$(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
-
-build: deps $(BUILD_DIR)/CMakeCache.txt
+build: deps
+	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ] || [ "$$(cat $(DEX_SOURCE_SEEN) 2>/dev/null)" != "$${DEX_SOURCE-}" ]; then \
+	  cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) && printf '%s' "$${DEX_SOURCE-}" > $(DEX_SOURCE_SEEN); \
+	fi
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	./$(BUILD_DIR)/galardex
+	./$(BUILD_DIR)/galardex $(ARGS)
 
 test: build
 	cd $(BUILD_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600

@@ -177,7 +177,7 @@ TEST_F(ProgramTest, ASlowServerHoldsNoFrameBack) {
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
     Dump d(dumpPath("waiting"));
     EXPECT_TRUE(d.component("Canvas/PokeApi", "PokeApi")["loading"].asBool());
-    EXPECT_TRUE(d.active("Canvas/LoadingSpinner"));
+    EXPECT_TRUE(d.active("Canvas/Page/PageContent/Hero/LoadingSpinner"));
     stopMirror(SIGKILL);  // a clean stop would wait for the held answer
 }
 
