@@ -72,10 +72,11 @@ public:
     const char* typeName() const override { return "MusicRoomController"; }
 
     void start() override {
-        // The title theme keeps playing under the room's music otherwise.
+        // The title theme keeps playing under the room's music otherwise; it fades rather
+        // than cuts, as the title scene's own sounds do when it ends.
         if (Object* manager = findObject("PokeManager"))
             if (auto* bgm = manager->getComponent<audio::AudioSource>()) {
-                bgm->pause();
+                bgm->pause(audio::kReleaseSeconds);
                 titleMusic_ = bgm->handle();
             }
         if (!player || player->State() == Music::PlayState::Invalid) {
@@ -86,7 +87,7 @@ public:
     }
 
     void onDestroy() override {
-        if (auto* bgm = static_cast<audio::AudioSource*>(titleMusic_.get())) bgm->unPause();
+        if (auto* bgm = static_cast<audio::AudioSource*>(titleMusic_.get())) bgm->unPause(audio::kReleaseSeconds);
     }
 
     void update() override {

@@ -79,7 +79,7 @@ struct Engine {
     std::vector<std::pair<AudioSource::State*, AudioSource*>> owners;  // every live source
     std::vector<int> freeVoices;
     // A voice given back (or -1) and a clip let go, kept until the mixer has taken in
-    // command `seq`, after which it reads neither.
+    // command `seq` and the voice has fallen silent, after which it reads neither.
     struct Retired {
         std::uint64_t seq = 0;
         int voice = -1;
@@ -215,13 +215,19 @@ void retire(Engine& e, ClipPtr clip, std::uint64_t seq) {
     if (clip && e.device == Device::Sdl) e.retired.push_back({seq, -1, std::move(clip)});
 }
 
+VoiceState voiceState(const Engine& e, int voice) {
+    if (e.device == Device::Offline) return e.mixer.voice(voice).state;
+    return e.latched->voices[voice].state;
+}
+
 // Gives back the voices and clips the mixer has let go of.
 void collectRetired(Engine& e) {
-    const std::uint64_t ack = e.latched->ack;
+    const bool offline = e.device == Device::Offline;
+    const std::uint64_t ack = offline ? ~std::uint64_t{0} : e.latched->ack;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < e.retired.size(); ++i) {
         Engine::Retired& r = e.retired[i];
-        if (r.seq > ack) {
+        if (r.seq > ack || (r.voice >= 0 && voiceState(e, r.voice) != VoiceState::Stopped)) {
             if (kept != i) e.retired[kept] = std::move(r);
             ++kept;
             continue;
@@ -233,6 +239,7 @@ void collectRetired(Engine& e) {
 }
 
 bool acquireVoice(Engine& e, AudioSource::State& s) {
+    if (e.freeVoices.empty()) collectRetired(e);
     if (e.freeVoices.empty()) {
         if (!s.warnedNoVoice) log::warning("No free audio voice; a source stays silent");
         s.warnedNoVoice = true;
@@ -248,14 +255,19 @@ bool acquireVoice(Engine& e, AudioSource::State& s) {
     return true;
 }
 
+std::int64_t fadeFrames(const Engine& e, double seconds) {
+    return std::max<std::int64_t>(1, std::llround(std::min(seconds, 60.0) * e.rate));
+}
+
+// The source goes with its object: the voice fades out over kReleaseSeconds rather than
+// cutting, and it and the clip are kept until the mixer is done with them.
 void releaseVoice(Engine& e, AudioSource::State& s) {
     if (s.voice < 0) return;
-    const std::uint64_t seq = send(e, command(Command::Type::Reset, s.voice));
-    if (e.device == Device::Sdl) {
-        e.retired.push_back({seq, s.voice, std::move(s.sentClip)});
-    } else {
-        e.freeVoices.push_back(s.voice);
-    }
+    Command c = command(Command::Type::FadeOut, s.voice);
+    c.flag = true;
+    c.frame = fadeFrames(e, kReleaseSeconds);
+    const std::uint64_t seq = send(e, c);
+    e.retired.push_back({seq, s.voice, std::move(s.sentClip)});
     s.sentClip.reset();
     s.voice = -1;
     s.mirrorPlaying = false;
@@ -445,19 +457,27 @@ void AudioSource::stop() {
     state_->paused = false;
 }
 
-void AudioSource::pause() {
+void AudioSource::pause(double fadeSeconds) {
     Engine& e = engineState();
     ensureFresh(e);
     if (!syncFields(e, *this) || !isPlaying()) return;
-    send(e, command(Command::Type::Pause, state_->voice));
+    if (fadeSeconds > 0) {
+        Command c = command(Command::Type::FadeOut, state_->voice);
+        c.frame = fadeFrames(e, fadeSeconds);
+        send(e, c);
+    } else {
+        send(e, command(Command::Type::Pause, state_->voice));
+    }
     state_->paused = true;
 }
 
-void AudioSource::unPause() {
+void AudioSource::unPause(double fadeSeconds) {
     Engine& e = engineState();
     ensureFresh(e);
     if (!syncFields(e, *this) || !state_->paused) return;
-    send(e, command(Command::Type::UnPause, state_->voice));
+    Command c = command(Command::Type::UnPause, state_->voice);
+    c.frame = fadeSeconds > 0 ? fadeFrames(e, fadeSeconds) : 0;
+    send(e, c);
     state_->paused = false;
 }
 
@@ -593,6 +613,7 @@ void renderOffline(float* interleavedOut, int frames) {
     }
     syncAll(e);
     e.mixer.mix(interleavedOut, frames, e.channels);
+    if (!e.retired.empty()) collectRetired(e);
 }
 
 void advanceOffline(double seconds) {

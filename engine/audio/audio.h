@@ -79,6 +79,10 @@ std::int64_t framesMixed();
 // frame; programs that run no frames call it themselves.
 void update();
 
+// How long a source takes to fall silent when its object goes (with its scene, say):
+// long enough not to click, short enough to be over at once.
+inline constexpr double kReleaseSeconds = 0.005;
+
 // A source of sound carried by an object. Its clip, volume, loop flag and group are
 // plain fields; changes reach the mixer at the next call on the source, its update, or
 // the next update() (assigning another clip stops the source and rewinds it).
@@ -107,9 +111,11 @@ public:
     // Stops now and rewinds to 0.
     void stop();
     // Freezes the source: its position, and its scheduled start and stop wait with it
-    // (their times are not moved).
-    void pause();
-    void unPause();
+    // (their times are not moved). With a fade, it glides to silence over that many
+    // seconds first (its position moving on meanwhile); unPause with a fade glides in
+    // from silence. Without one, both take effect on the exact frame.
+    void pause(double fadeSeconds = 0);
+    void unPause(double fadeSeconds = 0);
 
     // From the moment it is scheduled (or played) until it stops or its clip ends; a
     // paused source still counts as playing.

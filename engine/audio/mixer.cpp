@@ -105,8 +105,15 @@ void Mixer::reset() {
 }
 
 float Mixer::targetGain(const Voice& v) const {
-    return v.volume * (v.group >= 0 ? groupVolume_[v.group] : 1.0f);
+    return v.volume * (v.group >= 0 ? groupVolume_[v.group] : 1.0f) * v.level;
 }
+
+namespace {
+void endFade(Voice& v) {
+    v.level = 1;
+    v.fadeEnd = Voice::FadeEnd::None;
+}
+}  // namespace
 
 void Mixer::apply(const Command& c) {
     if (c.type == Command::Type::SetGroupVolume) {
@@ -121,6 +128,7 @@ void Mixer::apply(const Command& c) {
         voiceCount_ = std::max(voiceCount_, c.index + 1);
         break;
     case Command::Type::SetClip:
+        endFade(v);
         v.sound = c.sound;
         v.pos = 0;
         v.heldPos = -1;
@@ -134,6 +142,7 @@ void Mixer::apply(const Command& c) {
         break;
     case Command::Type::PlayAt:
         if (!v.sound.clip) break;
+        endFade(v);
         v.state = VoiceState::Scheduled;
         v.startFrame = c.frame < 0 ? frames_ : c.frame;
         v.endFrame = kNever;
@@ -148,14 +157,44 @@ void Mixer::apply(const Command& c) {
         v.endFrame = c.frame;
         break;
     case Command::Type::Stop:
+        endFade(v);
         v.state = VoiceState::Stopped;
         v.pos = 0;
         v.heldPos = -1;
         v.paused = false;
         v.endFrame = kNever;
         break;
-    case Command::Type::Pause: v.paused = true; break;
-    case Command::Type::UnPause: v.paused = false; break;
+    case Command::Type::Pause:
+        endFade(v);
+        v.paused = true;
+        break;
+    case Command::Type::UnPause:
+        if (!v.paused) break;
+        endFade(v);
+        v.paused = false;
+        if (c.frame > 0 && v.state == VoiceState::Playing) {  // glides in from silence
+            v.gain = 0;
+            v.rampLeft = static_cast<int>(std::min<std::int64_t>(c.frame, 1 << 30));
+            v.gainStep = targetGain(v) / static_cast<float>(v.rampLeft);
+        }
+        break;
+    case Command::Type::FadeOut:
+        if (v.state == VoiceState::Stopped) break;
+        if (v.state == VoiceState::Scheduled || v.paused) {  // silent now: no fade needed
+            if (c.flag) {
+                endFade(v);
+                v.state = VoiceState::Stopped;
+                v.endFrame = kNever;
+            } else {
+                v.paused = true;
+            }
+            break;
+        }
+        v.level = 0;
+        v.rampLeft = static_cast<int>(std::clamp<std::int64_t>(c.frame, 1, 1 << 30));
+        v.gainStep = -v.gain / static_cast<float>(v.rampLeft);
+        v.fadeEnd = c.flag ? Voice::FadeEnd::Stop : Voice::FadeEnd::Pause;
+        break;
     case Command::Type::SetVolume: v.volume = c.value; break;
     case Command::Type::SetLoop: v.loop = c.flag; break;
     case Command::Type::SetGroup: v.group = static_cast<int>(c.frame); break;
@@ -191,7 +230,8 @@ void Mixer::mixVoice(Voice& v, float* out, int frames, int channels) {
             v.rampLeft = 0;
             continue;
         }
-        const std::int64_t segEnd = std::min(fEnd, std::max(f, v.endFrame));
+        std::int64_t segEnd = std::min(fEnd, std::max(f, v.endFrame));
+        if (v.fadeEnd != Voice::FadeEnd::None) segEnd = std::min(segEnd, f + v.rampLeft);
         const int want = static_cast<int>(segEnd - f);
         int done = 0;
         if (want > 0) {
@@ -200,6 +240,7 @@ void Mixer::mixVoice(Voice& v, float* out, int frames, int channels) {
             if (done > 0) v.heldPos = -1;
         }
         if (f >= v.endFrame) {  // a scheduled stop keeps the position it reached
+            endFade(v);
             v.state = VoiceState::Stopped;
             v.endFrame = kNever;
             return;
@@ -207,10 +248,23 @@ void Mixer::mixVoice(Voice& v, float* out, int frames, int channels) {
         // The clip ended on its own: it stops playing in the buffer where it ends, also
         // when its last frame is the buffer's last.
         if (done < want || (!v.loop && v.pos >= v.sound.frames)) {
+            endFade(v);
             v.state = VoiceState::Stopped;
             v.pos = 0;
             v.heldPos = -1;
             v.endFrame = kNever;
+            return;
+        }
+        if (v.fadeEnd != Voice::FadeEnd::None && v.rampLeft == 0) {  // a fade-out reached silence
+            const bool stop = v.fadeEnd == Voice::FadeEnd::Stop;
+            v.fadeEnd = Voice::FadeEnd::None;
+            if (stop) {
+                v.level = 1;
+                v.state = VoiceState::Stopped;
+                v.endFrame = kNever;
+            } else {
+                v.paused = true;
+            }
             return;
         }
     }

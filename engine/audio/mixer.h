@@ -39,21 +39,26 @@ struct Voice {
     bool loop = false;
     int group = -1;
     float volume = 1;
-    float gain = 0;  // applied now; glides to volume x group volume
+    float level = 1;  // 0 from a fade-out on
+    float gain = 0;   // applied now; glides to volume x group volume x level
     float gainStep = 0;
     int rampLeft = 0;
+    // What happens when the glide under way ends: a fade-out pauses or stops the voice.
+    enum class FadeEnd : std::uint8_t { None, Pause, Stop } fadeEnd = FadeEnd::None;
 };
 
 struct Command {
     enum class Type : std::uint8_t {
-        Reset, SetClip, SetPosition, PlayAt, SetStart, SetEnd, Stop, Pause, UnPause,
+        Reset, SetClip, SetPosition, PlayAt, SetStart, SetEnd, Stop, Pause, UnPause, FadeOut,
         SetVolume, SetLoop, SetGroup, SetGroupVolume
     };
     Type type = Type::Reset;
     std::int16_t index = 0;  // voice, or group for SetGroupVolume
     bool flag = false;
     float value = 0;
-    std::int64_t frame = 0;  // PlayAt/SetStart/SetEnd: output frame (-1: now); SetPosition: clip sample
+    // PlayAt/SetStart/SetEnd: output frame (-1: now); SetPosition: clip sample; FadeOut and
+    // UnPause: frames of the fade (flag: a fade-out stops rather than pauses)
+    std::int64_t frame = 0;
     VoiceSound sound;        // SetClip
 };
 

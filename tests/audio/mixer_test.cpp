@@ -342,8 +342,9 @@ TEST_F(AudioTest, ADestroyedObjectsSourceFallsSilentAndFreesItsVoice) {
     auto out = render(100);
     EXPECT_EQ(out[50], 0.5f) << "playOnAwake started it";
     destroy(findObject("Speaker"));
-    out = render(100);
-    EXPECT_EQ(soundingRange(out).first, -1);
+    out = render(400);
+    EXPECT_GT(out[0], 0.49f) << "it fades out rather than cutting";
+    EXPECT_EQ(soundingRange(out).second, std::llround(kReleaseSeconds * 48000) - 1);
     World::frame(1.0f / 60);  // frees the object
     // Many more sources than the mixer has voices, made and destroyed in turn.
     for (int i = 0; i < 2000; ++i) {
@@ -353,10 +354,104 @@ TEST_F(AudioTest, ADestroyedObjectsSourceFallsSilentAndFreesItsVoice) {
         s->play();
         render(1);
     }
+    render(64);  // the last one's release
     EXPECT_EQ(soundingRange(render(64)).first, -1);
     AudioSource* last = source(constantClip(10, 0.25f));
     last->play();
     EXPECT_EQ(render(1)[0], 0.25f) << "voices were given back";
+}
+
+// The largest step from one output frame to the next.
+float largestStep(const std::vector<float>& out, int channels) {
+    float worst = 0;
+    for (std::size_t i = channels; i < out.size(); ++i) worst = std::max(worst, std::abs(out[i] - out[i - channels]));
+    return worst;
+}
+
+TEST_F(AudioTest, ASceneThatEndsFadesItsSoundsOutWhileASurvivorPlaysOn) {
+    openOfflineDevice(48000, 2);
+    const auto tone = [](double hz, float level) {
+        std::vector<float> d(48000 * 2);
+        for (int k = 0; k < 48000; ++k) d[2 * k] = d[2 * k + 1] = level * static_cast<float>(std::sin(2 * M_PI * hz * k / 48000));
+        return makeClip(48000, 2, std::move(d), "tone");
+    };
+    const ClipPtr loud = tone(50, 0.6f), quiet = tone(100, 0.1f);  // whole cycles: a seamless loop
+    scenes::registerScene("Loud", [&](Scene& scene) {
+        for (const char* name : {"Theme", "Keeper"}) {
+            auto* s = scene.createObject(name)->addComponent<AudioSource>();
+            s->clip = name[0] == 'T' ? loud : quiet;
+            s->loop = true;
+            s->playOnAwake = true;
+        }
+        scenes::dontDestroyOnLoad(scene.find("Keeper"));
+    });
+    scenes::registerScene("Next", [](Scene&) {});
+    scenes::load("Loud");
+    std::vector<float> out;
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            World::frame(1.0f / 60);
+            const auto buffer = render(800, 800);
+            out.insert(out.end(), buffer.begin(), buffer.end());
+        }
+    };
+    frames(30);
+    const float ownStep = largestStep(out, 2);
+    // On a peak of the loud tone, the worst moment for a cut.
+    const auto toPeak = render(static_cast<int>((240 + 960 - out.size() / 2 % 960) % 960));
+    out.insert(out.end(), toPeak.begin(), toPeak.end());
+    const std::size_t at = out.size() / 2;
+    ASSERT_NEAR(out[2 * at - 2], 0.6f + 0.1f * static_cast<float>(std::sin(2 * M_PI * 100 * (at - 1) / 48000.0)), 1e-3f);
+    scenes::load("Next");
+    frames(30);
+    EXPECT_LT(largestStep(out, 2), ownStep * 1.2f) << "no step larger than the music's own";
+    // Silent but for the survivor once the release is over.
+    const auto release = static_cast<std::size_t>(std::llround(kReleaseSeconds * 48000));
+    for (std::size_t f = at + release; f < out.size() / 2; f += 97) {
+        const double want = 0.1 * std::sin(2 * M_PI * 100 * static_cast<double>(f % 48000) / 48000);
+        ASSERT_NEAR(out[2 * f], want, 1e-4) << f;
+    }
+    EXPECT_TRUE(findObject("Keeper")->getComponent<AudioSource>()->isPlaying());
+}
+
+TEST_F(AudioTest, AReleaseKeepsScheduledStopsAndStartsExact) {
+    // Gone 100 frames before its scheduled stop: it fades and still stops on that frame.
+    auto stopping = std::make_unique<Object>("Stopping");
+    auto* a = stopping->addComponent<AudioSource>();
+    a->clip = constantClip(100000, 0.5f);
+    a->play();
+    a->setScheduledEndTime(frameTime(1100));
+    // Gone before its scheduled start: it never sounds.
+    auto starting = std::make_unique<Object>("Starting");
+    auto* b = starting->addComponent<AudioSource>();
+    b->clip = constantClip(100000, 0.25f);
+    b->playScheduled(frameTime(1050));
+    auto out = render(1000);
+    stopping.reset();
+    starting.reset();
+    out = render(500);
+    EXPECT_GT(out[0], 0.49f);
+    EXPECT_LT(out[99], 0.5f * (1 - 99.0f / 240) + 1e-3f) << "fading";
+    EXPECT_GT(out[99], 0.0f);
+    EXPECT_EQ(soundingRange(out).second, 99) << "silent from the scheduled stop on, the start never came";
+}
+
+TEST_F(AudioTest, PauseAndUnPauseWithAFadeGlide) {
+    AudioSource* s = source(rampClip(100000));
+    s->play();
+    render(1000);
+    s->pause(0.005);
+    EXPECT_TRUE(s->isPaused());
+    auto out = render(1000);
+    const long long fade = std::llround(0.005 * 48000);
+    EXPECT_EQ(soundingRange(out).second, fade - 1);
+    for (long long f = 1; f < fade; ++f) ASSERT_LT(out[f] / rampValue(1000 + f), out[f - 1] / rampValue(999 + f)) << f;
+    EXPECT_EQ(s->timeSamples(), 1000 + fade) << "it moved on while it faded, then froze";
+    s->unPause(0.005);
+    out = render(1000);
+    EXPECT_NEAR(out[0], 0.0f, 1e-6f);
+    for (long long f = 1; f < fade; ++f) ASSERT_GT(out[f] / rampValue(1000 + fade + f), out[f - 1] / rampValue(999 + fade + f)) << f;
+    EXPECT_EQ(out[fade + 10], rampValue(1000 + 2 * fade + 10)) << "full volume after the glide";
 }
 
 TEST_F(AudioTest, AutomaticPlayIsOffByDefaultAndCopiesStartSilent) {
