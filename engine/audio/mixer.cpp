@@ -77,6 +77,13 @@ int renderSound(Voice& v, float* out, int n, float g, float dg) {
         done += run;
         p += run;
     }
+    // The next buffer's frames of this voice lie on another page, where the hardware's
+    // prefetcher would start over: ask for them now.
+    if (p < len) {
+        const float* next = snd.data + p * snd.stride;
+        const std::int64_t ahead = std::min<std::int64_t>(n, len - p) * snd.stride;
+        for (std::int64_t k = 0; k < ahead; k += 16) __builtin_prefetch(next + k);
+    }
     v.pos = p;
     return done;
 }
