@@ -90,6 +90,7 @@ struct Engine {
     std::vector<float> scratch;
     double offlineTarget = 0;
     bool warnedFull = false;
+    bool chosen = false;  // a device was opened
 };
 
 Engine& engineState() {
@@ -590,6 +591,7 @@ bool openDevice(int bufferFrames) {
     e.resetState();
     e.sdl = id;
     e.device = Device::Sdl;
+    e.chosen = true;
     SDL_PauseAudioDevice(id, 0);
     return true;
 }
@@ -600,6 +602,7 @@ void openOfflineDevice(int sampleRate, int channels) {
     e.rate = std::clamp(sampleRate, 1000, 768000);
     e.channels = std::clamp(channels, 1, 2);
     e.resetState();
+    e.chosen = true;
 }
 
 bool isOffline() { return engineState().device == Device::Offline; }
@@ -632,6 +635,7 @@ void advanceOffline(double seconds) {
 
 void closeDevice() {
     Engine& e = engineState();
+    e.chosen = false;
     const bool wasSdl = e.device == Device::Sdl;
     closeSdl(e);
     if (wasSdl) {
@@ -640,6 +644,8 @@ void closeDevice() {
         e.resetState();
     }
 }
+
+bool detail::outputChosen() { return engineState().chosen; }
 
 void detail::holdDevice(bool held) {
     Engine& e = engineState();

@@ -37,7 +37,7 @@ using ClipPtr = std::shared_ptr<const AudioClip>;
 
 // "Music/title" -> Music/title.ogg or Music/title.wav under the resources root (a path that
 // names its extension is taken as it is). Decoded once and cached by path, and converted
-// for the output now open (prepareClip); nullptr (and a warning line) when missing or
+// for the open output (prepareClip); nullptr (and a warning line) when missing or
 // undecodable.
 ClipPtr loadClip(const std::string& resourcePath);
 // WAV (PCM 8/16/24/32-bit, float 32/64-bit) or OGG Vorbis, chosen by the file's content.
@@ -46,12 +46,13 @@ ClipPtr decodeClip(const std::string& bytes, const std::string& name);
 ClipPtr makeClip(int sampleRate, int channels, std::vector<float> interleaved, std::string name);
 void clearClipCache();
 // Converts a clip whose rate is not the output's (libsoxr, 20-bit quality) now rather than
-// at its first play; loadClip and loadClipFile do it for every clip they load. A clip of L
-// samples at rate r plays as F = round(L x R / r) frames on an output of rate R, so a loop
-// closes on a whole frame (its speed is off by less than half a frame per pass). Clip
-// sample s sounds from output frame ceil(s x F / L); at output frame j of its clip a
-// source reports clip sample floor(j x L / F), and a position that was set reads back as
-// set until the source moves on.
+// at its first play; loadClip and loadClipFile do it for every clip they load once a
+// device is open (not for the default output before one is). A clip of L samples at rate
+// r plays as F = round(L x R / r) frames on an output of rate R, so a loop closes on a
+// whole frame (its speed is off by less than half a frame per pass). Clip sample s sounds
+// from output frame ceil(s x F / L); at output frame j of its clip a source reports clip
+// sample floor(j x L / F), and a position that was set reads back as set until the source
+// moves on.
 void prepareClip(const ClipPtr& clip);
 
 // 16-bit PCM WAV of interleaved float frames (clamped to -1..1). false when it cannot be written.

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/convert.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 
@@ -140,7 +141,7 @@ ClipPtr loadClipFile(const std::filesystem::path& file) {
         return nullptr;
     }
     ClipPtr clip = decodeClip(*bytes, file.stem().string());
-    prepareClip(clip);
+    if (detail::outputChosen()) prepareClip(clip);
     return clip;
 }
 
@@ -155,7 +156,7 @@ ClipPtr loadClip(const std::string& resourcePath) {
         if (!bytes) break;
         ClipPtr clip = decodeClip(*bytes, resourcePath);
         if (clip) {
-            prepareClip(clip);
+            if (detail::outputChosen()) prepareClip(clip);
             cache[resourcePath] = clip;
         }
         return clip;

@@ -24,4 +24,8 @@ std::int64_t clipSampleOf(std::int64_t outputFrame, std::int64_t clipFrames, std
 // Main thread only. nullptr when the clip is at that rate already.
 const ClipAtRate* convertedFor(const AudioClip& clip, int outputRate);
 
+// Whether a device was opened: until then the output is only the default one, which a
+// program may never play at, so clips are not converted for it when they load.
+bool outputChosen();
+
 }  // namespace engine::audio::detail
