@@ -308,6 +308,18 @@ TextLayout layoutText(std::string_view text, const TextBox& box, FontMetrics& m)
             break;
         }
     }
+    if (fitted && p.capped && !lines.empty()) {
+        // The text goes on past what is laid out: its last line says so.
+        Line& last = lines.back();
+        const std::string_view body = layouter.body(last);
+        if (m.width(body, px, box.bold) + m.width(kEllipsis, px, box.bold) > box.width) {
+            layouter.ellipsize(last);
+        } else {
+            last.ellipsis = true;
+            last.hyphen = false;
+        }
+        out.ellipsis = true;
+    }
     if (!fitted) {
         // At the smallest size: what fits, ended with an ellipsis.
         px = low;
