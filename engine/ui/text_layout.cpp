@@ -89,6 +89,9 @@ Prepared prepare(std::string_view in) {
         } else if (c == 0xC2 && next(1) == 0xAD) {  // U+00AD
             p.breaks.push_back({p.text.size(), BreakKind::Soft});
             ++i;
+            // A word hyphenated at the end of a printed line: the line break after the soft
+            // hyphen (a blank once the text is cleaned) joins the word again.
+            while (i + 1 < in.size() && (static_cast<unsigned char>(in[i + 1]) <= 0x20 || in[i + 1] == 0x7F)) ++i;
         } else if (c == 0xE2 && next(1) == 0x80 && next(2) == 0x8B) {  // U+200B, a break that draws nothing
             p.breaks.push_back({p.text.size(), BreakKind::After});
             i += 2;

@@ -298,7 +298,7 @@ TEST_F(RenderTest, SoftHyphensDrawAsNothingOrAsTheHyphenOfTheLineBreakingThere) 
     // The second box holds "pleas-" but not "pleasant.".
     const float narrow = static_cast<float>(ui::fontMetrics().width("pleas-", 36, false) + 4);
     const Pair pairs[] = {
-        {"inside a line", "It be" + shy + "comes pleas" + shy + "ant.", "It becomes pleasant.", 600},
+        {"inside a line", "It be" + shy + "comes pleas" + shy + " ant.", "It becomes pleasant.", 600},
         {"at a break", "pleas" + shy + "ant.", "pleas-\nant.", narrow},
     };
     build([&](Scene& s, Object* canvas) {
