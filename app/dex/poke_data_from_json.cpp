@@ -7,6 +7,7 @@
 #include "app/list/card_pooling.h"
 #include "app/list/name_order.h"
 #include "app/list/query_dex.h"
+#include "app/list/search_handler.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
@@ -85,8 +86,13 @@ void PokeDataFromJSON::startUp() {
     engine::input::setMultiTouch(false);
     engine::log::info("Started");
     engine::scenes::loadAsync("Loading", engine::LoadMode::Additive);
+    // Entering the list again makes a new store: the earlier one, whose list went with its
+    // scene, goes, so one store holds the cards (as one title manager plays the theme).
+    if (dex && dex != this) engine::destroy(&dex->object());
     dex = this;
     engine::scenes::dontDestroyOnLoad(&object());
+    list_ = engine::Handle<engine::Object>(DexList);
+    watchingList_ = DexList != nullptr;
     if (!GetAllPokemon()) return;
     makeCards();
     if (DexArea)
@@ -227,6 +233,8 @@ void PokeDataFromJSON::ConvertGalarToNational(const std::vector<GalarPokemon>& g
             ability.isH = a == g.abilities.back();
             p.Ab.push_back(std::move(ability));
         }
+        // The last ability listed is the hidden one only beside others: a lone one is not hidden.
+        if (p.Ab.size() == 1) p.Ab[0].isH = false;
         for (const std::string& t : g.types) {
             TypeData type;
             type.n = lowerCase(t);
@@ -270,10 +278,38 @@ const PokemonData* PokeDataFromJSON::findForm(int id) const {
     return nullptr;
 }
 
+bool PokeDataFromJSON::listGone() const {
+    return watchingList_ && !list_;
+}
+
+void PokeDataFromJSON::forgetList() {
+    currentList.clear();
+    DexList = CardTemplate = DexArea = content = ClickMask = nullptr;
+    scroll = nullptr;
+    if (auto* pool = object().getComponent<CardPooling>()) pool->cardList = nullptr;
+    if (auto* query = object().getComponent<queryDex>()) {
+        query->stopAllTasks();
+        query->ClickMask = query->sortbox = nullptr;
+        query->ListFade = nullptr;
+        query->filterDrop = query->sortDrop = nullptr;
+    }
+    if (auto* search = object().getComponent<SearchHandler>()) {
+        search->search = nullptr;
+        search->noMatch = nullptr;
+    }
+}
+
 void PokeDataFromJSON::update() {
+    // Another scene replaced the list (the online page, the title): nothing here to show,
+    // and the back key belongs to that scene.
+    if (listGone()) {
+        forgetList();
+        return;
+    }
     if (!engine::input::backKeyDown()) return;
+    if (pageOpening_) return;  // the page is on its way; it takes the next press
     if (engine::scenes::count() == 2) {
-        if (DexHandler* page = handler.get()) page->ReturnToDexList();
+        if (DexHandler* page = handler.get()) page->closeTopMost();
         return;
     }
     engine::platform::quit();
@@ -290,7 +326,8 @@ void PokeDataFromJSON::describe(engine::Description& d) const {
     d.add("formPokemon", static_cast<int>(formPokemon.size()));
     std::vector<int> ids;
     ids.reserve(currentList.size());
-    for (const CardIndex* card : currentList) ids.push_back(card->id);
+    if (!listGone())
+        for (const CardIndex* card : currentList) ids.push_back(card->id);
     d.add("currentList", ids);
 }
 

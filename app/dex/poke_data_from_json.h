@@ -76,6 +76,8 @@ public:
     void DrawCard(engine::Object* card, const PokemonData& poke);
     void DrawCardInfo(engine::Object* card, const PokemonData& poke);
     void DrawReorderedDex(std::span<const PokemonData* const> query);
+    // Moves the scroll content back to the top and stops a glide that would carry it on.
+    void showListTop();
     static std::string numberText(int id);  // 7 -> "007"
 
     // The entry page.
@@ -105,6 +107,8 @@ public:
     void DropdownFill(const PokemonData& poke);
     static std::string FixFlavor(std::string flavor);
     int DropChange(int i);
+    // The entry of the version chosen last on this page (by its label), else the first.
+    int versionToShow(const PokemonData& poke) const;
 
     // Forms: the change-form button steps through the varieties that have a form record and
     // then back to the species; a carousel item shows its variety.
@@ -130,9 +134,16 @@ private:
     void drawSpeciesLook(const PokemonData& species);
     void refreshForms(const PokemonData& species);
     void turnCarousel();
+    // The list container went with its scene (another scene replaced the list).
+    bool listGone() const;
+    void forgetList();
 
     std::unordered_map<int, int> pokemonById_;
     std::unordered_map<int, int> formById_;
+    engine::Handle<engine::Object> list_;  // DexList, watched: it goes with its scene
+    bool watchingList_ = false;
+    bool pageOpening_ = false;              // a card was tapped; the page scene is not up yet
+    std::string chosenVersion_;             // the flavour version last chosen on the page
     int shownForm_ = 0;                   // variety drawn by the form switch; 0 is the species itself
     StatView statView_ = StatView::Base;  // the view the bars show, for the page's tabs
 };

@@ -2,6 +2,7 @@
 
 #include "app/dex/advertising.h"
 #include "engine/ads/ads.h"
+#include "engine/core/log.h"
 #include "engine/core/platform.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -33,9 +34,26 @@ void PokeManager::start() {
     if (!logoDissolve) logoDissolve = engine::findComponent<engine::ui::Dissolve>();
 }
 
-void PokeManager::Disolve_LoadScene() {
-    if (leaving_) return;
+bool PokeManager::beginSceneChange() {
+    if (leaving_) return false;
     leaving_ = true;
+    for (const auto& b : sceneButtons)
+        if (b) b->interactable = false;
+    return true;
+}
+
+void PokeManager::OpenScene(const std::string& name) {
+    if (leaving_) return;
+    if (!engine::scenes::isRegistered(name)) {
+        engine::log::info("The scene " + name + " is not available");
+        return;
+    }
+    beginSceneChange();
+    engine::scenes::loadAsync(name, engine::LoadMode::Single);
+}
+
+void PokeManager::Disolve_LoadScene() {
+    if (!beginSceneChange()) return;
     if (logoDissolve && !logoDissolve->on) logoDissolve->on = true;
     RotVector.z = 4;
     startTask(Load_Scene(sceneName));

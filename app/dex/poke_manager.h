@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"
@@ -31,8 +32,15 @@ public:
     engine::audio::ClipPtr pokeBGM;
     engine::SpritePtr pokeBG_Img;
     engine::Handle<engine::Object> gasly;
+    // The title's buttons. Once one of them has started a change of scene they all go still,
+    // drawn dimmed, until the title shows again (with a manager of its own).
+    std::vector<engine::Handle<engine::ui::Button>> sceneButtons;
 
     void Disolve_LoadScene();
+    // Loads a scene in place of the title (the online page, the music room), unless a change
+    // of scene has started already; a scene the program lacks is only logged.
+    void OpenScene(const std::string& name);
+    bool leaving() const { return leaving_; }
     void OpenUrl(const std::string& _url);
     void QuickVibra();
     void ShowInterstitialAd();
@@ -48,6 +56,7 @@ public:
 
 private:
     engine::Task Load_Scene(std::string sceneLoadName);
+    bool beginSceneChange();
     engine::audio::AudioSource* music_ = nullptr;
     bool leaving_ = false;  // the way into the list has started; later taps are ignored
 };

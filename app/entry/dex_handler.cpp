@@ -38,8 +38,20 @@ engine::Task DexHandler::Load() {
 }
 
 void DexHandler::ReturnToDexList() {
+    if (leaving_) return;
+    leaving_ = true;
+    // The page fading out takes no more taps.
+    if (fade && fade->ui) fade->ui->interactable = false;
     startTask(ExitingScreen());
     if (++returnsToList % kReturnsPerAdvertisement == 0) ShowInterstitialAd();
+}
+
+void DexHandler::closeTopMost() {
+    if (abPanel && abPanel->object().activeSelf() && !leaving_) {
+        AbPanelExit();
+        return;
+    }
+    ReturnToDexList();
 }
 
 engine::Task DexHandler::ExitingScreen() {
@@ -66,6 +78,7 @@ void DexHandler::onDestroy() {
 
 void DexHandler::describe(engine::Description& d) const {
     d.add("shown", shown_);
+    d.add("leaving", leaving_);
 }
 
 }  // namespace app

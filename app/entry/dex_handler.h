@@ -44,6 +44,9 @@ public:
     void QuitApp();
     void AbPanelExit();
     void ShowInterstitialAd();
+    // The back key on the page: the ability panel closes first, then the page.
+    void closeTopMost();
+    bool leaving() const { return leaving_; }
 
     // Every this many returns to the list, the way back shows an advertisement.
     static constexpr int kReturnsPerAdvertisement = 5;
@@ -58,6 +61,7 @@ private:
     engine::Task Load();
     engine::Task ExitingScreen();
     bool shown_ = false;
+    bool leaving_ = false;  // ReturnToDexList has run: one leave per page
 };
 
 }  // namespace app

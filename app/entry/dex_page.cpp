@@ -21,6 +21,7 @@ CardIndex* shownCard(const PokeDataFromJSON& d) {
 }  // namespace
 
 void PokeDataFromJSON::LoadDexPage() {
+    if (pageOpening_) return;  // one page at a time
     if (ClickMask) ClickMask->setActive(true);
     engine::Object* selected = engine::ui::events::currentSelected();
     CardIndex* card = selected ? selected->getComponent<CardIndex>() : nullptr;
@@ -30,6 +31,7 @@ void PokeDataFromJSON::LoadDexPage() {
         if (ClickMask) ClickMask->setActive(false);
         return;
     }
+    pageOpening_ = true;
     startTask(DexPage());
 }
 
@@ -37,9 +39,15 @@ engine::Task PokeDataFromJSON::DexPage() {
     auto load = engine::scenes::loadAsync("DexJSON", engine::LoadMode::Additive);
     auto loaded = [load] { return load->done; };
     co_await engine::waitUntil(loaded);
+    if (!pageOpening_) co_return;
+    // The page did not come (its scene is missing): the list takes taps again.
+    pageOpening_ = false;
+    if (ClickMask) ClickMask->setActive(false);
 }
 
 void PokeDataFromJSON::OnDexPageLoaded() {
+    pageOpening_ = false;
+    chosenVersion_.clear();  // a fresh page starts on each monster's first version
     GetUI();
     DrawDex();
 }
@@ -95,7 +103,12 @@ void PokeDataFromJSON::DrawDex() {
     if (Name) Name->text = poke->N;
     if (Group) Group->text = poke->info.G;
     DropdownFill(*poke);
-    if (FlavorText) FlavorText->text = poke->info.FTE.empty() ? std::string() : FixFlavor(poke->info.FTE[0].e);
+    // The version chosen on this page stays while the monster has it; the caption always
+    // names the version whose text shows.
+    const int version = versionToShow(*poke);
+    if (flavorDrop) flavorDrop->setValueWithoutNotify(version);
+    if (FlavorText)
+        FlavorText->text = poke->info.FTE.empty() ? std::string() : FixFlavor(poke->info.FTE[version].e);
     if (sprite) {
         showPicture(sprite, engine::resources::loadSprite("Sprites/" + poke->N));
         sprite->object().setActive(true);

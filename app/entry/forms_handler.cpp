@@ -22,17 +22,24 @@ void FormsHandler::fill(const PokemonData& species) {
         old->setParent(nullptr);
         engine::destroy(old);
     }
+    const auto* d = PokeDataFromJSON::dex;
     const auto& varieties = pokemon.info.varieties;
     for (int k = 0; k < static_cast<int>(varieties.size()); ++k) {
         engine::Object* item = engine::instantiate(*itemTemplate, content);
         item->transform().localScale = {1, 1, 1};
         item->setActive(true);
-        showPicture(item->getComponentInChildren<engine::ui::Image>(true),
-                    engine::resources::loadSprite("Sprites/" + varieties[k].n));
-        if (auto* button = item->getComponent<engine::ui::Button>())
-            button->onClick.addListener([k] {
-                if (auto* d = PokeDataFromJSON::dex) d->showVariety(k);
-            });
+        auto* image = item->getComponent<engine::ui::Image>();
+        showPicture(image, engine::resources::loadSprite("Sprites/" + varieties[k].n));
+        // A later form the dex has no record of yet: drawn dimmed, with a caption saying so.
+        const bool known = k == 0 || (d && d->findForm(varieties[k].id));
+        if (engine::Object* note = item->child(0)) note->setActive(!known);
+        auto* button = item->getComponent<engine::ui::Button>();
+        if (!button) continue;
+        button->targetGraphic = image;
+        button->interactable = known;
+        button->onClick.addListener([k] {
+            if (auto* d = PokeDataFromJSON::dex) d->showVariety(k);
+        });
     }
     if (auto* snap = scroll ? scroll->getComponent<engine::ui::HorizontalScrollSnap>() : nullptr) snap->goToPage(0);
     if (scroll) scroll->setActive(varieties.size() > 1);

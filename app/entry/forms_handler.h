@@ -9,7 +9,9 @@ class FormsHandler : public engine::ComponentOf<FormsHandler> {
 public:
     PokemonData pokemon;
     engine::Object* content = nullptr;
-    engine::Object* itemTemplate = nullptr;  // an object with an image (and a button)
+    // An object with an image and a button; its first child, hidden, is the caption of a
+    // variety that has no form record yet.
+    engine::Object* itemTemplate = nullptr;
     engine::Object* scroll = nullptr;        // the carousel; shown when there is more than one variety
 
     // Lists the varieties of `species`, replacing the items shown before.

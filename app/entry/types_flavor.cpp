@@ -46,9 +46,17 @@ void PokeDataFromJSON::DropdownFill(const PokemonData& poke) {
 
 int PokeDataFromJSON::DropChange(int i) {
     const PokemonData* poke = shownPokemon();
-    if (poke && FlavorText && i >= 0 && i < static_cast<int>(poke->info.FTE.size()))
-        FlavorText->text = FixFlavor(poke->info.FTE[i].e);
+    if (!poke || i < 0 || i >= static_cast<int>(poke->info.FTE.size())) return i;
+    chosenVersion_ = poke->info.FTE[i].v;
+    if (FlavorText) FlavorText->text = FixFlavor(poke->info.FTE[i].e);
     return i;
+}
+
+int PokeDataFromJSON::versionToShow(const PokemonData& poke) const {
+    const auto& entries = poke.info.FTE;
+    for (int k = 0; k < static_cast<int>(entries.size()); ++k)
+        if (entries[k].v == chosenVersion_) return k;
+    return 0;
 }
 
 }  // namespace app

@@ -51,11 +51,7 @@ void PokeDataFromJSON::DrawReorderedDex(std::span<const PokemonData* const> quer
         if (auto* occlusion = DexArea->getComponent<engine::ui::ScrollOcclusion>()) DexArea->destroyComponent(occlusion);
     if (auto* layout = DexList->getComponent<engine::ui::VerticalLayoutGroup>()) layout->setEnabled(true);
     if (auto* fitter = DexList->getComponent<engine::ui::ContentSizeFitter>()) fitter->setEnabled(true);
-    if (content) {
-        engine::Vec3 p = content->position();
-        p.y = 0;
-        content->setPosition(p);
-    }
+    showListTop();
     currentList.clear();
 
     const std::size_t n = DexList->childCount();
@@ -69,6 +65,14 @@ void PokeDataFromJSON::DrawReorderedDex(std::span<const PokemonData* const> quer
     }
     if (DexArea) DexArea->addComponent<engine::ui::ScrollOcclusion>();
     engine::ui::forceLayout();
+}
+
+void PokeDataFromJSON::showListTop() {
+    if (scroll) scroll->velocity = 0;
+    if (!content) return;
+    engine::Vec3 p = content->position();
+    p.y = 0;
+    content->setPosition(p);
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include "app/dex/poke_data_from_json.h"
 #include "app/list/card_index.h"
 #include "app/list/name_order.h"
+#include "app/list/search_handler.h"
 
 namespace app {
 
@@ -13,14 +14,6 @@ namespace {
 void showClickMask(bool on) {
     if (auto* d = PokeDataFromJSON::dex)
         if (d->ClickMask) d->ClickMask->setActive(on);
-}
-
-void moveContentToTop() {
-    auto* d = PokeDataFromJSON::dex;
-    if (!d || !d->content) return;
-    engine::Vec3 p = d->content->position();
-    p.y = 0;
-    d->content->setPosition(p);
 }
 
 }  // namespace
@@ -74,7 +67,10 @@ void queryDex::Sorting(int i) {
             break;
     }
     FilterReorder(cards);
-    moveContentToTop();
+    // The records moved across the cards, so the text decides again which cards show:
+    // the list is the chosen type's records that match it, in the chosen order.
+    if (auto* search = object().getComponent<SearchHandler>()) search->Search();
+    d->showListTop();
 }
 
 void queryDex::FilterReorder(const std::vector<CardIndex*>& query) {

@@ -7,6 +7,28 @@
 
 namespace app {
 
+namespace {
+
+constexpr std::size_t kQuotedCharacters = 20;
+
+// At most `count` UTF-8 characters of the text, with an ellipsis when some were left out.
+std::string firstCharacters(const std::string& text, std::size_t count) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // continuation byte
+        if (characters++ == count) return text.substr(0, i) + "\u2026";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string SearchHandler::noMatchLine(const std::string& text, const std::string& type) {
+    if (text.empty()) return type.empty() ? std::string() : "No monster has the type " + type;
+    const std::string quoted = "\u201C" + firstCharacters(text, kQuotedCharacters) + "\u201D";
+    return (type.empty() ? std::string("No monster") : "No " + type + " monster") + " matches " + quoted;
+}
+
 void SearchHandler::Search() {
     auto* d = PokeDataFromJSON::dex;
     if (!d || !d->DexList || !search) return;
@@ -21,6 +43,17 @@ void SearchHandler::Search() {
         if (match) d->currentList.push_back(card);
     }
     if (helper) helper->FixList();
+    // A shorter result would otherwise keep an offset past its end.
+    d->showListTop();
+
+    if (!noMatch) return;
+    const bool empty = d->currentList.empty();
+    if (empty) {
+        const int v = helper && helper->filterDrop ? helper->filterDrop->value() : 0;
+        const std::string type = v > 0 ? std::string(typeNameText(static_cast<TypeName>(v - 1))) : std::string();
+        noMatch->text = noMatchLine(search->text(), type);
+    }
+    noMatch->object().setActive(empty && !noMatch->text.empty());
 }
 
 void SearchHandler::SearchOn() {
@@ -40,6 +73,11 @@ void SearchHandler::SearchOff() {
     }
     // A hidden field keeps no focus, so the keyboard closes with it.
     search->deactivateInputField();
+}
+
+void SearchHandler::CloseSearch() {
+    if (search) search->setText("");  // runs the search on the empty text
+    SearchOff();
 }
 
 }  // namespace app

@@ -11,10 +11,19 @@ class SearchHandler : public engine::ComponentOf<SearchHandler> {
 public:
     engine::ui::InputField* search = nullptr;
     queryDex* helper = nullptr;
+    // The line shown instead of an empty list, saying what matched nothing.
+    engine::ui::Text* noMatch = nullptr;
 
     void Search();
     void SearchOn();
     void SearchOff();
+    // The field's close control: the text goes first, so the list is the chosen type's
+    // whole list again and no hidden text narrows it, then the field.
+    void CloseSearch();
+
+    // The line for an empty list: the text matched nothing (within the type, when one is
+    // chosen), or the type has no monster. Long texts are cut so the line fits its box.
+    static std::string noMatchLine(const std::string& text, const std::string& type);
 
     const char* typeName() const override { return "SearchHandler"; }
 };

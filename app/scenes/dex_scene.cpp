@@ -91,6 +91,12 @@ void buildDex(Scene& scene) {
     occlusion->initOnAwake = false;
     occlusion->margin = 300;
 
+    // Said instead of an empty list: what matched nothing.
+    auto* noMatch = labelAt(scene, "NoMatch", canvas, "", 48, kHeaderHeight + 48, ui::kCanvasWidth - 96, 150, 30, kMuted,
+                            ui::TextAlign::Top, false);
+    noMatch->wrap = true;
+    noMatch->object().setActive(false);
+
     Object* pool = box(scene, "CardPool", canvas, 0, 0, 0, 0);
     Object* cardTemplate = makeCardTemplate(scene, canvas);
 
@@ -172,6 +178,7 @@ void buildDex(Scene& scene) {
     auto* search = storeObj->addComponent<SearchHandler>();
     search->search = field;
     search->helper = query;
+    search->noMatch = noMatch;
 
     filterDrop->onValueChanged.addListener([query](int i) { query->FilterByType(i); });
     sortDrop->onValueChanged.addListener([query, sortDrop, orderLabel](int) {
@@ -184,7 +191,7 @@ void buildDex(Scene& scene) {
         if (open) sortDrop->show();
     });
     searchButton->onClick.addListener([search] { search->SearchOn(); });
-    searchClose->onClick.addListener([search] { search->SearchOff(); });
+    searchClose->onClick.addListener([search] { search->CloseSearch(); });
     field->onValueChanged.addListener([search](const std::string&) { search->Search(); });
 }
 

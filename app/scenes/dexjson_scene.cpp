@@ -80,6 +80,10 @@ void buildPage(Scene& scene, DexHandler& h) {
     itemPicture->raycastTarget = true;
     itemPicture->fitOpaque = true;
     item->addComponent<ui::Button>();
+    Object* note = box(scene, "FormNote", item, 4, 66, 112, 26);
+    panel(note, hex(0x1D2130, 0.8f), 13);
+    label(scene, "FormNoteLabel", note, "No data yet", 15, Color::white(), ui::TextAlign::Center, false);
+    note->setActive(false);
     item->setActive(false);
     forms->content = formsContent;
     forms->itemTemplate = item;

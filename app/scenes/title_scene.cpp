@@ -19,15 +19,6 @@ namespace {
 using namespace engine;
 using namespace app::widgets;
 
-// Opens another part of the app when it is there; until then the tap only logs.
-void openScene(const std::string& name) {
-    if (!scenes::isRegistered(name)) {
-        log::info("The scene " + name + " is not available");
-        return;
-    }
-    scenes::loadAsync(name, LoadMode::Single);
-}
-
 void buildTitle(Scene& scene) {
     Object* canvas = ui::createCanvas(scene, "Canvas");
     Object* sky = box(scene, "Background", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
@@ -96,10 +87,11 @@ void buildTitle(Scene& scene) {
         manager->QuickVibra();
         manager->Disolve_LoadScene();
     });
-    online->onClick.addListener([] { openScene("Online"); });
-    musicRoom->onClick.addListener([] { openScene("MusicRoom"); });
+    online->onClick.addListener([manager] { manager->OpenScene("Online"); });
+    musicRoom->onClick.addListener([manager] { manager->OpenScene("MusicRoom"); });
     credits->onClick.addListener([manager] { manager->OpenUrl(manager->url); });
     showAd->onClick.addListener([manager] { manager->ShowInterstitialAd(); });
+    for (ui::Button* b : {start, online, musicRoom, credits, showAd}) manager->sceneButtons.emplace_back(b);
 }
 
 }  // namespace

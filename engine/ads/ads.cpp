@@ -173,8 +173,22 @@ void close() {
 
 int initializeCount() { return state().initializeCount; }
 
+namespace {
+
+// The back key while the advertisement shows is the advertisement's: it closes it once its
+// close control shows, and does nothing before (the app behind never sees it).
+bool takeBackKey() {
+    State& s = state();
+    if (!s.interstitial) return false;
+    if (Object* closeObject = s.closeControl.get(); closeObject && closeObject->activeSelf()) close();
+    return true;
+}
+
+}  // namespace
+
 void install() {
     World::addLateHook(tick);
+    ui::events::addBackKeyHandler(takeBackKey);
 }
 
 void reset() {

@@ -29,7 +29,8 @@ int initializeCount();
 // Accepts exactly seven decimal digits; anything else is "".
 std::string validGameId(const std::string& candidate);
 
-// Hooks the service's timer into the frame loop; the runtime calls it once, tests after World::reset().
+// Hooks the service's timer into the frame loop and its back key into the event system;
+// the runtime calls it once after ui::install(), tests after World::reset() and ui::install().
 void install();
 void reset();
 

@@ -16,6 +16,7 @@ Handle<Object> gSelected;
 Handle<Component> gFocused;
 Handle<Component> gOpenDropdown;
 std::vector<input::Scroll> gSideways;  // queued for the next delivery of the frame's input
+std::vector<std::function<bool()>> gBackKeyHandlers;
 
 Rect intersect(const Rect& a, const Rect& b) {
     const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -236,9 +237,11 @@ bool deliverScrollKey(input::Key key, Vec2 p) {
 
 void addSidewaysScroll(Vec2 p, float dx) { gSideways.push_back({p, dx}); }
 
+void addBackKeyHandler(std::function<bool()> handler) { gBackKeyHandlers.push_back(std::move(handler)); }
+
 void deliverFrameInput() {
-    // As on a phone, the back key first closes an open list or the keyboard; only a back
-    // key that finds neither reaches the app.
+    // As on a phone, the back key first closes an open list or the keyboard, then what
+    // covers the app (an advertisement); only a back key that finds none reaches the app.
     if (input::keyDown(input::Key::Escape)) {
         if (Dropdown* open = openDropdown()) {
             open->hide();
@@ -246,6 +249,14 @@ void deliverFrameInput() {
         } else if (InputField* field = focusedField()) {
             field->deactivateInputField();
             input::consumeKeyDown(input::Key::Escape);
+        } else {
+            for (std::size_t i = 0; i < gBackKeyHandlers.size(); ++i) {
+                bool used = false;
+                guarded("back key", [&] { used = gBackKeyHandlers[i](); });
+                if (!used) continue;
+                input::consumeKeyDown(input::Key::Escape);
+                break;
+            }
         }
     }
     for (const input::Tap& tap : input::tapsThisFrame()) guarded("tap", [&] { deliverTap(tap.position); });
@@ -272,6 +283,7 @@ void deliverFrameInput() {
 }  // namespace events
 
 void install() {
+    gBackKeyHandlers.clear();
     World::setInputHook(&events::deliverFrameInput);
     World::addLateHook([] { layoutPass(false); });
 }

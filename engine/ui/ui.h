@@ -489,6 +489,10 @@ bool deliverScrollKey(input::Key key, Vec2 canvasPosition);
 void addSidewaysScroll(Vec2 canvasPosition, float dx);
 InputField* focusedField();
 Dropdown* openDropdown();
+// Something that covers the app (an advertisement) takes the back key before it: after an
+// open drop-down list and the keyboard, each handler in the order added is asked; the first
+// that answers true has used the key up. ui::install() starts with none.
+void addBackKeyHandler(std::function<bool()> handler);
 }  // namespace events
 
 // Canvases (objects carrying a Canvas, not under another one) of every loaded scene in

@@ -104,6 +104,45 @@ TEST_F(AdsTest, InterstitialSwallowsTapsAndClosesAfterItsDelay) {
     EXPECT_TRUE(ads::isReady());
 }
 
+// The back key is the interstitial's while it shows: used up before its close control
+// shows, closing it after; without an interstitial the app gets it.
+TEST_F(AdsTest, InterstitialTakesTheBackKeyAndClosesOnceItsCloseControlShows) {
+    auto pressBack = [] {
+        input::pressKey(input::Key::Escape);
+        World::frame(kDt);
+        input::releaseKey(input::Key::Escape);
+        World::frame(kDt);
+    };
+    // The app's side: a component that notes a back key reaching it.
+    bool seenByApp = false;
+    scenes::registerScene("BackReader", [&seenByApp](Scene& s) {
+        struct Reader : ComponentOf<Reader> {
+            bool* seen = nullptr;
+            void update() override { *seen = *seen || input::backKeyDown(); }
+            const char* typeName() const override { return "Reader"; }
+        };
+        s.createObject("Reader")->addComponent<Reader>()->seen = &seenByApp;
+    });
+    scenes::load("BackReader", LoadMode::Additive);
+    pressBack();
+    EXPECT_TRUE(seenByApp);
+
+    ads::initialize("1234567", false);
+    seconds(1.1);
+    ads::show(ads::kDefaultPlacement);
+    World::frame(kDt);
+    seenByApp = false;
+    pressBack();
+    EXPECT_TRUE(ads::isShowing());
+    EXPECT_FALSE(seenByApp);
+    seconds(3.1);
+    pressBack();
+    EXPECT_FALSE(ads::isShowing());
+    EXPECT_FALSE(seenByApp);
+    pressBack();
+    EXPECT_TRUE(seenByApp);
+}
+
 TEST_F(AdsTest, InterstitialSurvivesASceneChangeBehindIt) {
     ads::initialize("1234567", false);
     seconds(1.1);

@@ -32,11 +32,6 @@ protected:
         ads::reset();
         DexTest::TearDown();
     }
-    static void openTitle() {
-        scenes::load("Title");
-        frame();
-        frame();
-    }
     static int managers() {
         int n = 0;
         for (Scene* s : {scenes::survivors(), scenes::active()})

@@ -24,6 +24,11 @@ FixtureData pageFixture() {
                                        R"([{"n":"swift-swim","id":3,"isH":false}])");
     f.members[7] = FixtureData::record(7, "mon7", {"grass"}, {255, 49, 45, 100, 1, 200},
                                        R"([{"n":"overgrow","id":1,"isH":false},{"n":"chlorophyll","id":2,"isH":true}])");
+    // A later variety of species 3 that has no form record.
+    std::string& species3 = f.species[2];
+    const std::string last = R"({"id":10002,"n":"form10002"})";
+    species3.replace(species3.find(last), last.size(), R"({"id":10999,"n":"mon3-gmax"},)" + last);
+    f.sprites.push_back("mon3-gmax");
     return f;
 }
 
@@ -270,6 +275,7 @@ TEST_F(PageTest, RegionalAbilitiesHaveNoOfficialData) {
     ASSERT_EQ(buttons.size(), 3u);
     EXPECT_EQ(buttons[2].text, "Ice Body");
     EXPECT_EQ(buttons[2].background, Color::gray());
+    EXPECT_EQ(buttons[0].background, Color::white());
     tap("Ability0");
     EXPECT_EQ(text("AbName"), "Tangled Feet");
     EXPECT_EQ(text("AbShort"), "No official data revealed...");
@@ -277,6 +283,15 @@ TEST_F(PageTest, RegionalAbilitiesHaveNoOfficialData) {
     EXPECT_EQ(page()->flavorDrop->options, std::vector<std::string>{"SW/SH"});
     EXPECT_EQ(text("FlavorText"), "Second regional text.");
     EXPECT_EQ(typeIcons(), (std::vector<std::string>{"icon13", "icon16"}));  // ice, psychic
+
+    // meltan's one ability is not drawn as hidden.
+    tap("AbClose");
+    tap("Back");
+    EXPECT_EQ(text("Name"), "meltan");
+    buttons = abilityButtons();
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0].background, Color::white());
+    EXPECT_EQ(buttons[0].label, Color::black());
 }
 
 TEST_F(PageTest, TypeIconsFollowTheShownMonster) {
@@ -288,24 +303,54 @@ TEST_F(PageTest, TypeIconsFollowTheShownMonster) {
     EXPECT_FALSE(page()->TypeBar->child(1)->activeSelf());
 }
 
-TEST_F(PageTest, FlavourVersionChoiceAndItsIndexAcrossNext) {
-    openPage("005");
+// The chosen version stays, by its label, while the next monster has it; otherwise the
+// monster's first version shows. The caption always names the version whose text shows.
+TEST_F(PageTest, FlavourVersionChoiceFollowsItsLabelAcrossNextAndBack) {
+    openPage("806");
     auto* drop = page()->flavorDrop;
+    auto caption = [drop] { return drop->captionText->text; };
     EXPECT_EQ(drop->options, (std::vector<std::string>{"Red", "Blue", "Yellow"}));
+    EXPECT_EQ(caption(), "Red");
     drop->setValue(1);
-    EXPECT_EQ(text("FlavorText"), "Second text for 5.");
+    EXPECT_EQ(text("FlavorText"), "Second text for 806.");
     drop->setValue(2);
-    EXPECT_EQ(text("FlavorText"), "Third text of 5.");
-    tap("Next");
-    EXPECT_EQ(text("FlavorText"), "First text of 6.");
-    EXPECT_EQ(drop->value(), 2);
+    EXPECT_EQ(text("FlavorText"), "Third text of 806.");
+    EXPECT_EQ(caption(), "Yellow");
+
+    struct Step {
+        const char* button;
+        const char* number;
+        const char* caption;
+        const char* flavor;
+    };
+    const Step steps[] = {
+        {"Next", "807", "Yellow", "Third text of 807."},      // has it: kept
+        {"Next", "808", "SW/SH", "A regional text."},         // lacks it: its first
+        {"Next", "809", "SW/SH", "Second regional text."},
+        {"Back", "808", "SW/SH", "A regional text."},
+        {"Back", "807", "Yellow", "Third text of 807."},      // the choice was not forgotten
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.number);
+        tap(s.button);
+        EXPECT_EQ(text("Number"), s.number);
+        EXPECT_EQ(caption(), s.caption);
+        EXPECT_EQ(drop->options[drop->value()], s.caption);
+        EXPECT_EQ(text("FlavorText"), s.flavor);
+    }
     // Choosing through the open list.
     tapObject(drop->object());
     ASSERT_TRUE(drop->isOpen());
     Object* option = findText(drop->openList(), "Blue");
     ASSERT_NE(option, nullptr);
     tapObject(*option);
-    EXPECT_EQ(text("FlavorText"), "Second text for 6.");
+    EXPECT_EQ(text("FlavorText"), "Second text for 807.");
+    EXPECT_EQ(caption(), "Blue");
+    // A new opening of the page starts from each monster's first version.
+    closePageWithBack();
+    openPage("005");
+    EXPECT_EQ(page()->flavorDrop->captionText->text, "Red");
+    EXPECT_EQ(text("FlavorText"), "First text of 5.");
 }
 
 TEST_F(PageTest, TheFormButtonStepsThroughTheVarietiesAndBack) {
@@ -346,27 +391,44 @@ TEST_F(PageTest, TheFormButtonStepsThroughTheVarietiesAndBack) {
     EXPECT_EQ(text("Name"), "mon4");
 }
 
-TEST_F(PageTest, FormsCarouselFollowsTheShownSpecies) {
+TEST_F(PageTest, FormsCarouselFollowsTheShownSpeciesAndDimsFormsWithoutARecord) {
     openPage("003");
     auto* forms = findComponent<app::FormsHandler>();
     ASSERT_NE(forms, nullptr);
     EXPECT_EQ(forms->pokemon.N, "mon3");
-    ASSERT_EQ(forms->content->childCount(), 3);
+    ASSERT_EQ(forms->content->childCount(), 4);
     EXPECT_TRUE(forms->scroll->activeSelf());
-    std::vector<std::string> pictures;
+    struct Item {
+        std::string picture;
+        bool tappable;
+        bool captioned;
+        bool operator==(const Item&) const = default;
+    };
+    std::vector<Item> items;
     for (Object* item : forms->content->children()) {
         auto* image = item->getComponent<ui::Image>();
-        pictures.push_back(image->sprite ? image->sprite->name : "");
+        auto* button = item->getComponent<ui::Button>();
+        EXPECT_EQ(button->targetGraphic, image);  // a tap shows on the picture
+        items.push_back({image->sprite ? image->sprite->name : "", button->interactable, item->child(0)->activeSelf()});
         EXPECT_EQ(item->transform().localScale, (Vec3{1, 1, 1}));
     }
-    EXPECT_EQ(pictures, (std::vector<std::string>{"Sprites/mon3", "Sprites/form10001", ""}));
+    EXPECT_EQ(items, (std::vector<Item>{{"Sprites/mon3", true, false},
+                                        {"Sprites/form10001", true, false},
+                                        {"Sprites/mon3-gmax", false, true},
+                                        {"", true, false}}));
+    EXPECT_EQ(forms->content->child(2)->child(0)->child(0)->getComponent<ui::Text>()->text, "No data yet");
+    frame();
+    // Dimmed: the disabled tint on the picture.
+    EXPECT_LT(forms->content->child(2)->getComponent<ui::Image>()->drawColor().a, 0.6f);
+    EXPECT_FLOAT_EQ(forms->content->child(1)->getComponent<ui::Image>()->drawColor().a, 1);
+
     auto* snap = forms->scroll->getComponent<ui::HorizontalScrollSnap>();
     forms->content->child(1)->getComponent<ui::Button>()->onClick.invoke();
     EXPECT_EQ(text("Name"), "form10001");
     EXPECT_EQ(snap->currentPage(), 1);
-    tap("ChangeForm");  // on to the next variety, which the carousel follows
+    tap("ChangeForm");  // on to the next variety with a record, which the carousel follows
     EXPECT_EQ(text("Name"), "form10002");
-    EXPECT_EQ(snap->currentPage(), 2);
+    EXPECT_EQ(snap->currentPage(), 3);
     forms->content->child(0)->getComponent<ui::Button>()->onClick.invoke();
     EXPECT_EQ(text("Name"), "mon3");
 

@@ -205,6 +205,12 @@ void DexTest::openDex(bool waitForOverlay) {
     }
 }
 
+void DexTest::openTitle() {
+    scenes::load("Title");
+    frame();
+    frame();
+}
+
 void DexTest::openPage(const std::string& number) {
     Object* card = cardShowing(number);
     ASSERT_NE(card, nullptr) << "no card shows " << number;

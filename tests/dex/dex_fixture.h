@@ -60,6 +60,8 @@ protected:
 
     // Loads "Dex" directly and lets start-up and the overlay finish.
     void openDex(bool waitForOverlay = true);
+    // Loads the title and lets its manager start.
+    static void openTitle();
     // Taps the card showing this number and waits until the page has faded in.
     void openPage(const std::string& number);
     void closePageWithBack();

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "app/list/card_index.h"
 #include "app/list/card_pooling.h"
+#include "app/list/name_order.h"
 #include "app/list/query_dex.h"
 #include "app/list/search_handler.h"
 #include "engine/core/input.h"
@@ -43,6 +45,11 @@ protected:
         pool = findComponent<app::CardPooling>();
     }
 
+    // A fresh app on a fresh fixture, for tables whose cases each start from the list as opened.
+    void reopen() {
+        TearDown();
+        SetUp();
+    }
     // Waits until the running change has hidden the click mask again.
     void settle() { ASSERT_TRUE(runUntil([this] { return !store().ClickMask->activeSelf(); })); }
 
@@ -228,7 +235,7 @@ TEST_F(ListTest, SearchKeepsTheCardsWhoseNameContainsTheText) {
     expectAllCardsAccountedFor();
 }
 
-TEST_F(ListTest, SearchIsTypedIntoTheFieldAndStaysWhenTheFieldCloses) {
+TEST_F(ListTest, SearchIsTypedIntoTheFieldAndItsCloseControlClearsTheTextFirst) {
     auto* group = findObject("search")->getComponent<ui::CanvasGroup>();
     EXPECT_FLOAT_EQ(group->alpha, 0);
     tap("SearchButton");
@@ -242,15 +249,34 @@ TEST_F(ListTest, SearchIsTypedIntoTheFieldAndStaysWhenTheFieldCloses) {
     ASSERT_NE(cardShowing("807"), nullptr);
     EXPECT_GT(cardShowing("807")->worldRect().y, 200);  // laid out at the top, under the header
 
+    // No hidden text keeps narrowing the list: it is the whole list again, and reopening
+    // starts from an empty field.
     tap("SearchClose");
     EXPECT_FLOAT_EQ(group->alpha, 0);
     EXPECT_FALSE(group->interactable);
-    EXPECT_EQ(search->search->text(), "mon807");
-    EXPECT_EQ(listedIds(), std::vector<int>{807});
-    EXPECT_EQ(inUseIds(), std::vector<int>{807});
+    EXPECT_FALSE(search->search->isFocused());
+    EXPECT_EQ(search->search->text(), "");
+    EXPECT_EQ(listedIds().size(), 810u);
+    EXPECT_EQ(inUseIds().size(), 810u);
+    tap("SearchButton");
+    type("mon80");
+    EXPECT_EQ(search->search->text(), "mon80");
+    EXPECT_EQ(listedIds(), (std::vector<int>{80, 800, 801, 802, 803, 804, 805, 806, 807}));
+
+    // Under a type filter the cleared text gives back that type's whole list.
+    chooseType(option(app::TypeName::fire));
+    tap("SearchClose");
+    EXPECT_EQ(listedIds(), idsWithType("fire"));
+    // SearchOff alone still hides the field and leaves the list as the last search made it.
+    tap("SearchButton");
+    type("mon3");
+    const auto narrowed = listedIds();
+    search->SearchOff();
+    EXPECT_EQ(search->search->text(), "mon3");
+    EXPECT_EQ(listedIds(), narrowed);
 }
 
-TEST_F(ListTest, SearchWorksWithinTheFilterAndAFilterChangeShowsItAll) {
+TEST_F(ListTest, SearchWorksWithinTheFilterAndAFilterChangeKeepsTheText) {
     chooseType(option(app::TypeName::fire));
     const auto fire = idsWithType("fire");
     search->search->setText("mon1");
@@ -259,24 +285,160 @@ TEST_F(ListTest, SearchWorksWithinTheFilterAndAFilterChangeShowsItAll) {
         EXPECT_EQ(std::to_string(id).rfind("1", 0), 0u) << id;
     }
     EXPECT_FALSE(listedIds().empty());
+    // The field still holds its text, so the new type's list is narrowed by it too.
     chooseType(option(app::TypeName::water));
-    EXPECT_EQ(listedIds(), idsWithType("water"));
-    EXPECT_EQ(inUseIds(), idsWithType("water"));
+    std::vector<int> waterMon1;
+    for (int id : idsWithType("water"))
+        if (store().findPokemon(id)->N.find("mon1") != std::string::npos) waterMon1.push_back(id);
+    ASSERT_FALSE(waterMon1.empty());
+    EXPECT_EQ(listedIds(), waterMon1);
+    EXPECT_EQ(inUseIds(), waterMon1);
     EXPECT_EQ(search->search->text(), "mon1");
     expectAllCardsAccountedFor();
 }
 
-TEST_F(ListTest, SortingAfterASearchKeepsTheHiddenPlacesHidden) {
+TEST_F(ListTest, SortingAfterASearchShowsTheMatchesInTheNewOrder) {
     search->search->setText("twin");
     ASSERT_EQ(listedIds(), (std::vector<int>{10, 20}));
     chooseOrder(app::Filter::NumberDesc);
-    // All cards were reordered by position; the positions the search hid stay hidden.
+    EXPECT_EQ(listedIds(), (std::vector<int>{20, 10}));
+    EXPECT_EQ(inUseIds(), (std::vector<int>{20, 10}));
+    // The hidden cards carry the other records in the new order and stay hidden.
     const auto& children = store().DexList->children();
-    EXPECT_FALSE(children[0]->activeSelf());
-    EXPECT_FALSE(children[0]->getComponent<app::CardIndex>()->InUse);
     EXPECT_EQ(children[0]->getComponent<app::CardIndex>()->id, 810);
-    EXPECT_EQ(inUseIds(), (std::vector<int>{801, 791}));
-    EXPECT_EQ(listedIds(), (std::vector<int>{801, 791}));
+    EXPECT_FALSE(children[0]->getComponent<app::CardIndex>()->InUse);
+    search->search->setText("");
+    EXPECT_EQ(listedIds().front(), 810);
+    EXPECT_EQ(listedIds().size(), 810u);
+}
+
+// Whatever the sequence of order, type and text, the list is the chosen type's records that
+// match the text, in the chosen order; the search field and the list never disagree.
+TEST_F(ListTest, OrderTypeFilterAndSearchCompose) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps;  // "order:N", "type:T", "text:Q"
+    };
+    const Case cases[] = {
+        {"text then order", {"text:mon1", "order:3"}},
+        {"order then text", {"order:3", "text:mon1"}},
+        {"text then type", {"text:mon1", "type:fire"}},
+        {"type then text then order", {"type:fire", "text:mon1", "order:2"}},
+        {"text then type then order", {"text:mon2", "type:water", "order:1"}},
+        {"order, text, type, new text", {"order:1", "text:mon4", "type:grass", "text:mon"}},
+        {"text matching nothing, then an order", {"text:zzz", "order:2"}},
+        {"equal names under a name order", {"text:twin", "order:3"}},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) reopen();
+        first = false;
+        int order = 0;
+        std::string type, text;
+        for (const std::string& step : c.steps) {
+            const std::string value = step.substr(step.find(':') + 1);
+            if (step.rfind("order:", 0) == 0) {
+                order = std::stoi(value);
+                chooseOrder(static_cast<app::Filter>(order));
+            } else if (step.rfind("type:", 0) == 0) {
+                type = value;
+                chooseType(option(*app::typeNameFromText(value)));
+            } else {
+                text = value;
+                search->search->setText(value);
+            }
+        }
+        // The records the rule asks for, by their key; equal keys keep number order.
+        std::vector<const app::PokemonData*> expected;
+        for (const auto& p : store().pokemon) {
+            bool typed = type.empty();
+            for (const auto& t : p.T) typed = typed || t.n == type;
+            if (typed && p.N.find(text) != std::string::npos) expected.push_back(&p);
+        }
+        std::stable_sort(expected.begin(), expected.end(), [order](auto* a, auto* b) {
+            switch (static_cast<app::Filter>(order)) {
+                case app::Filter::NumberAsc: return a->id < b->id;
+                case app::Filter::NumberDesc: return a->id > b->id;
+                case app::Filter::AtoZ: return app::compareNames(a->N, b->N) < 0;
+                case app::Filter::ZtoA: return app::compareNames(a->N, b->N) > 0;
+            }
+            return false;
+        });
+        std::vector<int> ids;
+        for (auto* p : expected) ids.push_back(p->id);
+        EXPECT_EQ(listedIds(), ids);
+        EXPECT_EQ(inUseIds(), ids);
+        EXPECT_EQ(search->search->text(), text);
+        for (auto* card : store().currentList)
+            EXPECT_EQ(card->object().child(2)->getComponent<ui::Text>()->text, card->name);
+        expectAllCardsAccountedFor();
+    }
+}
+
+// After a search keystroke, a filter change or an order change the list shows its top, even
+// when it was scrolled far down (and still gliding) before.
+TEST_F(ListTest, EveryChangeOfTheListShowsItsTop) {
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"keystroke", [this] { search->search->setText("mon7"); }},
+        {"filter", [this] { chooseType(option(app::TypeName::water)); }},
+        {"order", [this] { chooseOrder(app::Filter::ZtoA); }},
+    };
+    bool first = true;
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        if (!first) reopen();
+        first = false;
+        store().scroll->scrollBy(store().scroll->maxScrollOffset());
+        store().scroll->velocity = 3000;  // still gliding down
+        frame();
+        ASSERT_GT(store().scroll->scrollOffset(), 5000);
+        change();
+        runSeconds(0.3);
+        EXPECT_NEAR(store().scroll->scrollOffset(), 0, 0.5f);
+        ASSERT_FALSE(store().currentList.empty());
+        Object* top = &store().currentList.front()->object();
+        EXPECT_TRUE(top->activeInHierarchy());
+        EXPECT_NEAR(top->worldRect().y, 252 + 16, 1);  // right under the header
+    }
+}
+
+TEST_F(ListTest, AnEmptyResultSaysWhatMatchedNothing) {
+    EXPECT_EQ(findObject("NoMatch"), nullptr);  // hidden while there are cards
+    const std::string open = "\u201C", close = "\u201D";
+    struct Case {
+        std::string text;
+        int type;
+        std::string said;  // empty: the list has cards and the line is hidden
+    };
+    const Case cases[] = {
+        {"zzz", 0, "No monster matches " + open + "zzz" + close},
+        {"ZzZ", 0, "No monster matches " + open + "ZzZ" + close},  // as typed
+        {std::string(30, 'w'), 0, "No monster matches " + open + std::string(20, 'w') + "\u2026" + close},
+        {"mon1", option(app::TypeName::rock), "No rock monster matches " + open + "mon1" + close},
+        {"", option(app::TypeName::rock), "No monster has the type rock"},
+        {"mon1", option(app::TypeName::fire), ""},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (query->filterDrop->value() != c.type) chooseType(c.type);
+        search->search->setText(c.text);
+        Object* line = findObject("NoMatch");
+        if (c.said.empty()) {
+            EXPECT_EQ(line, nullptr);
+            EXPECT_FALSE(store().currentList.empty());
+            continue;
+        }
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(text("NoMatch"), c.said);
+        EXPECT_TRUE(store().currentList.empty());
+    }
+    // Cut by characters, not bytes.
+    EXPECT_EQ(app::SearchHandler::noMatchLine(std::string(25, 'a') + "\xC3\xA9", ""),
+              "No monster matches " + open + std::string(20, 'a') + "\u2026" + close);
+    EXPECT_EQ(app::SearchHandler::noMatchLine(std::string(19, 'a') + "\xC3\xA9", ""),
+              "No monster matches " + open + std::string(19, 'a') + "\xC3\xA9" + close);
 }
 
 TEST_F(ListTest, NextAndBackOnThePageWalkOnlyTheMatches) {

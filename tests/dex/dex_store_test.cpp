@@ -115,8 +115,8 @@ TEST_F(DexTest, RegionalConversionEdgeCases) {
         std::vector<std::pair<std::string, bool>> abilities;
     };
     const Expect cases[] = {
-        // One ability: it is also the last, so it is the hidden one.
-        {808, "meltan", {"steel"}, {{"Magnet Pull", true}}},
+        // One ability: the last listed, but a lone ability is never the hidden one.
+        {808, "meltan", {"steel"}, {{"Magnet Pull", false}}},
         // Name and types lower-cased, ability letter case kept, the last hidden.
         {809, "mr. rime", {"ice", "psychic"}, {{"Tangled Feet", false}, {"Screen Cleaner", false}, {"Ice Body", true}}},
         // A name given twice is kept once; it is also the last name, so it is hidden.
