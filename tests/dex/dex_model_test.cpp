@@ -1,0 +1,589 @@
+// The list state against a model. Seeded random sequences of what a user does on the list
+// and the page drive the real app over the real data (taps, typing, the back key, as a
+// user would), and after every step the app must agree with a small model written from the
+// list's rules: the listed cards are the chosen type's records whose name contains the
+// search text, in the chosen order; the page shows the listed card it was opened on and
+// Next and Back walk the listed cards; the back key closes the top-most thing.
+//
+// A new list operation joins with a row in operations() (when the user can do it, how the
+// app is driven, what the rules say it does) and, when it changes what is listed, a field
+// of Model with its term in Model::listed().
+//
+// On a failure the test prints the seed and the shortest failing list of steps it found.
+// GALARDEX_MODEL_SEED=N replays one seed; GALARDEX_MODEL_RUNS and GALARDEX_MODEL_STEPS set
+// how many sequences of how many steps run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <random>
+#include <sstream>
+
+#include "app/entry/dex_handler.h"
+#include "app/list/card_index.h"
+#include "app/list/name_order.h"
+#include "app/list/query_dex.h"
+#include "app/list/search_handler.h"
+#include "engine/core/input.h"
+#include "engine/core/platform.h"
+#include "engine/core/scene.h"
+#include "engine/core/world.h"
+#include "tests/dex/dex_fixture.h"
+
+namespace dextest {
+namespace {
+
+using namespace engine;
+
+constexpr float kStepDt = 0.1f;  // long frames: the fades and the page come in a few of them
+constexpr float kHeaderBottom = 252;
+constexpr float kFirstCardTop = kHeaderBottom + 16;
+
+struct Record {
+    int id;
+    std::string name;
+    std::vector<std::string> types;
+    int abilities = 0;
+    const std::string* nameKey = nullptr;  // the platform's culture-aware order of names
+};
+
+const char* const kOrderNames[] = {"No. ascending", "No. descending", "A to Z", "Z to A"};
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// What the rules say the screen holds.
+struct Model {
+    const std::vector<Record>* records = nullptr;
+    int order = 0;         // the order drop-down's value: number up, number down, A to Z, Z to A
+    int type = 0;          // the filter drop-down's value: 0 every record, k the type of value k - 1
+    std::string text;      // the search field's text
+    bool fieldShown = false;
+    bool keyboard = false;  // the search field has the focus
+    bool atTop = false;     // the list changed since the last scroll: it must show its top
+    bool pageOpen = false;
+    int poke = 0;  // position in listed() of the page's monster
+    bool panelOpen = false;
+    bool quit = false;
+
+    std::vector<const Record*> listed() const {
+        const std::string key = std::to_string(order) + "/" + std::to_string(type) + "/" + text;
+        if (key == listedKey_) return listed_;
+        std::vector<const Record*> out;
+        const std::string wantedType = type > 0 ? std::string(app::typeNames[type - 1]) : std::string();
+        const std::string q = lowerAscii(text);
+        for (const Record& r : *records) {
+            const bool ofType =
+                wantedType.empty() || std::find(r.types.begin(), r.types.end(), wantedType) != r.types.end();
+            if (ofType && r.name.find(q) != std::string::npos) out.push_back(&r);
+        }
+        std::sort(out.begin(), out.end(), [this](const Record* a, const Record* b) {
+            switch (order) {
+                case 1: return a->id > b->id;
+                case 2: return *a->nameKey < *b->nameKey;
+                case 3: return *b->nameKey < *a->nameKey;
+                default: return a->id < b->id;
+            }
+        });
+        listedKey_ = key;
+        listed_ = out;
+        return out;
+    }
+    bool onList() const { return !pageOpen && !quit; }
+
+private:
+    mutable std::string listedKey_;
+    mutable std::vector<const Record*> listed_;
+};
+
+enum class Op { Order, Filter, Type, Delete, Clear, Scroll, OpenCard, Next, Back, Ability, Leave, BackKey, DropDownBack };
+
+// One step as drawn from the seed; its numbers are resolved when it runs (a card is the
+// k-th one on screen then), so any part of a sequence can be replayed.
+struct Step {
+    Op op;
+    int a = 0;
+    std::string text;
+};
+
+class ModelTest : public DexTest {
+protected:
+    void SetUp() override {
+        DexTest::SetUp();
+        if (!useBuiltResources()) GTEST_SKIP() << "the dex resources are not built";
+        start();
+        if (records_.empty())
+            for (const app::PokemonData& p : store().pokemon) {
+                Record r{p.id, p.N, {}, static_cast<int>(p.Ab.size()), &app::sortKey(p.N)};
+                for (const auto& t : p.T) r.types.push_back(t.n);
+                records_.push_back(std::move(r));
+            }
+    }
+
+    // The app from its list, as a user finds it after the loading overlay.
+    void start() {
+        scenes::load("Dex");
+        frame();
+        runUntil([] { return scenes::get("Loading") == nullptr; }, 400, 0.25f);
+        query_ = findComponent<app::queryDex>();
+        search_ = findComponent<app::SearchHandler>();
+    }
+    void restart() {
+        World::reset();
+        DexTest::SetUp();
+        useBuiltResources();
+        start();
+    }
+    Model freshModel() const {
+        Model m;
+        m.records = &records_;
+        return m;
+    }
+
+    static bool runUntil(const std::function<bool()>& cond, int maxFrames, float dt = kStepDt) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (cond()) return true;
+            frame(dt);
+        }
+        return cond();
+    }
+    static void tapAt(const Object& o) {
+        input::addTap(o.worldRect().center());
+        frame(kStepDt);
+    }
+    static app::DexHandler* page() {
+        Object* o = findObject("DexHandler");
+        return o ? o->getComponent<app::DexHandler>() : nullptr;
+    }
+    // The cards a finger can reach now, top to bottom: shown, listed, under the header.
+    static std::vector<Object*> cardsOnScreen() {
+        std::vector<Object*> out;
+        for (Object* card : store().DexList->children()) {
+            if (!card->activeInHierarchy()) continue;
+            const float y = card->worldRect().center().y;
+            if (y > kHeaderBottom + 8 && y < ui::kCanvasHeight - 8) out.push_back(card);
+        }
+        return out;
+    }
+    // Taps the option showing `text` in the open list of this drop-down.
+    static bool chooseOption(ui::Dropdown& drop, const std::string& text) {
+        if (!drop.isOpen()) return false;
+        Object* option = findText(drop.openList(), text);
+        if (!option) return false;
+        tapAt(*option);
+        return true;
+    }
+    void focusSearch() {
+        if (!search_->search->isFocused()) tapAt(*object("SearchButton"));
+    }
+    // Runs frames until no change runs: the list with no fade or page on its way, or the
+    // page shown and not leaving.
+    static std::optional<std::string> settle() {
+        const bool ok = runUntil(
+            [] {
+                if (platform::quitRequested()) return true;
+                if (app::DexHandler* h = page()) return !h->leaving() && h->fade->ui->alpha >= 1;
+                return !scenes::get("DexJSON") && !store().ClickMask->activeSelf();
+            },
+            200);
+        if (!ok) return std::string("the app did not settle within 20 seconds");
+        return std::nullopt;
+    }
+
+    struct Operation {
+        Op op;
+        const char* name;
+        int weight;
+        std::function<bool(const Model&)> applies;
+        std::function<Step(std::mt19937&)> make;
+        // Drives the app; the answer is what the user met (the number of the card tapped).
+        std::function<int(ModelTest&, const Step&)> drive;
+        std::function<void(Model&, const Step&, int)> expect;
+    };
+    static const std::vector<Operation>& operations();
+    static const Operation& operation(Op op) {
+        for (const Operation& o : operations())
+            if (o.op == op) return o;
+        throw std::logic_error("no such operation");
+    }
+    static std::string describe(const Step& s) {
+        std::string out = operation(s.op).name;
+        switch (s.op) {
+            case Op::Order: return out + " " + kOrderNames[s.a];
+            case Op::Filter: return out + " " + (s.a == 0 ? std::string("All types") : std::string(app::typeNames[s.a - 1]));
+            case Op::Type: return out + " \"" + s.text + "\"";
+            case Op::Delete: return out + " " + std::to_string(s.a);
+            case Op::Scroll: return out + " " + std::to_string(s.a);
+            case Op::OpenCard: return out + " " + std::to_string(s.a) + " (on screen)";
+            default: return out;
+        }
+    }
+
+    // The app against the model; the first disagreement, if any.
+    std::optional<std::string> check(const Model& m) const;
+
+    // Runs the steps on a fresh app; the failure with the step it came after, if any.
+    struct Failure {
+        std::size_t step;
+        std::string message;
+    };
+    std::optional<Failure> run(const std::vector<Step>& steps, Model& m) {
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            const Step& s = steps[k];
+            const Operation& o = operation(s.op);
+            if (!o.applies(m)) continue;
+            const int seen = o.drive(*this, s);
+            o.expect(m, s, seen);
+            if (auto e = settle()) return Failure{k, *e};
+            if (auto e = check(m)) return Failure{k, *e};
+            if (m.quit) {  // the app ended; the user starts it again
+                restart();
+                m = freshModel();
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Draws a sequence from the seed, each step one the user can take at that point.
+    std::vector<Step> draw(unsigned seed, int count, std::optional<Failure>& failure) {
+        std::mt19937 rng(seed);
+        Model m = freshModel();
+        std::vector<Step> steps;
+        for (int k = 0; k < count; ++k) {
+            std::vector<const Operation*> open;
+            int total = 0;
+            for (const Operation& o : operations())
+                if (o.applies(m)) {
+                    open.push_back(&o);
+                    total += o.weight;
+                }
+            int pick = std::uniform_int_distribution<int>(0, total - 1)(rng);
+            const Operation* chosen = open.back();
+            for (const Operation* o : open)
+                if ((pick -= o->weight) < 0) {
+                    chosen = o;
+                    break;
+                }
+            steps.push_back(chosen->make(rng));
+            failure = run({steps.back()}, m);
+            if (failure) {
+                failure->step = steps.size() - 1;
+                return steps;
+            }
+        }
+        return steps;
+    }
+
+    // The shortest sub-sequence found that still fails, from a fresh app each time.
+    std::vector<Step> shrink(std::vector<Step> steps, std::string& message) {
+        int replays = 0;
+        auto fails = [&](const std::vector<Step>& candidate) -> std::optional<std::string> {
+            ++replays;
+            restart();
+            Model m = freshModel();
+            if (auto f = run(candidate, m)) return f->message;
+            return std::nullopt;
+        };
+        for (std::size_t chunk = std::max<std::size_t>(1, steps.size() / 2); chunk >= 1 && replays < 400;) {
+            bool removed = false;
+            for (std::size_t i = 0; i < steps.size() && replays < 400;) {
+                std::vector<Step> candidate(steps.begin(), steps.begin() + i);
+                candidate.insert(candidate.end(), steps.begin() + std::min(steps.size(), i + chunk), steps.end());
+                if (candidate.size() < steps.size())
+                    if (auto e = fails(candidate)) {
+                        steps = std::move(candidate);
+                        message = *e;
+                        removed = true;
+                        continue;
+                    }
+                i += chunk;
+            }
+            if (!removed) {
+                if (chunk == 1) break;
+                chunk /= 2;
+            }
+        }
+        return steps;
+    }
+
+    std::vector<Record> records_;
+    app::queryDex* query_ = nullptr;
+    app::SearchHandler* search_ = nullptr;
+};
+
+std::optional<std::string> ModelTest::check(const Model& m) const {
+    std::ostringstream why;
+    if (platform::quitRequested() != m.quit) return std::string(m.quit ? "the app did not quit" : "the app quit");
+    if (m.quit) return std::nullopt;
+    const auto want = m.listed();
+    std::vector<int> wantIds;
+    for (const Record* r : want) wantIds.push_back(r->id);
+    auto ids = [](const std::vector<int>& v) {
+        std::ostringstream o;
+        for (std::size_t k = 0; k < v.size() && k < 12; ++k) o << (k ? " " : "") << v[k];
+        if (v.size() > 12) o << " ... (" << v.size() << ")";
+        return o.str();
+    };
+
+    std::vector<int> listed;
+    for (const app::CardIndex* c : store().currentList) listed.push_back(c->id);
+    if (listed != wantIds) return "currentList is " + ids(listed) + ", the rules give " + ids(wantIds);
+
+    // The cards in use are the listed ones, in order; each shows its own record; no other
+    // card shows.
+    std::vector<int> inUse;
+    for (Object* card : store().DexList->children()) {
+        auto* index = card->getComponent<app::CardIndex>();
+        if (card->activeSelf() && !index->InUse) return "card " + std::to_string(index->id) + " shows but is not in use";
+        if (!index->InUse) continue;
+        inUse.push_back(index->id);
+        const std::string number = card->child(1)->getComponent<ui::Text>()->text;
+        const std::string name = card->child(2)->getComponent<ui::Text>()->text;
+        if (number != app::PokeDataFromJSON::numberText(index->id) || name != index->name)
+            return "card " + std::to_string(index->id) + " reads " + number + " " + name;
+    }
+    if (inUse != wantIds) return "the cards in use are " + ids(inUse) + ", the rules give " + ids(wantIds);
+
+    if (m.atTop && !m.pageOpen) {
+        const float offset = store().scroll->scrollOffset();
+        if (offset > 0.5f) return "the list is not at its top after the change (offset " + std::to_string(offset) + ")";
+        if (!want.empty()) {
+            const Object& top = store().currentList.front()->object();
+            if (!top.activeInHierarchy() || std::abs(top.worldRect().y - kFirstCardTop) > 1)
+                return "the first listed card is not at the top of the list";
+        }
+    }
+    Object* noMatch = findObject("NoMatch");
+    if ((noMatch != nullptr) != want.empty())
+        return want.empty() ? "no line says that nothing matched" : "the no-match line shows over cards";
+
+    if (query_->sortDrop->value() != m.order) return "the order drop-down shows " + std::to_string(query_->sortDrop->value());
+    if (query_->filterDrop->value() != m.type) return "the filter drop-down shows " + std::to_string(query_->filterDrop->value());
+    if (search_->search->text() != m.text) return "the search field holds \"" + search_->search->text() + "\"";
+    const bool fieldShown = search_->search->object().getComponent<ui::CanvasGroup>()->alpha > 0;
+    if (fieldShown != m.fieldShown) return m.fieldShown ? "the search field is hidden" : "the search field shows";
+    if (search_->search->isFocused() != m.keyboard) return m.keyboard ? "the keyboard is closed" : "the keyboard is open";
+    if (ui::events::openDropdown()) return "a drop-down list is open";
+
+    app::DexHandler* h = page();
+    if ((scenes::get("DexJSON") != nullptr) != m.pageOpen) return m.pageOpen ? "no page shows" : "a page shows";
+    if (!m.pageOpen) return std::nullopt;
+    if (!h) return std::string("the page has no controller");
+    if (m.poke < 0 || m.poke >= static_cast<int>(want.size())) return std::string("the page shows a card the rules do not list");
+    const Record& shown = *want[m.poke];
+    if (store().currentPoke != m.poke)
+        return "currentPoke is " + std::to_string(store().currentPoke) + ", the rules give " + std::to_string(m.poke);
+    const app::PokemonData* drawn = store().shownPokemon();
+    if (!drawn || drawn->id != shown.id) return "the page's monster is not " + shown.name;
+    if (text("Name") != shown.name || text("Number") != app::PokeDataFromJSON::numberText(shown.id))
+        return "the page reads " + text("Number") + " " + text("Name") + ", the rules give " + shown.name;
+    if (h->abPanel->object().activeSelf() != m.panelOpen)
+        return m.panelOpen ? "the ability panel is closed" : "the ability panel is open";
+    return std::nullopt;
+}
+
+const std::vector<ModelTest::Operation>& ModelTest::operations() {
+    // Bits of real names, so that searches find something; now and then a capital or a stray letter.
+    static const char* const kBits[] = {"a", "e", "o", "ch", "ar", "on", "mon", "z", "-", ". ", "2", "Bu", "SAUR", "ee", "qx"};
+    auto pick = [](std::mt19937& rng, int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto tapElsewhere = [](Model& m) { m.keyboard = false; };  // a tap on another control ends the typing
+    // A tap on the page while the ability panel is open lands on its shade, which closes it.
+    auto onPage = [](Model& m, const std::function<void(Model&)>& act) {
+        if (m.panelOpen)
+            m.panelOpen = false;
+        else
+            act(m);
+    };
+    static const std::vector<Operation> ops = {
+        {Op::Order, "order", 4, [](const Model& m) { return m.onList(); },
+         [pick](std::mt19937& r) { return Step{Op::Order, pick(r, 4)}; },
+         [](ModelTest& t, const Step& s) {
+             t.tapAt(*object("SortButton"));
+             chooseOption(*t.query_->sortDrop, kOrderNames[s.a]);
+             return 0;
+         },
+         [tapElsewhere](Model& m, const Step& s, int) {
+             tapElsewhere(m);
+             if (m.order != s.a) m.atTop = true;
+             m.order = s.a;
+         }},
+        {Op::Filter, "type filter", 4, [](const Model& m) { return m.onList(); },
+         [pick](std::mt19937& r) { return Step{Op::Filter, pick(r, 3) == 0 ? 0 : 1 + pick(r, app::typeNameCount)}; },
+         [](ModelTest& t, const Step& s) {
+             t.tapAt(t.query_->filterDrop->object());
+             chooseOption(*t.query_->filterDrop, s.a == 0 ? std::string("All types") : std::string(app::typeNames[s.a - 1]));
+             return 0;
+         },
+         [tapElsewhere](Model& m, const Step& s, int) {
+             tapElsewhere(m);
+             if (m.type != s.a) m.atTop = true;
+             m.type = s.a;
+         }},
+        {Op::Type, "type", 6, [](const Model& m) { return m.onList(); },
+         [pick](std::mt19937& r) {
+             return Step{Op::Type, 0, kBits[pick(r, static_cast<int>(std::size(kBits)))]};
+         },
+         [](ModelTest& t, const Step& s) {
+             t.focusSearch();
+             input::addText(s.text);
+             frame(kStepDt);
+             return 0;
+         },
+         [](Model& m, const Step& s, int) {
+             m.fieldShown = m.keyboard = true;
+             m.text += s.text;
+             m.atTop = true;
+         }},
+        {Op::Delete, "delete", 5, [](const Model& m) { return m.onList() && m.fieldShown && !m.text.empty(); },
+         [pick](std::mt19937& r) { return Step{Op::Delete, 1 + pick(r, 3)}; },
+         [](ModelTest& t, const Step& s) {
+             t.focusSearch();
+             for (int k = 0; k < s.a; ++k) input::addBackspace();
+             frame(kStepDt);
+             return 0;
+         },
+         [](Model& m, const Step& s, int) {
+             m.keyboard = true;
+             m.text.resize(m.text.size() - std::min<std::size_t>(m.text.size(), s.a));
+             m.atTop = true;
+         }},
+        {Op::Clear, "close the search", 3, [](const Model& m) { return m.onList() && m.fieldShown; },
+         [](std::mt19937&) { return Step{Op::Clear}; },
+         [](ModelTest& t, const Step&) {
+             t.tapAt(*object("SearchClose"));
+             return 0;
+         },
+         [](Model& m, const Step&, int) {
+             if (!m.text.empty()) m.atTop = true;
+             m.text.clear();
+             m.fieldShown = m.keyboard = false;
+         }},
+        {Op::Scroll, "scroll", 5, [](const Model& m) { return m.onList(); },
+         [](std::mt19937& r) { return Step{Op::Scroll, std::uniform_int_distribution<int>(-4000, 6000)(r)}; },
+         [](ModelTest&, const Step& s) {
+             input::addScroll({360, 800}, static_cast<float>(s.a));
+             frame(kStepDt);
+             return 0;
+         },
+         [](Model& m, const Step&, int) { m.atTop = false; }},
+        {Op::OpenCard, "open card", 5, [](const Model& m) { return m.onList() && !m.listed().empty(); },
+         [pick](std::mt19937& r) { return Step{Op::OpenCard, pick(r, 8)}; },
+         [](ModelTest&, const Step& s) {
+             const auto cards = cardsOnScreen();
+             if (cards.empty()) return -1;
+             Object* card = cards[s.a % cards.size()];
+             tapAt(*card);
+             return card->getComponent<app::CardIndex>()->id;
+         },
+         [tapElsewhere](Model& m, const Step&, int id) {
+             tapElsewhere(m);
+             const auto list = m.listed();
+             for (std::size_t k = 0; k < list.size(); ++k)
+                 if (list[k]->id == id) {
+                     m.pageOpen = true;
+                     m.poke = static_cast<int>(k);
+                     m.panelOpen = false;
+                 }
+         }},
+        {Op::Next, "Next", 5, [](const Model& m) { return m.pageOpen; },
+         [](std::mt19937&) { return Step{Op::Next}; },
+         [](ModelTest&, const Step&) {
+             tapAt(*object("Next"));
+             return 0;
+         },
+         [onPage](Model& m, const Step&, int) {
+             onPage(m, [](Model& m) { m.poke = (m.poke + 1) % static_cast<int>(m.listed().size()); });
+         }},
+        {Op::Back, "Back", 5, [](const Model& m) { return m.pageOpen; },
+         [](std::mt19937&) { return Step{Op::Back}; },
+         [](ModelTest&, const Step&) {
+             tapAt(*object("Back"));
+             return 0;
+         },
+         [onPage](Model& m, const Step&, int) {
+             onPage(m, [](Model& m) {
+                 const int n = static_cast<int>(m.listed().size());
+                 m.poke = (m.poke + n - 1) % n;
+             });
+         }},
+        {Op::Ability, "ability panel", 2, [](const Model& m) { return m.pageOpen && !m.panelOpen; },
+         [](std::mt19937&) { return Step{Op::Ability}; },
+         [](ModelTest&, const Step&) {
+             if (Object* button = object("Ability0")) tapAt(*button);
+             return 0;
+         },
+         [](Model& m, const Step&, int) { m.panelOpen = m.listed()[m.poke]->abilities > 0; }},
+        {Op::Leave, "back to the list", 3, [](const Model& m) { return m.pageOpen; },
+         [](std::mt19937&) { return Step{Op::Leave}; },
+         [](ModelTest&, const Step&) {
+             tapAt(*object("BackToList"));
+             return 0;
+         },
+         [onPage](Model& m, const Step&, int) { onPage(m, [](Model& m) { m.pageOpen = false; }); }},
+        {Op::BackKey, "back key", 3, [](const Model&) { return true; },
+         [](std::mt19937&) { return Step{Op::BackKey}; },
+         [](ModelTest&, const Step&) {
+             pressBack();
+             return 0;
+         },
+         [](Model& m, const Step&, int) {
+             if (m.keyboard)
+                 m.keyboard = false;
+             else if (m.pageOpen && m.panelOpen)
+                 m.panelOpen = false;
+             else if (m.pageOpen)
+                 m.pageOpen = false;
+             else
+                 m.quit = true;
+         }},
+        {Op::DropDownBack, "open the type filter, back key", 1, [](const Model& m) { return m.onList(); },
+         [](std::mt19937&) { return Step{Op::DropDownBack}; },
+         [](ModelTest& t, const Step&) {
+             t.tapAt(t.query_->filterDrop->object());
+             pressBack();
+             return 0;
+         },
+         [tapElsewhere](Model& m, const Step&, int) { tapElsewhere(m); }},
+    };
+    return ops;
+}
+
+int fromEnvironment(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+TEST_F(ModelTest, TheListAndThePageFollowTheRulesThroughRandomSequences) {
+    const int runs = fromEnvironment("GALARDEX_MODEL_RUNS", 8);
+    const int count = fromEnvironment("GALARDEX_MODEL_STEPS", 400);
+    const int onlySeed = fromEnvironment("GALARDEX_MODEL_SEED", -1);
+    int steps = 0;
+    for (int run = 0; run < runs; ++run) {
+        const unsigned seed = onlySeed >= 0 ? static_cast<unsigned>(onlySeed) : 1000u + static_cast<unsigned>(run);
+        if (run > 0) restart();
+        std::optional<Failure> failure;
+        std::vector<Step> drawn = draw(seed, count, failure);
+        steps += static_cast<int>(drawn.size());
+        if (failure) {
+            std::string message = failure->message;
+            std::vector<Step> failing(drawn.begin(), drawn.begin() + failure->step + 1);
+            const std::vector<Step> shortest = shrink(failing, message);
+            std::ostringstream report;
+            report << "seed " << seed << " (GALARDEX_MODEL_SEED=" << seed << "): " << message << "\n"
+                   << "after " << shortest.size() << " steps (of " << failing.size() << " drawn):\n";
+            for (std::size_t k = 0; k < shortest.size(); ++k) report << "  " << k + 1 << ". " << describe(shortest[k]) << "\n";
+            ADD_FAILURE() << report.str();
+            return;
+        }
+        if (onlySeed >= 0) break;
+    }
+    RecordProperty("steps", steps);
+}
+
+}  // namespace
+}  // namespace dextest
