@@ -92,7 +92,7 @@ void buildDex(Scene& scene) {
     occlusion->margin = 300;
 
     // Said instead of an empty list: what matched nothing.
-    auto* noMatch = labelAt(scene, "NoMatch", canvas, "", 48, kHeaderHeight + 48, ui::kCanvasWidth - 96, 150, 30, kMuted,
+    auto* noMatch = labelAt(scene, "NoMatch", canvas, "", 24, kHeaderHeight + 48, ui::kCanvasWidth - 48, 150, 30, kMuted,
                             ui::TextAlign::Top, false);
     noMatch->wrap = true;
     noMatch->object().setActive(false);
@@ -132,10 +132,12 @@ void buildDex(Scene& scene) {
     auto* field = searchObj->addComponent<ui::InputField>();
     Object* searchBox = box(scene, "SearchBox", searchObj, 24, 30, 572, 106);
     panel(searchBox, Color::white(), 53);
-    field->placeholder = label(scene, "SearchPlaceholder", searchBox, "Search by name", 32, kMuted,
-                               ui::TextAlign::Left, false, 34);
-    field->textComponent = label(scene, "SearchText", searchBox, "", 32, kInk, ui::TextAlign::Left, false, 34);
-    auto* searchClose = button(scene, "SearchClose", searchBox, 572 - 86, 18, 70, 70, kSoft, 35, "\u2715", 28, kInk);
+    // The texts end before the close control.
+    constexpr float closeX = 572 - 86, textX = 34, textW = closeX - 10 - textX;
+    field->placeholder = labelAt(scene, "SearchPlaceholder", searchBox, "Search by name", textX, 0, textW, 106, 32, kMuted,
+                                 ui::TextAlign::Left, false);
+    field->textComponent = labelAt(scene, "SearchText", searchBox, "", textX, 0, textW, 106, 32, kInk, ui::TextAlign::Left, false);
+    auto* searchClose = button(scene, "SearchClose", searchBox, closeX, 18, 70, 70, kSoft, 35, "\u2715", 28, kInk);
 
     // The order menu, opened by SortButton; a choice closes it.
     Object* sortbox = box(scene, "sortbox", canvas, 360, kHeaderHeight - 4, 336, 120);

@@ -43,12 +43,17 @@ Rect Text::drawnRect(float pixelsPerUnit) const {
 bool Text::outsideCanvas() const {
     if (layout().shown.empty()) return false;
     const Rect d = drawnRect();
+    // Scrolled content lies outside by design, clipped by its view: upright in a scroll
+    // view, sideways in a carousel (its other pages).
+    bool scrollsUpright = false, scrollsSideways = false;
+    for (const Object* o = &object(); o->parent(); o = o->parent()) {
+        for (auto* scroll : o->parent()->getComponents<ScrollRect>()) scrollsUpright = scrollsUpright || scroll->content == o;
+        for (auto* snap : o->parent()->getComponents<HorizontalScrollSnap>())
+            scrollsSideways = scrollsSideways || snap->content == o;
+    }
     const bool sideways = d.x < -kEdgeSlack || d.x + d.w > kCanvasWidth + kEdgeSlack;
-    if (sideways) return true;
-    for (const Object* o = &object(); o->parent(); o = o->parent())
-        for (auto* scroll : o->parent()->getComponents<ScrollRect>())
-            if (scroll->content == o) return false;
-    return d.y < -kEdgeSlack || d.y + d.h > kCanvasHeight + kEdgeSlack;
+    const bool upright = d.y < -kEdgeSlack || d.y + d.h > kCanvasHeight + kEdgeSlack;
+    return (sideways && !scrollsSideways) || (upright && !scrollsUpright);
 }
 
 Text::~Text() { detail::unregisterFittingText(this); }

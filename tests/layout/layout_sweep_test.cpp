@@ -262,6 +262,15 @@ TEST_F(LayoutSweep, TitleLoadingListMenusSearchAndTheAdvertisement) {
         frames(90);
         checkScene("Dex", std::string("the search \"") + typed + "\"");
     }
+    // The line that says nothing matched, with the widest letters under the longest type name.
+    filterDrop->setValue(static_cast<int>(app::TypeName::electric) + 1);
+    ASSERT_TRUE(runUntil([&] { return !findObject("ClickMask"); }));
+    tapAt(*findObject("SearchClose"));
+    tapAt(*findObject("SearchButton"));
+    input::addText("WWWWWWWWWWWWWWWWWWWW");
+    frames(2);
+    ASSERT_NE(findObject("NoMatch"), nullptr);
+    checkScene("Dex", "the search matching nothing");
 }
 
 TEST_F(LayoutSweep, TheOnlinePageOnTheMirrorForEveryMonster) {
