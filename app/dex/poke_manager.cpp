@@ -42,7 +42,7 @@ bool PokeManager::beginSceneChange() {
     return true;
 }
 
-void PokeManager::OpenScene(const std::string& name) {
+void PokeManager::openScene(const std::string& name) {
     if (leaving_) return;
     if (!engine::scenes::isRegistered(name)) {
         engine::log::info("The scene " + name + " is not available");

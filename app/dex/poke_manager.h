@@ -39,7 +39,7 @@ public:
     void Disolve_LoadScene();
     // Loads a scene in place of the title (the online page, the music room), unless a change
     // of scene has started already; a scene the program lacks is only logged.
-    void OpenScene(const std::string& name);
+    void openScene(const std::string& name);
     bool leaving() const { return leaving_; }
     void OpenUrl(const std::string& _url);
     void QuickVibra();

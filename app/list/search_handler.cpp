@@ -75,7 +75,7 @@ void SearchHandler::SearchOff() {
     search->deactivateInputField();
 }
 
-void SearchHandler::CloseSearch() {
+void SearchHandler::closeSearch() {
     if (search) search->setText("");  // runs the search on the empty text
     SearchOff();
 }

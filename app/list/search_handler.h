@@ -19,7 +19,7 @@ public:
     void SearchOff();
     // The field's close control: the text goes first, so the list is the chosen type's
     // whole list again and no hidden text narrows it, then the field.
-    void CloseSearch();
+    void closeSearch();
 
     // The line for an empty list: the text matched nothing (within the type, when one is
     // chosen), or the type has no monster. Long texts are cut so the line fits its box.

@@ -193,7 +193,7 @@ void buildDex(Scene& scene) {
         if (open) sortDrop->show();
     });
     searchButton->onClick.addListener([search] { search->SearchOn(); });
-    searchClose->onClick.addListener([search] { search->CloseSearch(); });
+    searchClose->onClick.addListener([search] { search->closeSearch(); });
     field->onValueChanged.addListener([search](const std::string&) { search->Search(); });
 }
 

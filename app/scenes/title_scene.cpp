@@ -87,8 +87,8 @@ void buildTitle(Scene& scene) {
         manager->QuickVibra();
         manager->Disolve_LoadScene();
     });
-    online->onClick.addListener([manager] { manager->OpenScene("Online"); });
-    musicRoom->onClick.addListener([manager] { manager->OpenScene("MusicRoom"); });
+    online->onClick.addListener([manager] { manager->openScene("Online"); });
+    musicRoom->onClick.addListener([manager] { manager->openScene("MusicRoom"); });
     credits->onClick.addListener([manager] { manager->OpenUrl(manager->url); });
     showAd->onClick.addListener([manager] { manager->ShowInterstitialAd(); });
     for (ui::Button* b : {start, online, musicRoom, credits, showAd}) manager->sceneButtons.emplace_back(b);

@@ -11,7 +11,7 @@
 //
 // On a failure the test prints the seed and the shortest failing list of steps it found.
 // GALARDEX_MODEL_SEED=N replays one seed; GALARDEX_MODEL_RUNS and GALARDEX_MODEL_STEPS set
-// how many sequences of how many steps run.
+// how many sequences (8, 3 under the sanitizers) of how many steps (400) run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,9 +106,11 @@ enum class Op { Order, Filter, Type, Delete, Clear, Scroll, OpenCard, Next, Back
 // One step as drawn from the seed; its numbers are resolved when it runs (a card is the
 // k-th one on screen then), so any part of a sequence can be replayed.
 struct Step {
+    explicit Step(Op op, int a = 0, std::string text = {}) : op(op), a(a), text(std::move(text)) {}
     Op op;
-    int a = 0;
+    int a;
     std::string text;
+    std::size_t row = 0;  // of operations(), set when drawn
 };
 
 class ModelTest : public DexTest {
@@ -156,10 +158,7 @@ protected:
         input::addTap(o.worldRect().center());
         frame(kStepDt);
     }
-    static app::DexHandler* page() {
-        Object* o = findObject("DexHandler");
-        return o ? o->getComponent<app::DexHandler>() : nullptr;
-    }
+    static app::DexHandler* page() { return store().handler.get(); }
     // The cards a finger can reach now, top to bottom: shown, listed, under the header.
     static std::vector<Object*> cardsOnScreen() {
         std::vector<Object*> out;
@@ -206,13 +205,8 @@ protected:
         std::function<void(Model&, const Step&, int)> expect;
     };
     static const std::vector<Operation>& operations();
-    static const Operation& operation(Op op) {
-        for (const Operation& o : operations())
-            if (o.op == op) return o;
-        throw std::logic_error("no such operation");
-    }
     static std::string describe(const Step& s) {
-        std::string out = operation(s.op).name;
+        std::string out = operations()[s.row].name;
         switch (s.op) {
             case Op::Order: return out + " " + kOrderNames[s.a];
             case Op::Filter: return out + " " + (s.a == 0 ? std::string("All types") : std::string(app::typeNames[s.a - 1]));
@@ -235,7 +229,7 @@ protected:
     std::optional<Failure> run(const std::vector<Step>& steps, Model& m) {
         for (std::size_t k = 0; k < steps.size(); ++k) {
             const Step& s = steps[k];
-            const Operation& o = operation(s.op);
+            const Operation& o = operations()[s.row];
             if (!o.applies(m)) continue;
             const int seen = o.drive(*this, s);
             o.expect(m, s, seen);
@@ -270,6 +264,7 @@ protected:
                     break;
                 }
             steps.push_back(chosen->make(rng));
+            steps.back().row = static_cast<std::size_t>(chosen - operations().data());
             failure = run({steps.back()}, m);
             if (failure) {
                 failure->step = steps.size() - 1;
@@ -358,8 +353,7 @@ std::optional<std::string> ModelTest::check(const Model& m) const {
                 return "the first listed card is not at the top of the list";
         }
     }
-    Object* noMatch = findObject("NoMatch");
-    if ((noMatch != nullptr) != want.empty())
+    if (search_->noMatch->object().activeInHierarchy() != want.empty())
         return want.empty() ? "no line says that nothing matched" : "the no-match line shows over cards";
 
     if (query_->sortDrop->value() != m.order) return "the order drop-down shows " + std::to_string(query_->sortDrop->value());
@@ -398,6 +392,20 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
             m.panelOpen = false;
         else
             act(m);
+    };
+    auto pressTheBackKey = [](ModelTest&, const Step&) {
+        pressBack();
+        return 0;
+    };
+    auto backKeyRule = [](Model& m, const Step&, int) {
+        if (m.keyboard)
+            m.keyboard = false;
+        else if (m.pageOpen && m.panelOpen)
+            m.panelOpen = false;
+        else if (m.pageOpen)
+            m.pageOpen = false;
+        else
+            m.quit = true;
     };
     static const std::vector<Operation> ops = {
         {Op::Order, "order", 4, [](const Model& m) { return m.onList(); },
@@ -525,22 +533,11 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
              return 0;
          },
          [onPage](Model& m, const Step&, int) { onPage(m, [](Model& m) { m.pageOpen = false; }); }},
-        {Op::BackKey, "back key", 3, [](const Model&) { return true; },
-         [](std::mt19937&) { return Step{Op::BackKey}; },
-         [](ModelTest&, const Step&) {
-             pressBack();
-             return 0;
-         },
-         [](Model& m, const Step&, int) {
-             if (m.keyboard)
-                 m.keyboard = false;
-             else if (m.pageOpen && m.panelOpen)
-                 m.panelOpen = false;
-             else if (m.pageOpen)
-                 m.pageOpen = false;
-             else
-                 m.quit = true;
-         }},
+        // The back key is drawn more often where it closes something than where it quits.
+        {Op::BackKey, "back key", 3, [](const Model& m) { return m.pageOpen || m.keyboard; },
+         [](std::mt19937&) { return Step{Op::BackKey}; }, pressTheBackKey, backKeyRule},
+        {Op::BackKey, "back key", 1, [](const Model& m) { return m.onList() && !m.keyboard; },
+         [](std::mt19937&) { return Step{Op::BackKey}; }, pressTheBackKey, backKeyRule},
         {Op::DropDownBack, "open the type filter, back key", 1, [](const Model& m) { return m.onList(); },
          [](std::mt19937&) { return Step{Op::DropDownBack}; },
          [](ModelTest& t, const Step&) {
@@ -553,13 +550,27 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
     return ops;
 }
 
+// The sanitizer build runs everything many times slower; fewer sequences keep it in step
+// with the other tests there, and the plain build runs them all.
+constexpr bool underSanitizers() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+constexpr int kRuns = underSanitizers() ? 3 : 8;
+
 int fromEnvironment(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
 }
 
 TEST_F(ModelTest, TheListAndThePageFollowTheRulesThroughRandomSequences) {
-    const int runs = fromEnvironment("GALARDEX_MODEL_RUNS", 8);
+    const int runs = fromEnvironment("GALARDEX_MODEL_RUNS", kRuns);
     const int count = fromEnvironment("GALARDEX_MODEL_STEPS", 400);
     const int onlySeed = fromEnvironment("GALARDEX_MODEL_SEED", -1);
     int steps = 0;
