@@ -129,6 +129,46 @@ void BM_DrawThirtyCards(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawThirtyCards)->Unit(benchmark::kMillisecond);
 
+// Laying out one text in its box with the real fonts, as a changed label is: a flavour text
+// (235 characters, shrunk to fit 620 x 124), an ability's effect (1548 characters, as tall as
+// its lines) and texts of a hostile size that are cut.
+void BM_LayoutText(benchmark::State& state) {
+    log::setEcho(false);
+    auto r = render::Renderer::createHeadless();
+    std::string text;
+    ui::TextBox box;
+    box.pixelSize = 25;
+    box.minPixelSize = 18;
+    switch (state.range(0)) {
+        case 0:
+            text = "Sandslash can roll up its body as if it were a ball covered with large spikes. In battle, this "
+                   "Pok\u00E9mon will try to make the foe flinch by jabbing it with its spines. It then leaps at the "
+                   "stunned foe to tear wildly with its sharp claws.";
+            box.width = 620;
+            box.height = 124;
+            break;
+        case 1:
+            while (text.size() < 1548) text += "This Pok\u00E9mon's moves completely ignore abilities that could hinder them. ";
+            box.width = 560;
+            box.height = 6000;
+            box.pixelSize = 24;
+            break;
+        default:
+            while (text.size() < (1u << 20)) text += "A flavour text that never ends. ";
+            box.width = 620;
+            box.height = 124;
+            break;
+    }
+    ui::TextLayout l;
+    for (auto _ : state) {
+        l = ui::layoutText(text, box, ui::fontMetrics());
+        benchmark::DoNotOptimize(l.shown.data());
+    }
+    state.counters["lines"] = l.lines;
+    state.counters["size"] = l.pixelSize;
+}
+BENCHMARK(BM_LayoutText)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

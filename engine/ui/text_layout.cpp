@@ -212,7 +212,7 @@ public:
             return;
         }
         const std::string_view rest = t.substr(l.begin, l.end - l.begin);
-        const std::size_t n = m_.fit(rest.substr(0, boundaryBefore(rest, kMeasureBytes)), px_, box_.bold, room);
+        const std::size_t n = fitPrefix(rest, room);
         std::size_t e = l.begin + n;
         if (box_.wrap) {
             // Wrapped text is cut after a whole word when one ends in the line's second half.
@@ -235,16 +235,28 @@ public:
     bool fitsWhole(std::size_t b, std::size_t e) {
         const std::string_view rest = std::string_view(p_.text).substr(b, e - b);
         if (rest.empty()) return true;
-        const std::string_view slice = rest.substr(0, boundaryBefore(rest, kMeasureBytes));
-        return slice.size() == rest.size() && m_.fit(slice, px_, box_.bold, box_.width) >= rest.size();
+        return fitPrefix(rest, box_.width) >= rest.size();
     }
 
 private:
+    // How many bytes of rest fit width. Measuring shapes all it is given, so it is given a
+    // little more than a line of the narrowest glyphs could hold, and more only when all fit.
+    std::size_t fitPrefix(std::string_view rest, int width) {
+        std::size_t points = static_cast<std::size_t>(std::max(1, width) * 4 / std::max(1, px_)) + 8;
+        while (true) {
+            std::size_t end = 0;
+            for (std::size_t k = 0; k < points && end < rest.size(); ++k) end = nextBoundary(rest, end);
+            end = std::min(end, boundaryBefore(rest, kMeasureBytes));
+            const std::size_t n = m_.fit(rest.substr(0, end), px_, box_.bold, width);
+            if (n < end || end >= rest.size() || end >= kMeasureBytes - 4) return n;
+            points *= 2;
+        }
+    }
+
     Line fitLine(std::size_t b, std::size_t pe, bool& widthOk) {
         const std::string_view t(p_.text);
         const std::string_view rest = t.substr(b, pe - b);
-        const std::string_view slice = rest.substr(0, boundaryBefore(rest, kMeasureBytes));
-        const std::size_t n = m_.fit(slice, px_, box_.bold, box_.width);
+        const std::size_t n = fitPrefix(rest, box_.width);
         if (n >= rest.size()) return {b, pe};
         const std::size_t limit = b + n;
         auto it = std::upper_bound(p_.breaks.begin(), p_.breaks.end(), limit,
@@ -299,17 +311,32 @@ TextLayout layoutText(std::string_view text, const TextBox& box, FontMetrics& m)
 
     Layouter layouter(p, box, m);
     std::vector<Line> lines;
-    int px = top;
-    bool fitted = false;
-    for (; px >= low; --px) {
-        const int skip = m.lineSkip(px, box.bold);
+    // The lines at a size when they fit the box.
+    const auto fitsAt = [&](int size, std::vector<Line>& out) {
+        const int skip = m.lineSkip(size, box.bold);
         const std::size_t maxLines = skip > 0 && box.height > 0 ? static_cast<std::size_t>(box.height / skip) : 0;
-        Layouter::Attempt a = layouter.lay(px, std::max<std::size_t>(maxLines, 1));
-        if (a.complete && a.widthOk && a.lines.size() <= maxLines) {
-            lines = std::move(a.lines);
-            fitted = true;
-            break;
+        Layouter::Attempt a = layouter.lay(size, std::max<std::size_t>(maxLines, 1));
+        if (!a.complete || !a.widthOk || a.lines.size() > maxLines) return false;
+        out = std::move(a.lines);
+        return true;
+    };
+    int px = top;
+    bool fitted = fitsAt(top, lines);
+    if (!fitted && low < top && fitsAt(low, lines)) {
+        // The largest size that fits, halving between one that fits and one that does not.
+        int fits = low, fails = top;
+        std::vector<Line> tried;
+        while (fails - fits > 1) {
+            const int mid = fits + (fails - fits) / 2;
+            if (fitsAt(mid, tried)) {
+                fits = mid;
+                lines = std::move(tried);
+            } else {
+                fails = mid;
+            }
         }
+        px = fits;
+        fitted = true;
     }
     if (fitted && p.capped && !lines.empty()) {
         // The text goes on past what is laid out: its last line says so.
