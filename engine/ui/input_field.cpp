@@ -33,7 +33,10 @@ void InputField::setText(const std::string& t) {
 }
 
 void InputField::refresh() {
-    if (textComponent) textComponent->text = text_;
+    if (textComponent) {
+        textComponent->text = text_;
+        textComponent->keepEnd = true;  // what is being typed stays in view
+    }
     if (!placeholder) return;
     const bool show = text_.empty();
     if (&placeholder->object() != &object()) {

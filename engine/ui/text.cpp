@@ -19,10 +19,11 @@ const TextLayout& Text::layout(float pixelsPerUnit) const {
     box.height = static_cast<int>(std::floor((fitHeight ? std::max(r.h, maxHeight) : r.h) * pixelsPerUnit + 1e-3f));
     box.pixelSize = static_cast<int>(std::lround(fontSize * scaleY * pixelsPerUnit));
     box.minPixelSize = std::min(box.pixelSize, static_cast<int>(std::lround(minFontSize * scaleY * pixelsPerUnit)));
-    if (caret) box.width -= static_cast<int>(std::ceil(fontSize * scaleY * pixelsPerUnit * 0.14f));  // room for the caret
+    // A field keeps room for its caret whether it blinks on or off, so its text holds still.
+    if (keepEnd || caret) box.width -= static_cast<int>(std::ceil(fontSize * scaleY * pixelsPerUnit * 0.14f));
     box.bold = bold;
     box.wrap = wrap;
-    box.keepEnd = caret;
+    box.keepEnd = keepEnd;
     if (laidOut_ && box == laidOutBox_ && laidOutText_ == text) return layout_;
     layout_ = layoutText(text, box, fontMetrics());
     laidOutBox_ = box;

@@ -112,6 +112,8 @@ public:
     TextAlign alignment = TextAlign::Center;
     bool wrap = true;
     bool caret = false;  // a text cursor after the last character (a focused input field's)
+    // A line too long shows its end ("…end"), with room kept for the caret: a field's text.
+    bool keepEnd = false;
     // The object's height follows the laid-out text, up to maxHeight: text in a scroll view.
     // Set before the object wakes.
     bool fitHeight = false;

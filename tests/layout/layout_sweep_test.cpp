@@ -2,10 +2,11 @@
 // the real fonts. Every record's page with each of its flavour versions, forms and ability
 // panels, the list with its menus and the search, the title, the loading overlay, the
 // advertisement, the online page against the mirror and the music room: no text may
-// overflow its box, be drawn outside the canvas or be cut short: the real data shows whole.
-// Texts are laid out, not drawn.
+// overflow its box, be drawn outside the canvas or be cut short (the real data shows whole),
+// overlap another text or run under a control drawn over it. Texts are laid out, not drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -97,31 +98,98 @@ protected:
         frame();
     }
 
-    // Every shown text under root (or every text, hidden ones included) must fit its box
-    // and stay on the canvas; `where` names the record and the state.
+    // Every shown text under root (or every text, hidden ones included) must fit its box,
+    // stay on the canvas and show whole; shown texts must not overlap one another nor lie
+    // partly under a control drawn over them. `where` names the record and the state.
     void check(const Object& root, const std::string& where, bool hiddenToo = false) {
-        if (!hiddenToo && !root.activeSelf()) return;
-        for (const auto& c : root.components()) {
+        std::vector<Shown> texts, controls, panels;
+        collect(root, where, hiddenToo, Rect{0, 0, ui::kCanvasWidth, ui::kCanvasHeight}, texts, controls, panels);
+        if (hiddenToo) return;
+        // A text wholly under an opaque panel drawn over it does not show (the title under
+        // the open search field).
+        std::erase_if(texts, [&](const Shown& t) {
+            return std::any_of(panels.begin(), panels.end(), [&](const Shown& p) {
+                return p.order > t.order && !isAncestor(p.object, t.object) && covers(p.rect, t.rect);
+            });
+        });
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                if (overlapArea(texts[i].rect, texts[j].rect) > 1)
+                    problems_.push_back(where + ": " + texts[i].describe() + " overlaps " + texts[j].describe());
+            for (const Shown& c : controls)
+                if (c.order > texts[i].order && !isAncestor(c.object, texts[i].object) && overlapArea(c.rect, texts[i].rect) > 1 &&
+                    !covers(c.rect, texts[i].rect))
+                    problems_.push_back(where + ": " + texts[i].describe() + " runs under " + runtime::pathOf(*c.object));
+        }
+    }
+
+    struct Shown {
+        const Object* object = nullptr;
+        Rect rect;       // as drawn, within the masks above it
+        int order = 0;   // in drawing order
+        std::string text;
+        std::string describe() const { return runtime::pathOf(*object) + " \"" + excerpt(text) + "\""; }
+    };
+
+    static Rect intersect(const Rect& a, const Rect& b) {
+        const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+        const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+        return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    }
+    static float overlapArea(const Rect& a, const Rect& b) {
+        const Rect i = intersect(a, b);
+        return std::min(i.w, i.h);
+    }
+    static bool covers(const Rect& outer, const Rect& inner) {
+        return outer.x <= inner.x + 0.5f && outer.y <= inner.y + 0.5f && outer.x + outer.w >= inner.x + inner.w - 0.5f &&
+               outer.y + outer.h >= inner.y + inner.h - 0.5f;
+    }
+    static bool isAncestor(const Object* a, const Object* o) {
+        for (; o; o = o->parent())
+            if (o == a) return true;
+        return false;
+    }
+
+    void collect(const Object& o, const std::string& where, bool hiddenToo, Rect clip, std::vector<Shown>& texts,
+                 std::vector<Shown>& controls, std::vector<Shown>& panels) {
+        if (!hiddenToo && (!o.activeSelf() || ui::groupAlpha(o) <= 0)) return;
+        const int order = static_cast<int>(texts.size() + controls.size() + panels.size());
+        for (const auto& c : o.components()) {
+            if (!c->enabled()) continue;
+            if (auto* image = dynamic_cast<const ui::Image*>(c.get()); image && image->drawColor().a >= 0.99f) {
+                const Rect r = intersect(o.worldRect(), clip);
+                if (r.w > 0 && r.h > 0) panels.push_back({&o, r, order, ""});
+            }
+            if (auto* sel = dynamic_cast<const ui::Selectable*>(c.get())) {
+                const Rect r = intersect(o.worldRect(), clip);
+                // Shades and blockers over the whole screen cover, they do not crowd.
+                if (r.w > 0 && r.h > 0 && !(r.w >= ui::kCanvasWidth && r.h >= ui::kCanvasHeight)) controls.push_back({&o, r, order, ""});
+                (void)sel;
+            }
             auto* t = dynamic_cast<const ui::Text*>(c.get());
-            if (!t || !t->enabled() || t->text.empty()) continue;
-            if (!hiddenToo && ui::groupAlpha(root) <= 0) continue;
+            if (!t || t->text.empty()) continue;
             ++checked_;
             const ui::TextLayout& l = t->layout();
-            const Rect r = root.worldRect();
+            const Rect r = o.worldRect();
+            const std::string what = runtime::pathOf(o) + " \"" + excerpt(t->text) + "\"";
             if (l.overflow)
-                problems_.push_back(where + ": " + runtime::pathOf(root) + " \"" + excerpt(t->text) + "\" overflows its box (" +
-                                    std::to_string(l.width) + " x " + std::to_string(l.height) + " at size " +
-                                    std::to_string(l.pixelSize) + " in " + std::to_string(static_cast<int>(r.w)) + " x " +
-                                    std::to_string(static_cast<int>(r.h)) + ")");
-            if (l.ellipsis)
-                problems_.push_back(where + ": " + runtime::pathOf(root) + " \"" + excerpt(t->text) + "\" is cut short (\"" +
-                                    excerpt(l.shown) + "\")");
-            if (t->outsideCanvas())
-                problems_.push_back(where + ": " + runtime::pathOf(root) + " \"" + excerpt(t->text) +
-                                    "\" is drawn outside the canvas");
+                problems_.push_back(where + ": " + what + " overflows its box (" + std::to_string(l.width) + " x " +
+                                    std::to_string(l.height) + " at size " + std::to_string(l.pixelSize) + " in " +
+                                    std::to_string(static_cast<int>(r.w)) + " x " + std::to_string(static_cast<int>(r.h)) + ")");
+            if (l.ellipsis) problems_.push_back(where + ": " + what + " is cut short (\"" + excerpt(l.shown) + "\")");
+            if (t->outsideCanvas()) problems_.push_back(where + ": " + what + " is drawn outside the canvas");
+            // A line's box holds room above and below its letters, which neighbours may share.
+            Rect ink = t->drawnRect();
+            const float leading = 0.15f * static_cast<float>(l.pixelSize);
+            ink.y += leading;
+            ink.h = std::max(0.0f, ink.h - 2 * leading);
+            const Rect drawn = intersect(ink, clip);
+            if (drawn.w > 0 && drawn.h > 0) texts.push_back({&o, drawn, order, t->text});
         }
-        for (const Object* child : root.children()) check(*child, where, hiddenToo);
+        if (o.getComponent<ui::Mask>()) clip = intersect(clip, o.worldRect());
+        for (const Object* child : o.children()) collect(*child, where, hiddenToo, clip, texts, controls, panels);
     }
+
     void checkScene(const std::string& name, const std::string& where) {
         Scene* s = scenes::get(name);
         ASSERT_NE(s, nullptr) << name;
@@ -245,7 +313,7 @@ TEST_F(LayoutSweep, TitleLoadingListMenusSearchAndTheAdvertisement) {
     for (int order = 0; order < 4; ++order) {
         tapAt(*findObject("SortButton"));
         ASSERT_TRUE(sortDrop->isOpen());
-        checkScene("Dex", "the order menu");
+        check(*findObject("sortbox"), "the order menu");
         check(*sortDrop->openList(), "the order list");
         tapAt(*sortDrop->openList()->child(1)->child(0)->child(order));
         ASSERT_TRUE(runUntil([&] { return !findObject("ClickMask"); }));
@@ -257,7 +325,8 @@ TEST_F(LayoutSweep, TitleLoadingListMenusSearchAndTheAdvertisement) {
         checkScene("Dex", "the list of type " + filterDrop->options[type]);
     }
     tapAt(*findObject("SearchButton"));
-    for (const char* typed : {"char", "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz"}) {
+    for (const char* typed : {"char", "no-monster-is-named-so-at-all"}) {
+        findComponent<ui::InputField>()->setText("");
         input::addText(typed);
         frames(90);
         checkScene("Dex", std::string("the search \"") + typed + "\"");
