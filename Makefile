@@ -1,6 +1,8 @@
 # The two commands a newcomer needs: `make run` and `make test`.
 BUILD_DIR ?= build
 SAN_DIR   ?= build-sanitize
+FUZZ_DIR  ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS      ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Tests need no display and no sound card.
@@ -17,9 +19,9 @@ DEX_SOURCE_SEEN := $(BUILD_DIR)/dex-source.txt
 DEB_PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev \
   libsimdjson-dev libcurl4-openssl-dev libicu-dev libstb-dev libcli11-dev \
   libcpp-httplib-dev zlib1g-dev libsoxr-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev \
-  ca-certificates xdg-utils
+  ca-certificates xdg-utils clang libclang-rt-14-dev
 
-.PHONY: deps build run test bench sanitize clean
+.PHONY: deps build run test bench sanitize fuzz clean
 
 deps:
 	@missing=""; for p in $(DEB_PACKAGES); do \
@@ -51,5 +53,12 @@ sanitize: deps
 	cmake --build $(SAN_DIR) -j $(JOBS)
 	cd $(SAN_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# libFuzzer needs clang: its own build, seeded from the resources of the main one.
+fuzz: build
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGALARDEX_FUZZ=ON \
+	  -DFUZZ_RESOURCES=$(abspath $(BUILD_DIR))/resources
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_all
+	tests/fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(SAN_DIR)
+	rm -rf $(BUILD_DIR) $(SAN_DIR) $(FUZZ_DIR)

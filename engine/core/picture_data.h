@@ -31,6 +31,9 @@ public:
     operator SDL_Surface*() const { return get(); }
     SDL_Surface* operator->() const { return get(); }
     bool decoded() const { return surface_ != nullptr; }
+    // Gives the pixels of a picture decoded from a file back; the next read decodes the
+    // file again. A picture made from pixels keeps them.
+    void release();
 
 private:
     const PictureData* owner_;

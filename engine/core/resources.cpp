@@ -167,6 +167,12 @@ SDL_Surface* PictureSurface::get() const {
     return surface_;
 }
 
+void PictureSurface::release() {
+    if (owner_->file.empty() || !surface_) return;
+    SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+}
+
 int pictureWidth(const PictureData& p) { return p.width; }
 int pictureHeight(const PictureData& p) { return p.height; }
 

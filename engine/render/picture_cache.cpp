@@ -11,6 +11,9 @@ namespace engine::render {
 namespace {
 constexpr float kEdgeBand = 0.06f;  // noise width of the coloured band along the cut
 constexpr long long kUnusedFrames = 30;
+// A picture's texture (and the pixels of one from a file) is kept while it was drawn in
+// the last few seconds: a list scrolled back and forth does not decode its pictures again.
+constexpr long long kUnusedPictureFrames = 600;
 constexpr std::size_t kScaledBudgetBytes = 48u << 20;
 
 std::uint8_t channel(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
@@ -44,8 +47,12 @@ SDL_Texture* PictureCache::texture(const Sprite& sprite) {
     const PictureData* p = sprite.picture.get();
     if (!p || !p->surface || !renderer_) return nullptr;
     auto it = pictures_.find(p->id);
-    if (it != pictures_.end()) return it->second.texture;
+    if (it != pictures_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.texture;
+    }
     PictureEntry e;
+    e.lastUsed = frame_;
     if (software_) {
         SDL_Surface* argb = SDL_ConvertSurfaceFormat(p->surface, SDL_PIXELFORMAT_ARGB8888, 0);
         if (argb) {
@@ -219,12 +226,14 @@ void PictureCache::endFrame() {
     ++frame_;
     if (frame_ % 30 != 0) return;
     for (auto it = pictures_.begin(); it != pictures_.end();) {
-        if (it->second.picture.expired()) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = pictures_.erase(it);
-        } else {
+        std::shared_ptr<PictureData> picture = it->second.picture.lock();
+        if (picture && frame_ - it->second.lastUsed <= kUnusedPictureFrames) {
             ++it;
+            continue;
         }
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        if (picture) picture->surface.release();
+        it = pictures_.erase(it);
     }
     std::erase_if(bounds_, [](const auto& entry) { return entry.second.picture.expired(); });
     for (auto it = scaled_.begin(); it != scaled_.end();) {

@@ -40,7 +40,9 @@ public:
     // A texture of the sprite's rectangle alone, with the pixels whose noise lies below
     // progress cut away and a band of edgeColor along the cut.
     SDL_Texture* dissolved(const Sprite& sprite, float progress, Color edgeColor);
-    // Ends a frame: textures of pictures gone and dissolve steps unused are freed.
+    // Ends a frame, drawn or not: textures of pictures gone or not drawn for a while and
+    // dissolve steps unused are freed, and a picture from a file not drawn for a while gives
+    // its pixels back (it is decoded again when drawn).
     void endFrame();
     void clear();
 
@@ -48,6 +50,7 @@ private:
     struct PictureEntry {
         SDL_Texture* texture = nullptr;
         std::weak_ptr<PictureData> picture;
+        long long lastUsed = 0;
     };
     struct ScaledEntry {
         SDL_Texture* texture = nullptr;

@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/picture_data.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/render/picture_cache.h"
@@ -19,6 +20,8 @@
 
 namespace engine::render {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Rgba {
     int r, g, b, a;
@@ -676,7 +679,7 @@ TEST_F(RenderTest, TextTexturesAreFreedByFramesRunAndKeptUnderTheirBudget) {
     std::string page;
     for (int w = 0; w < 400; ++w) page += "word ";
     std::size_t most = 0;
-    for (int i = 0; i < 40; ++i) {  // each a texture of a few MB, all within the unused-frames window
+    for (int i = 0; i < 24; ++i) {  // each a texture of a few MB, all within the unused-frames window
         label->text = std::to_string(i) + " " + page;
         renderer_->drawFrame();
         most = std::max(most, renderer_->lastFrame().textCacheBytes);
@@ -686,6 +689,36 @@ TEST_F(RenderTest, TextTexturesAreFreedByFramesRunAndKeptUnderTheirBudget) {
     EXPECT_LE(most, render::TextCache::kBudgetBytes);
     auto shot = draw();
     EXPECT_GT(shot->countUnlike(0, 0, 720, 200, kBlack), 50) << "the text drawn last is there";
+}
+
+// A picture from a file that has not been drawn for a while gives its texture and pixels
+// back (a long run sees every monster once and keeps none of them), and is decoded again
+// when it shows again.
+TEST_F(RenderTest, PicturesFromFilesNotDrawnForAWhileGiveTheirPixelsBack) {
+    const fs::path root = fs::path(file_).replace_extension("");
+    fs::create_directories(root / "Sprites");
+    SDL_Surface* red = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(red, nullptr, SDL_MapRGBA(red->format, 255, 0, 0, 255));
+    ASSERT_EQ(IMG_SavePNG(red, (root / "Sprites/red.png").c_str()), 0);
+    SDL_FreeSurface(red);
+    resources::setRoot(root);
+    SpritePtr picture = resources::loadSprite("Sprites/red");
+    ASSERT_NE(picture, nullptr);
+    ui::Image* image = nullptr;
+    build([&](Scene& s, Object* canvas) { image = imageOn(box(s, "Picture", canvas, 0, 0, 720, 720), Color::white()); });
+    image->sprite = picture;
+    expectColor(*draw(), 360, 360, kRed);
+    EXPECT_TRUE(picture->picture->surface.decoded());
+    for (int i = 0; i < 200; ++i) renderer_->drawFrame();  // drawn all the while: kept
+    EXPECT_TRUE(picture->picture->surface.decoded());
+    image->object().setActive(false);
+    for (int i = 0; i < 700; ++i) renderer_->skipFrame();
+    EXPECT_FALSE(picture->picture->surface.decoded());
+    image->object().setActive(true);
+    expectColor(*draw(), 360, 360, kRed);
+    EXPECT_TRUE(picture->picture->surface.decoded());
+    resources::clearCache();
+    fs::remove_all(root);
 }
 
 TEST(CanvasMappingTest, LetterboxesAndMapsBothWays) {

@@ -1,0 +1,118 @@
+// Writes the fuzzers' seeds from the real files: slices of the packed data files, answers
+// and pictures of the data tree, the demo piece, scripts and request targets.
+//   fuzz_seeds RESOURCES_DIR DATA_TREE OUT_DIR
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/dex/records.h"
+#include "engine/json/json.h"
+
+namespace fs = std::filesystem;
+namespace json = engine::json;
+
+namespace {
+
+fs::path out;
+int written = 0;
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void seed(const std::string& harness, const std::string& name, const std::string& bytes) {
+    if (bytes.empty()) return;
+    fs::create_directories(out / harness);
+    std::ofstream(out / harness / name, std::ios::binary | std::ios::trunc) << bytes;
+    ++written;
+}
+
+void copySeed(const std::string& harness, const std::string& name, const fs::path& file) {
+    seed(harness, name, readFile(file));
+}
+
+// A few records of each packed file, written back in the files' own shape.
+void packedSeeds(const fs::path& data) {
+    json::Document doc;
+    std::string national = "{\"pokemon\":{";
+    const std::string nationalText = readFile(data / "pokemonData.json");
+    if (!json::parse(nationalText, doc)) {
+        bool first = true;
+        for (const char* id : {"1", "6", "25", "150", "807", "10001"}) {
+            app::PokemonData p;
+            if (json::read(doc.root()["pokemon"][id], p)) continue;
+            national += (first ? "\"" : ",\"") + std::string(id) + "\":" + json::toText(p);
+            first = false;
+        }
+    }
+    national += "}}";
+    std::string species = "{\"pokemon-species\":[";
+    const std::string detailsText = readFile(data / "DetailsData.json");
+    if (!json::parse(detailsText, doc))
+        for (std::size_t k = 0; k < 3; ++k) {
+            app::PokeSpecieData s;
+            if (json::read(doc.root()["pokemon-species"].at(k), s)) continue;
+            species += (k ? "," : "") + json::toText(s);
+        }
+    species += "]}";
+    app::GalarDex galar;
+    (void)json::fromText(readFile(data / "GalarData.json"), galar);
+    if (galar.pokedex.size() > 6) galar.pokedex.resize(6);
+    app::AbEffect effects;
+    (void)json::fromText(readFile(data / "AbData.json"), effects);
+    if (effects.abilities.size() > 8) effects.abilities.resize(8);
+    const std::string sep = "\n%%\n";
+    seed("packed_files", "slices", national + sep + species + sep + json::toText(galar) + sep + json::toText(effects));
+    seed("packed_files", "nulls", "null" + sep + "null" + sep + "null" + sep + "null");
+    seed("packed_files", "empty-objects", "{}" + sep + "{}" + sep + "{}" + sep + "{}");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: fuzz_seeds RESOURCES_DIR DATA_TREE OUT_DIR\n");
+        return 2;
+    }
+    const fs::path resources = argv[1], tree = argv[2];
+    out = argv[3];
+    std::error_code ec;
+    fs::remove_all(out, ec);
+
+    packedSeeds(resources / "Data");
+
+    copySeed("online_answers", "list", tree / "api/v2/pokemon/index.json");
+    copySeed("online_answers", "record-1", tree / "api/v2/pokemon/1/index.json");
+    copySeed("online_answers", "record-25", tree / "api/v2/pokemon/25/index.json");
+    copySeed("online_answers", "species-1", tree / "api/v2/pokemon-species/1/index.json");
+    copySeed("online_answers", "species-132", tree / "api/v2/pokemon-species/132/index.json");
+
+    copySeed("picture", "bulbasaur", resources / "Sprites/bulbasaur.png");
+    copySeed("picture", "pikachu", resources / "Sprites/pikachu.png");
+    copySeed("picture", "type-sheet", resources / "Type/PokeTypes.png");
+    copySeed("picture", "type-icon", tree / "sprites/types/1.png");
+
+    copySeed("piece", "demo", resources / "Music/demo/demo.json");
+    seed("piece", "small", R"({"BPM": 120, "Sections": [{"Name": "A", "Clips": ["a.wav"]},
+        {"Name": "B", "Clips": ["b.wav"], "EntryPointTiming": {"Beat": 2}}],
+        "Modes": [{"Name": "Loud"}, {"Name": "Soft", "TotalVolume": 0.5}]})");
+
+    seed("script", "every-command",
+         "# every command\nwait 0.5\nframes 3\ntap name:StartApp\ntapxy 360 640\nkey back\nkey enter\n"
+         "type char\nkey backspace\nscroll name:DexArea -400\naxis Horizontal 1\n"
+         "tap text:bulbasaur\ntap path:Canvas/Page/Next\nscreenshot page.png\ndump tree.json\nquit\n");
+    seed("script", "readme", "tap name:StartApp\nwait 6\ntap text:bulbasaur\nwait 1\nscreenshot page.png\n");
+
+    int n = 0;
+    for (const char* target : {"/api/v2/pokemon/1/", "/api/v2/pokemon/bulbasaur/", "/api/v2/pokemon/?limit=20&offset=1",
+                               "/api/v2/pokemon/4/", "/api/v2/pokemon/6/", "/api/v2/pokemon-species/1/", "/api/v2/",
+                               "/sprites/pokemon/1.png", "/sprites/pokemon/link.png", "/sprites/up/secret.txt",
+                               "/sprites/%2e%2e/%2e%2e/secret.txt", "/api/v2/linked/4/", "/api/v2/pokemon/5/"})
+        seed("mirror_path", "target-" + std::to_string(n++), target);
+
+    std::printf("fuzz_seeds: %d seeds in %s\n", written, out.string().c_str());
+    return written > 0 ? 0 : 1;
+}
