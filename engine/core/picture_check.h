@@ -10,7 +10,8 @@ struct SDL_Surface;
 
 namespace engine::pictures {
 
-inline constexpr int kMaxSide = 4096;
+// A picture of this size takes 16 MB a copy; the app's own are a few hundred pixels wide.
+inline constexpr int kMaxSide = 2048;
 
 struct PngSize {
     int width = 0;

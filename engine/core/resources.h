@@ -23,7 +23,7 @@ struct Sprite {
 using SpritePtr = std::shared_ptr<const Sprite>;
 
 // Makes a sprite of a whole picture decoded from PNG bytes; nullptr (and one warning line)
-// for bytes that are no PNG or state a size above 4096 x 4096.
+// for bytes that are no PNG or state a size above 2048 x 2048.
 SpritePtr spriteFromImageBytes(const std::string& bytes, const std::string& name);
 int pictureWidth(const PictureData& p);
 int pictureHeight(const PictureData& p);
@@ -41,7 +41,7 @@ std::optional<std::filesystem::path> resolve(const std::string& path, const std:
 // writes one warning line.
 // Text files: "<path>.json", "<path>.txt" or the path as given. Cached after the first read.
 std::shared_ptr<const std::string> loadText(const std::string& path);
-// Pictures: "<path>.png", PNG only, at most 4096 x 4096 (checked in the header before any
+// Pictures: "<path>.png", PNG only, at most 2048 x 2048 (checked in the header before any
 // decoding). nullptr when missing (nothing logged for a plain miss) or refused (one
 // warning line).
 SpritePtr loadSprite(const std::string& path);

@@ -208,7 +208,7 @@ TEST_F(ResourcesTest, HostileFilesAndPicturesLoadNothingWithOneLine) {
         {"svg", [&](const fs::path& f) { write(f, "<svg xmlns='http://www.w3.org/2000/svg' width='9e9'/>"); },
          "not a PNG"},
         {"huge", [&](const fs::path& f) { write(f, pngHeader(60000, 60000)); }, "a PNG of 60000 x 60000 pixels"},
-        {"wide", [&](const fs::path& f) { write(f, pngHeader(4097, 1)); }, "a PNG of 4097 x 1 pixels"},
+        {"wide", [&](const fs::path& f) { write(f, pngHeader(2049, 1)); }, "a PNG of 2049 x 1 pixels"},
         {"empty", [&](const fs::path& f) { write(f, pngHeader(0, 5)); }, "a PNG of no pixels"},
         {"short", [&](const fs::path& f) { write(f, "\x89PNG\r\n\x1a\n"); }, "a PNG without its header"},
         {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "not a regular file"},

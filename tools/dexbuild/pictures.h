@@ -15,7 +15,7 @@ struct Rgba {
 
 void initPictures();
 
-// The picture in `bytes`: a PNG of at most 4096 x 4096 pixels, checked before decoding;
+// The picture in `bytes`: a PNG of at most 2048 x 2048 pixels, checked before decoding;
 // false with `error` set otherwise.
 bool decodePicture(const std::string& bytes, Rgba& out, std::string& error);
 
