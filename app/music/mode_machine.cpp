@@ -1,6 +1,8 @@
 #include "app/music/mode_machine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "app/music/music_section_player.h"
 
@@ -68,18 +70,35 @@ bool ModeMachine::SetMode(std::int32_t index, const Context& c) {
     modeFade_.SetFade(std::max(c.currentSample, sync + offset), static_cast<std::int32_t>(params->FadeTimeSec() * rate));
     nextModeIndex_ = index;
     requestedModeIndex_ = -1;
+    curve_ = params->FadeCurve;
     state_ = c.currentSample >= modeFade_.FadeStartSample() ? MState::Fading : MState::Sync;
     return true;
 }
+
+namespace {
+// From a to b with the power of the two mixes cross-faded on a quarter sine and cosine,
+// so a layer that comes in while another goes keeps the loudness of the whole.
+float equalPower(float a, float b, float v) {
+    const double angle = static_cast<double>(v) * std::numbers::pi / 2;
+    const double in = std::sin(angle), out = std::cos(angle);
+    return static_cast<float>(std::sqrt(a * a * out * out + b * b * in * in));
+}
+}  // namespace
 
 bool ModeMachine::UpdateVerticalState(const Context& c) {
     if (state_ == MState::Sync && c.currentSample >= modeFade_.FadeStartSample()) state_ = MState::Fading;
     if (state_ != MState::Fading) return false;
     const float v = modeFade_.GetVolume(c.currentSample);
     const MusicMode& next = c.player.Modes[static_cast<std::size_t>(nextModeIndex_)];
-    modeVolume_ = modeBaseVolume_ + v * (next.TotalVolume - modeBaseVolume_);
-    for (std::size_t i = 0; i < modeLayerVolumes_.size(); ++i)
-        modeLayerVolumes_[i] = modeLayerBaseVolumes_[i] + v * (next.LayerVolumes[i] - modeLayerBaseVolumes_[i]);
+    if (curve_ == Music::FadeCurve::EqualPower && v < 1) {
+        modeVolume_ = equalPower(modeBaseVolume_, next.TotalVolume, v);
+        for (std::size_t i = 0; i < modeLayerVolumes_.size(); ++i)
+            modeLayerVolumes_[i] = equalPower(modeLayerBaseVolumes_[i], next.LayerVolumes[i], v);
+    } else {
+        modeVolume_ = modeBaseVolume_ + v * (next.TotalVolume - modeBaseVolume_);
+        for (std::size_t i = 0; i < modeLayerVolumes_.size(); ++i)
+            modeLayerVolumes_[i] = modeLayerBaseVolumes_[i] + v * (next.LayerVolumes[i] - modeLayerBaseVolumes_[i]);
+    }
     if (v >= 1) {
         state_ = MState::Ready;
         modeIndex_ = nextModeIndex_;

@@ -60,6 +60,7 @@ private:
     std::vector<float> modeLayerBaseVolumes_;
     float modeVolume_ = 1.0f;
     float modeBaseVolume_ = 1.0f;
+    Music::FadeCurve curve_ = Music::FadeCurve::Linear;  // of the change under way
 };
 
 const char* toString(EModeTransitionState state);

@@ -203,6 +203,10 @@ void Music::SetVerticalMixByIndex(int index) {
     if (MusicBase* m = Current()) m->SetVerticalMixByIndex(index);
 }
 
+void Music::PlayStinger(const std::string& name) {
+    if (MusicBase* m = Current()) m->PlayStinger(name);
+}
+
 void Music::RegisterMusic(MusicBase* music) {
     if (!music) return;
     for (auto& h : musicList_)
@@ -281,6 +285,10 @@ const char* toString(Music::TimeUnitType type) {
         case Music::TimeUnitType::Unit: return "Unit";
     }
     return "";
+}
+
+const char* toString(Music::FadeCurve curve) {
+    return curve == Music::FadeCurve::EqualPower ? "EqualPower" : "Linear";
 }
 
 }  // namespace app

@@ -19,6 +19,9 @@ public:
     enum class PlayState { Invalid = 0, Ready = 1, Playing = 2, Suspended = 3, Finished = 4 };
     enum class SyncType { Immediate = 0, Unit = 1, Beat = 2, Bar = 3, Marker = 4, ExitPoint = 5 };
     enum class TimeUnitType { Sec = 0, MSec = 1, Bar = 2, Beat = 3, Unit = 4 };
+    // How a fade moves from one volume to the other: straight, or keeping the summed power
+    // of what fades out and what fades in (a sine and cosine quarter).
+    enum class FadeCurve { Linear = 0, EqualPower = 1 };
 
     class TimeUtility {
     public:
@@ -77,6 +80,8 @@ public:
     static void SetHorizontalSequenceByIndex(int index);
     static void SetVerticalMix(const std::string& name);
     static void SetVerticalMixByIndex(int index);
+    // A stinger of the current player, played over the music at its next sync point.
+    static void PlayStinger(const std::string& name);
 
     // Called by the players themselves.
     static void RegisterMusic(MusicBase* music);
@@ -94,6 +99,7 @@ private:
 const char* toString(Music::PlayState state);
 const char* toString(Music::SyncType type);
 const char* toString(Music::TimeUnitType type);
+const char* toString(Music::FadeCurve curve);
 
 }  // namespace app
 

@@ -26,6 +26,8 @@ public:
     virtual void SetHorizontalSequenceByIndex(std::int32_t index) = 0;
     virtual void SetVerticalMix(const std::string& name) = 0;
     virtual void SetVerticalMixByIndex(std::int32_t index) = 0;
+    // Plays a short clip over the music; a player without stingers ignores it.
+    virtual void PlayStinger(const std::string& name) { (void)name; }
 
 protected:
     virtual bool ReadyInternal() = 0;

@@ -2,6 +2,9 @@
 // per-frame position reading, the volume law and the queries.
 #include "app/music/music_section_player.h"
 
+#include <algorithm>
+#include <random>
+
 #include "app/music/piece_file.h"
 #include "engine/core/log.h"
 
@@ -26,6 +29,10 @@ MusicSectionPlayer::MusicSectionPlayer(const MusicSectionPlayer& other)
       SectionTransitionOverrides(other.SectionTransitionOverrides),
       ModeTransitionOverrides(other.ModeTransitionOverrides),
       NumTracks(other.NumTracks),
+      Stingers(other.Stingers),
+      Bridges(other.Bridges),
+      StingerVoices(other.StingerVoices),
+      RandomSeed(other.RandomSeed),
       PieceFile(other.PieceFile),
       scheduleObserver(other.scheduleObserver) {}
 
@@ -54,13 +61,45 @@ const MusicMode& MusicSectionPlayer::modeAt(std::int32_t index) const {
 
 bool MusicSectionPlayer::Validate() {
     if (Sections.empty() || NumTracks <= 0) return false;
+    if (NumTracks > kMaxTracks || static_cast<std::int32_t>(Sections.size()) > kMaxSections) {
+        engine::log::warning("Music player: " + std::to_string(NumTracks) + " tracks and " + std::to_string(Sections.size()) +
+                             " sections; at most " + std::to_string(kMaxTracks) + " and " + std::to_string(kMaxSections));
+        return false;
+    }
     const MusicSection& first = Sections[0];
     if (first.Clips.empty() || !first.Clips[0]) return false;
     sampleRate_ = first.Clips[0]->sampleRate;
+    // The schedule counts every clip's samples at the piece's rate.
+    auto sameRate = [&](const engine::audio::ClipPtr& clip, const std::string& where) {
+        if (!clip || clip->sampleRate == sampleRate_) return true;
+        engine::log::warning("Music player: " + where + " \"" + clip->name + "\" is at " + std::to_string(clip->sampleRate) +
+                             " Hz, the piece at " + std::to_string(sampleRate_) + " Hz");
+        return false;
+    };
     for (MusicSection& s : Sections) {
         s.Validate(sampleRate_);
         if (!s.IsValid()) return false;
+        for (int k = 0; k < s.ClipSetCount(); ++k)
+            for (const auto& clip : s.ClipSet(k))
+                if (!sameRate(clip, "a clip of section " + s.Name)) return false;
     }
+    for (const MusicStinger& st : Stingers) {
+        if (!st.Clip) {
+            engine::log::warning("Music player: stinger " + st.Name + " has no clip");
+            return false;
+        }
+        if (!sameRate(st.Clip, "the clip of stinger " + st.Name)) return false;
+    }
+    for (const MusicBridge& b : Bridges) {
+        if (b.Clips.empty() || !b.Clips[0]) {
+            engine::log::warning("Music player: bridge " + b.Name + " has no first clip");
+            return false;
+        }
+        for (const auto& clip : b.Clips)
+            if (!sameRate(clip, "a clip of bridge " + b.Name)) return false;
+    }
+    for (auto& o : SectionTransitionOverrides)
+        if (o.BridgeIndex >= static_cast<std::int32_t>(Bridges.size())) o.BridgeIndex = -1;
     if (Modes.empty()) Modes.emplace_back();
     for (MusicMode& m : Modes) m.LayerVolumes.resize(static_cast<std::size_t>(NumTracks), 1.0f);
 
@@ -94,11 +133,33 @@ bool MusicSectionPlayer::InstantiateSourceObjects() {
     transitionMusicSources_.create(object(), "audioSource_t_", NumTracks, OutputMixerGroup);
     musicSources_.observe(&scheduleObserver, ScheduleEvent::Set::Music);
     transitionMusicSources_.observe(&scheduleObserver, ScheduleEvent::Set::Transition);
+    if (!Bridges.empty()) {
+        for (int k = 0; k < 2; ++k) {
+            bridgeSets_[k].create(object(), "audioSource_b" + std::to_string(k) + "_", NumTracks, OutputMixerGroup);
+            bridgeSets_[k].observe(&scheduleObserver, ScheduleEvent::Set::Bridge);
+        }
+    }
+    if (!Stingers.empty()) {
+        stingerVoices_.create(object(), "stinger_", std::clamp(StingerVoices, 1, kMaxStingerVoices), OutputMixerGroup);
+        stingerVoices_.observe(&scheduleObserver, ScheduleEvent::Set::Stinger);
+        stingerState_.assign(static_cast<std::size_t>(stingerVoices_.size()), StingerVoice{});
+    }
+    // What the variations and the entry positions keep per section, made once.
+    pickers_.assign(Sections.size(), Picker{});
+    for (std::size_t k = 0; k < Sections.size(); ++k) {
+        Picker& pk = pickers_[k];
+        pk.bag.resize(static_cast<std::size_t>(Sections[k].ClipSetCount()));
+        for (std::size_t i = 0; i < pk.bag.size(); ++i) pk.bag[i] = static_cast<std::int32_t>(i);
+        pk.drawn = static_cast<std::int32_t>(pk.bag.size());
+    }
+    lastLeftSample_.assign(Sections.size(), -1);
+    random_ = RandomSeed ? RandomSeed : std::random_device{}() | 1u;
     return true;
 }
 
 void MusicSectionPlayer::ResetSectionClips() {
     musicSources_.load(CurrentSection().Clips, 0);
+    musicClipSet_ = 0;
     transitionMusicSources_.clear();
 }
 
@@ -110,6 +171,7 @@ void MusicSectionPlayer::UpdateVolumes() {
     switch (transitionState_) {
         case TState::Synced: idle = v * transitionFadeInVolume_; break;
         case TState::PreEntry:
+        case TState::Bridge:
             playing = v * transitionFadeOutVolume_;
             idle = v * transitionFadeInVolume_;
             break;
@@ -121,6 +183,15 @@ void MusicSectionPlayer::UpdateVolumes() {
     }
     musicSources_.setVolume(playing, modes_.layerVolumes());
     transitionMusicSources_.setVolume(idle, modes_.layerVolumes());
+    // A bridge of one clip stands for all tracks: only the mode's total volume applies.
+    for (TrackSet& set : bridgeSets_) {
+        if (set.empty()) continue;
+        if (set.loadedCount() == 1 && NumTracks > 1) set.setVolume(v);
+        else set.setVolume(v, modes_.layerVolumes());
+    }
+    for (std::size_t i = 0; i < stingerState_.size(); ++i)
+        if (const std::int32_t k = stingerState_[i].stinger; k >= 0)
+            stingerVoices_[static_cast<int>(i)]->volume = Volume * Stingers[static_cast<std::size_t>(k)].Volume;
 }
 
 // ---- transport --------------------------------------------------------------------------
@@ -132,27 +203,49 @@ void MusicSectionPlayer::SeekInternal(const Timing& seekTiming, std::int32_t seq
     sectionIndex_ = sequenceIndex;
     const MusicSection& s = CurrentSection();
     musicSources_.load(s.Clips, s.GetSampleFromTiming(seekTiming));
+    musicClipSet_ = 0;
 }
 
 bool MusicSectionPlayer::PlayInternal() {
     transitionState_ = TState::Intro;
     modes_.play();
+    // The first pass plays the clip set its section picks, from the position it holds.
+    const MusicSection& s = CurrentSection();
+    if (s.ClipSetCount() > 1) {
+        const std::int32_t at = musicSources_.position();
+        musicClipSet_ = pickClipSet(sectionIndex_);
+        musicSources_.load(s.ClipSet(musicClipSet_), at);
+    }
     UpdateVolumes();
     playedDSPTime_ = ScheduleDSPTime();
     musicSources_.scheduleStart(playedDSPTime_);
+
+    EventTimeline::Segment first;
+    first.section = sectionIndex_;
+    first.anchorTime = playedDSPTime_;
+    first.anchorSample = musicSources_.position();
+    first.from = std::max(first.anchorSample, s.EntryPointSample());
+    first.startKind = MusicEvent::Kind::SectionEntered;
+    first.startIndex = -1;
+    first.clipSet = musicClipSet_;
+    first.final = s.TransitionType == MusicSection::AutoTransitionType::End;
+    timeline_.start(first);
     return true;
 }
 
 bool MusicSectionPlayer::SuspendInternal() {
     musicSources_.pause();
     transitionMusicSources_.pause();
+    for (TrackSet& set : bridgeSets_)
+        if (!set.empty()) set.pause();
+    suspendStingers();
     suspendedDSPTime_ = engine::audio::dspTime();
     return true;
 }
 
 bool MusicSectionPlayer::ResumeInternal() {
     const double d = engine::audio::dspTime() - suspendedDSPTime_;
-    if (transitionState_ == TState::Synced && syncScheduledDSPTime_ > 0) {
+    if ((transitionState_ == TState::Synced || transitionState_ == TState::Bridge) && syncScheduledDSPTime_ > 0) {
         syncScheduledDSPTime_ += d;
         transitionMusicSources_.moveStart(syncScheduledDSPTime_);
     }
@@ -160,17 +253,32 @@ bool MusicSectionPlayer::ResumeInternal() {
         endScheduledDSPTime_ += d;
         musicSources_.moveStop(endScheduledDSPTime_);
     }
+    if (bridgeIndex_ >= 0 && bridgeStartDSPTime_ > 0 && bridgeSets_[bridgeSet_].position() == 0) {
+        bridgeStartDSPTime_ += d;
+        bridgeSets_[bridgeSet_].moveStart(bridgeStartDSPTime_);
+    }
+    resumeStingers(d);
+    timeline_.shift(d, engine::audio::outputSampleRate());
     musicSources_.unPause();
     transitionMusicSources_.unPause();
+    for (TrackSet& set : bridgeSets_)
+        if (!set.empty()) set.unPause();
     readPosition();
     if (requenstedTransition_) issuePendingSection();
     if (modes_.hasPending()) SetMode(modes_.requestedModeIndex());
+    issuePendingStingers();
     return true;
 }
 
 bool MusicSectionPlayer::StopInternal() {
     musicSources_.stopAndUnload();
     transitionMusicSources_.stopAndUnload();
+    for (TrackSet& set : bridgeSets_)
+        if (!set.empty()) set.stopAndUnload();
+    stingerVoices_.stopAndUnload();
+    for (StingerVoice& v : stingerState_) v = StingerVoice{};
+    pendingStingerCount_ = 0;
+    timeline_.stop();
     ResetSectionClips();
     ResetModeLayerVolumes();
     return true;
@@ -187,6 +295,9 @@ void MusicSectionPlayer::ResetParamsInternal() {
     modes_.resetParams();
     transitionState_ = TState::Invalid;
     currentSampleMeter_ = nullptr;
+    bridgeIndex_ = -1;
+    bridgeStartDSPTime_ = 0;
+    pendingStingerCount_ = 0;
     // A play after a stop starts the section it reports, with that section's meters.
     if (!musicSources_.empty()) {
         ResetSectionClips();
@@ -201,9 +312,29 @@ bool MusicSectionPlayer::CheckFinishPlaying() { return nextSectionIndex_ == -1 &
 
 void MusicSectionPlayer::readPosition() {
     currentSample_ = musicSources_.position();
+    // While a bridge plays the left section's time line goes on through it.
+    if (bridgeIndex_ >= 0) {
+        if (const std::int32_t into = bridgeSets_[bridgeSet_].position(); into > 0)
+            currentSample_ = saturate32(std::int64_t{bridgeSyncSample_} + into);
+    }
     currentSampleMeter_ = GetMeterFromSample(currentSample_);
     currentMeter_ = currentSampleMeter_;
 }
+
+void MusicSectionPlayer::UpdateInternal() {
+    if (!timeline_.hasListeners()) return;
+    EventTimeline::Source source;
+    source.sections = Sections.data();
+    source.sampleRate = sampleRate_;
+    source.outputRate = engine::audio::outputSampleRate();
+    timeline_.deliver(engine::audio::dspTime(), source);
+}
+
+int MusicSectionPlayer::AddEventListener(unsigned kinds, double lookaheadSeconds, MusicEventListener listener) {
+    return timeline_.addListener(kinds, lookaheadSeconds, std::move(listener), engine::audio::dspTime(), sampleRate_);
+}
+
+void MusicSectionPlayer::RemoveEventListener(int id) { timeline_.removeListener(id); }
 
 void MusicSectionPlayer::UpdateTimingInternal() {
     readPosition();

@@ -9,6 +9,7 @@
 #include "app/music/fade.h"
 #include "app/music/mode_machine.h"
 #include "app/music/music_base.h"
+#include "app/music/music_events.h"
 #include "app/music/music_section.h"
 #include "app/music/track_set.h"
 #include "engine/audio/audio.h"
@@ -21,11 +22,15 @@ namespace app {
 // at the exact sample where it takes over. The frame loop only reads positions and decides.
 //
 // Its parts: the transport (readiness, play, suspend, resume, stop, volumes; this file's
-// .cpp), the section machine (section_machine.cpp), the mode machine (ModeMachine) and the
-// diagnostics (player_diagnostics.cpp).
+// .cpp), the section machine with bridges and variations (section_machine.cpp), the mode
+// machine (ModeMachine), the stingers (stingers.cpp), the timed events (EventTimeline) and
+// the diagnostics (player_diagnostics.cpp).
 class MusicSectionPlayer : public MusicBase {
 public:
-    enum class ETransitionState { Invalid = 0, Intro = 1, Ready = 2, Synced = 3, PreEntry = 4, PostEntry = 5, Outro = 6 };
+    // Bridge: the bridge of a section change plays; the entered section has not started.
+    enum class ETransitionState {
+        Invalid = 0, Intro = 1, Ready = 2, Synced = 3, PreEntry = 4, PostEntry = 5, Outro = 6, Bridge = 7
+    };
     using EModeTransitionState = app::EModeTransitionState;
     using Fade = SampleFade;
     using ScheduleEvent = app::ScheduleEvent;
@@ -38,6 +43,8 @@ public:
         Music::SyncType SyncType = Music::SyncType::Bar;
         std::int32_t SyncFactor = 1;
         MusicSection::TransitionParams Transition;
+        std::int32_t BridgeIndex = -1;  // a bridge of Bridges played from the sync point; -1: none
+        MusicSection::EntryType Entry = MusicSection::EntryType::Start;
     };
 
     // Replacement mode transition parameters for the change between two modes (-1 matches any).
@@ -55,6 +62,8 @@ public:
         Music::SyncType SyncType = Music::SyncType::Bar;
         std::int32_t SyncFactor = 1;
         MusicSection::TransitionParams Transition;
+        std::int32_t BridgeIndex = -1;
+        MusicSection::EntryType Entry = MusicSection::EntryType::Start;
 
         // A requested change: an override for the pair, or the left section's sync and the
         // entered section's fades.
@@ -73,10 +82,19 @@ public:
     std::vector<SectionTransitionOverride> SectionTransitionOverrides;
     std::vector<ModeTransitionOverride> ModeTransitionOverrides;
     std::int32_t NumTracks = 1;
+    std::vector<MusicStinger> Stingers;
+    std::vector<MusicBridge> Bridges;
+    // Stingers that may sound at once.
+    std::int32_t StingerVoices = 4;
+    // Seeds the variation picks; 0: a different seed at each readiness.
+    std::uint32_t RandomSeed = 0;
     // When set, readiness first reads the settings from this piece file.
     std::string PieceFile;
 
     static constexpr double SCHEDULE_DELAY = 0.1;
+    static constexpr std::int32_t kMaxTracks = 32;
+    static constexpr std::int32_t kMaxSections = 256;
+    static constexpr std::int32_t kMaxStingerVoices = 16;
 
     ScheduleObserver scheduleObserver;
 
@@ -93,6 +111,16 @@ public:
     void SetHorizontalSequenceByIndex(std::int32_t index) override;
     void SetVerticalMix(const std::string& name) override;
     void SetVerticalMixByIndex(std::int32_t index) override;
+    void PlayStinger(const std::string& name) override;
+    void PlayStingerByIndex(std::int32_t index);
+
+    // Timed events: `listener` gets each event of `kinds` (eventBit of MusicEvent::Kind)
+    // lookaheadSeconds before it sounds, with its exact clock time, sample and musical
+    // position. The lookahead reaches as far as the schedule is planned (at most into the
+    // next loop pass or section); events already given stand when a request later changes
+    // the schedule, and the new schedule's events follow. Answers an id, -1 when full.
+    int AddEventListener(unsigned kinds, double lookaheadSeconds, MusicEventListener listener);
+    void RemoveEventListener(int id);
 
     // Read-only queries. The section and mode queries answer an empty stand-in when their
     // index names none (a piece without sections, no next or previous section).
@@ -129,6 +157,13 @@ public:
     const Fade& ModeFade() const { return modes_.fade(); }
     const Fade& TransitionFadeIn() const { return transitionFadeIn_; }
     const Fade& TransitionFadeOut() const { return transitionFadeOut_; }
+    // The clip set (0 the section's Clips, k its variation k - 1) on the playing set.
+    std::int32_t CurrentClipSet() const { return musicClipSet_; }
+    // The bridge of the change under way, or -1.
+    std::int32_t ActiveBridge() const { return bridgeIndex_; }
+    std::int32_t StingersPlaying() const;
+    const std::vector<engine::audio::AudioSource*>& StingerSources() const { return stingerVoices_.sources(); }
+    const EventTimeline& Timeline() const { return timeline_; }
     // Validation on its own, as an editor would run it: no sources are made.
     bool Validate();
     // The sync point search in the current section; public for tools and benchmarks.
@@ -143,7 +178,7 @@ protected:
     bool ResumeInternal() override;
     bool StopInternal() override;
     void ResetParamsInternal() override;
-    void UpdateInternal() override {}
+    void UpdateInternal() override;
     bool CheckFinishPlaying() override;
     void UpdateTimingInternal() override;
     void CalcTimingAndFraction(Timing& just, float& fraction) override;
@@ -173,6 +208,20 @@ private:
     void issuePendingSection();
     void CancelSyncedTransition();
     void requestWhilePlaying(std::int32_t index);
+    void followChange();
+    bool changePlanned() const;
+    std::int32_t bridgeLength(const MusicBridge& bridge, std::int32_t syncSample) const;
+    std::int32_t carriedStart(const SectionTransitionParam& param, std::int32_t entrySample) const;
+    std::int32_t fadeSamples(float value, Music::TimeUnitType unit, const MusicMeterBySample& meter) const;
+    std::int32_t pickClipSet(std::int32_t section);
+    std::uint32_t nextRandom();
+    void planTimeline(const EventTimeline::Segment& next, std::int32_t currentEnd, bool left);
+
+    // Stingers (stingers.cpp).
+    void scheduleStinger(std::int32_t index);
+    void issuePendingStingers();
+    void suspendStingers();
+    void resumeStingers(double pause);
 
     ETransitionState transitionState_ = ETransitionState::Invalid;
     std::int32_t sampleRate_ = 44100;
@@ -193,6 +242,44 @@ private:
     std::optional<SectionTransitionParam> requenstedTransition_;
     std::optional<SectionTransitionParam> executedTransition_;
     ModeMachine modes_;
+
+    // Bridges: two sets, so that a bridge can start while the last one still rings out.
+    TrackSet bridgeSets_[2];
+    std::int32_t bridgeIndex_ = -1;   // the bridge of the change under way
+    int bridgeSet_ = 0;               // the set it plays on
+    double bridgeStartDSPTime_ = 0;   // 0 once it has started, or when there is none
+    std::int32_t bridgeSyncSample_ = 0;  // where it starts, in the left clip
+    std::int32_t bridgeLength_ = 0;
+    // Where the entered section's clip starts, and where its entry point sounds in it.
+    std::int32_t transitionStartSample_ = 0;
+    std::int32_t transitionEntrySample_ = 0;
+    // Where the left section is left (the sync point), for LastPosition entries.
+    std::int32_t leaveSample_ = 0;
+    std::vector<std::int32_t> lastLeftSample_;
+    // Clip sets: the one on each source set, and the picking state of every section.
+    std::int32_t musicClipSet_ = 0;
+    std::int32_t transitionClipSet_ = 0;
+    struct Picker {
+        std::int32_t next = 0;          // InOrder: the set of the next pass
+        std::vector<std::int32_t> bag;  // Shuffle: a permutation drawn from the front
+        std::int32_t drawn = 0;
+        std::int32_t last = -1;
+    };
+    std::vector<Picker> pickers_;
+    std::uint32_t random_ = 1;
+
+    // Stingers: voices, and the requests that wait for the next entry point.
+    struct StingerVoice {
+        std::int32_t stinger = -1;
+        double startDSPTime = 0;  // 0 once it has started
+    };
+    TrackSet stingerVoices_;
+    std::vector<StingerVoice> stingerState_;
+    static constexpr int kMaxPendingStingers = 8;
+    std::int32_t pendingStingers_[kMaxPendingStingers] = {};
+    int pendingStingerCount_ = 0;
+
+    EventTimeline timeline_;
 
     // Samples to add to a position in the left clip to get the same instant in the clip that
     // takes over at the planned entry point (LoopStartSample - LoopEndSample for a loop pass).

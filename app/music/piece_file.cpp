@@ -1,225 +1,409 @@
 #include "app/music/piece_file.h"
 
+#include <charconv>
+#include <cmath>
 #include <fstream>
-#include <sstream>
+#include <map>
+#include <system_error>
+#include <tuple>
+#include <type_traits>
 
 #include "app/music/music_section_player.h"
+#include "app/music/piece_records.h"
 #include "engine/core/log.h"
-#include "engine/json/json.h"
 
 namespace app {
 
 namespace json = engine::json;
+namespace fs = std::filesystem;
 
-// Enumerations by name, timings as objects: the hooks the record mapping finds beside the types.
 namespace {
-template <class E, std::size_t N>
-bool readName(const json::Value& v, E& out, const char* const (&names)[N]) {
-    if (!v.isString()) return false;
-    for (std::size_t i = 0; i < N; ++i) {
-        if (v.asString() == names[i]) {
-            out = static_cast<E>(i);
-            return true;
+
+// ---- bounds -----------------------------------------------------------------------------
+
+// Chosen so that no sample position, length or product of the timing code leaves 32 bits
+// at any clip rate the piece may have, and no unit is shorter than a sample.
+constexpr int kMaxModes = 64;
+constexpr int kMaxMeters = 256;
+constexpr int kMaxMarkers = 64;
+constexpr int kMaxMarkerTimings = 1024;
+constexpr int kMaxOverrides = 1024;
+constexpr int kMaxStingers = 64;
+constexpr int kMaxBridges = 64;
+constexpr int kMaxVariations = 15;
+constexpr double kMinTempo = 1, kMaxTempo = 1000;
+constexpr int kMaxUnitPerBeat = 64, kMaxUnitPerBar = 1024, kMaxSignature = 64;
+constexpr int kMaxBar = 100000, kMaxBeat = 1024, kMaxUnit = 1024;
+constexpr int kMaxSyncFactor = 65536;
+constexpr double kMaxVolume = 10, kMaxWeight = 1000;
+constexpr double kMaxSeconds = 3600, kMaxMusicalLength = 10000;
+constexpr double kMaxLeadIn = 60;
+constexpr int kMinSampleRate = 8000, kMaxSampleRate = 192000;
+constexpr std::size_t kMaxNameBytes = 256;
+constexpr std::size_t kMaxWarnings = 20;
+
+// As the piece would write it: whole numbers without an exponent.
+std::string number(double v) {
+    char buf[64];
+    const auto r = std::abs(v) < 1e15 && v == std::trunc(v)
+                       ? std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v))
+                       : std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string join(const std::string& path, std::string_view key) {
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
+}
+std::string join(const std::string& path, std::size_t index) { return path + "[" + std::to_string(index) + "]"; }
+
+// The first fault found, naming the field.
+class Check {
+public:
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    void fail(const std::string& text) {
+        if (ok()) error_ = text;
+    }
+    void range(const std::string& path, double v, double lo, double hi) {
+        if (ok() && !(v >= lo && v <= hi)) fail(path + " " + number(v) + " is outside " + number(lo) + " to " + number(hi));
+    }
+    void count(const std::string& path, std::size_t n, std::size_t lo, std::size_t hi) {
+        if (ok() && (n < lo || n > hi))
+            fail(path + " has " + std::to_string(n) + " entries; " + std::to_string(lo) + " to " + std::to_string(hi) +
+                 " are allowed");
+    }
+    void name(const std::string& path, const std::string& text, bool required) {
+        if (!ok()) return;
+        if (required && text.empty()) fail(path + " is required");
+        else if (text.size() > kMaxNameBytes) fail(path + " is longer than " + std::to_string(kMaxNameBytes) + " bytes");
+    }
+    void timing(const std::string& path, const TimingRecord& t) {
+        range(join(path, "Bar"), t.Bar, 0, kMaxBar);
+        range(join(path, "Beat"), t.Beat, 0, kMaxBeat);
+        range(join(path, "Unit"), t.Unit, 0, kMaxUnit);
+    }
+    void syncFactor(const std::string& path, int f) { range(path, f, -kMaxSyncFactor, kMaxSyncFactor); }
+    // A length (not below 0) or an offset (either sign) in a unit of time.
+    void time(const std::string& path, double v, Music::TimeUnitType unit, bool signedValue) {
+        const double max = unit == Music::TimeUnitType::Sec    ? kMaxSeconds
+                           : unit == Music::TimeUnitType::MSec ? kMaxSeconds * 1000
+                                                               : kMaxMusicalLength;
+        range(path, v, signedValue ? -max : 0, max);
+    }
+    void sectionFades(const std::string& path, const SectionFadesRecord& f) {
+        time(join(path, "FadeOutTime"), f.FadeOutTime, f.FadeUnit, false);
+        time(join(path, "FadeOutOffset"), f.FadeOutOffset, f.FadeUnit, true);
+        time(join(path, "FadeInTime"), f.FadeInTime, f.FadeUnit, false);
+        time(join(path, "FadeInOffset"), f.FadeInOffset, f.FadeUnit, true);
+    }
+    void modeFades(const std::string& path, const ModeFadesRecord& f) {
+        time(join(path, "FadeTime"), f.FadeTime, f.TimeUnitType, false);
+        time(join(path, "FadeOffset"), f.FadeOffset, f.TimeUnitType, true);
+        syncFactor(join(path, "SyncFactor"), f.SyncFactor);
+    }
+    void index(const std::string& path, int i, std::size_t count, const char* what) {
+        if (ok() && (i < -1 || i >= static_cast<int>(count)))
+            fail(path + " " + std::to_string(i) + " names no " + what + " (-1 for any)");
+    }
+    void clips(const std::string& path, const ClipPathList& clips) {
+        count(path, clips.size(), 1, MusicSectionPlayer::kMaxTracks);
+        if (ok() && (clips.empty() || !clips[0] || clips[0]->empty())) fail(join(path, 0) + " is required");
+    }
+
+private:
+    std::string error_;
+};
+
+void checkMeter(Check& c, const std::string& path, const MeterRecord& m) {
+    c.range(join(path, "StartBar"), m.StartBar, 0, kMaxBar);
+    c.range(join(path, "Tempo"), m.Tempo, kMinTempo, kMaxTempo);
+    if (m.UnitPerBeat) c.range(join(path, "UnitPerBeat"), *m.UnitPerBeat, 1, kMaxUnitPerBeat);
+    if (m.UnitPerBar) c.range(join(path, "UnitPerBar"), *m.UnitPerBar, 1, kMaxUnitPerBar);
+    if (m.Numerator) c.range(join(path, "Numerator"), *m.Numerator, 1, kMaxSignature);
+    if (m.Denominator) c.range(join(path, "Denominator"), *m.Denominator, 1, kMaxSignature);
+}
+
+void checkPiece(Check& c, const PieceRecord& p) {
+    c.range("NumTracks", p.NumTracks, 1, MusicSectionPlayer::kMaxTracks);
+    c.range("Volume", p.Volume, 0, kMaxVolume);
+    c.range("RandomSeed", static_cast<double>(p.RandomSeed), 0, 4294967295.0);
+    c.range("StingerVoices", p.StingerVoices, 1, MusicSectionPlayer::kMaxStingerVoices);
+    if (c.ok() && p.Sections.empty()) c.fail("the piece has no sections");
+    c.count("Sections", p.Sections.size(), 1, MusicSectionPlayer::kMaxSections);
+    c.count("Modes", p.Modes.size(), 0, kMaxModes);
+    c.count("SectionTransitionOverrides", p.SectionTransitionOverrides.size(), 0, kMaxOverrides);
+    c.count("ModeTransitionOverrides", p.ModeTransitionOverrides.size(), 0, kMaxOverrides);
+    c.count("Stingers", p.Stingers.size(), 0, kMaxStingers);
+    c.count("Bridges", p.Bridges.size(), 0, kMaxBridges);
+
+    for (std::size_t k = 0; k < p.Sections.size() && c.ok(); ++k) {
+        const SectionRecord& s = p.Sections[k];
+        const std::string at = join("Sections", k);
+        c.name(join(at, "Name"), s.Name, false);
+        c.clips(join(at, "Clips"), s.Clips);
+        c.count(join(at, "Meters"), s.Meters.size(), 1, kMaxMeters);
+        for (std::size_t m = 0; m < s.Meters.size() && c.ok(); ++m) {
+            const std::string mp = join(join(at, "Meters"), m);
+            checkMeter(c, mp, s.Meters[m]);
+            if (c.ok() && m > 0 && s.Meters[m].StartBar <= s.Meters[m - 1].StartBar)
+                c.fail(join(mp, "StartBar") + " " + std::to_string(s.Meters[m].StartBar) + " is not after " +
+                       join(join(join(at, "Meters"), m - 1), "StartBar") + " " + std::to_string(s.Meters[m - 1].StartBar) +
+                       ": meters go in increasing StartBar");
+        }
+        c.syncFactor(join(at, "SyncFactor"), s.SyncFactor);
+        c.count(join(at, "Markers"), s.Markers.size(), 0, kMaxMarkers);
+        for (std::size_t m = 0; m < s.Markers.size() && c.ok(); ++m) {
+            const std::string mp = join(join(join(at, "Markers"), m), "Timings");
+            c.count(mp, s.Markers[m].Timings.size(), 0, kMaxMarkerTimings);
+            for (std::size_t t = 0; t < s.Markers[m].Timings.size(); ++t) c.timing(join(mp, t), s.Markers[m].Timings[t]);
+        }
+        c.timing(join(at, "EntryPointTiming"), s.EntryPointTiming);
+        c.timing(join(at, "ExitPointTiming"), s.ExitPointTiming);
+        c.timing(join(at, "LoopStartTiming"), s.LoopStartTiming);
+        c.timing(join(at, "LoopEndTiming"), s.LoopEndTiming);
+        c.sectionFades(join(at, "Transition"), s.Transition);
+        if (c.ok() && s.TransitionType == MusicSection::AutoTransitionType::Transition &&
+            (s.TransitionDestinationIndex < 0 || s.TransitionDestinationIndex >= static_cast<int>(p.Sections.size())))
+            c.fail(join(at, "TransitionDestinationIndex") + " " + std::to_string(s.TransitionDestinationIndex) +
+                   " names no section");
+        c.count(join(at, "Variations"), s.Variations.size(), 0, kMaxVariations);
+        for (std::size_t v = 0; v < s.Variations.size() && c.ok(); ++v) {
+            const std::string vp = join(join(at, "Variations"), v);
+            c.clips(join(vp, "Clips"), s.Variations[v].Clips);
+            c.range(join(vp, "Weight"), s.Variations[v].Weight, 0, kMaxWeight);
         }
     }
-    return false;
-}
-constexpr const char* kSyncNames[] = {"Immediate", "Unit", "Beat", "Bar", "Marker", "ExitPoint"};
-constexpr const char* kTimeUnitNames[] = {"Sec", "MSec", "Bar", "Beat", "Unit"};
-constexpr const char* kAutoNames[] = {"Loop", "Transition", "End"};
-}  // namespace
-
-bool readJson(const json::Value& v, Music::SyncType& out) { return readName(v, out, kSyncNames); }
-bool readJson(const json::Value& v, Music::TimeUnitType& out) { return readName(v, out, kTimeUnitNames); }
-bool readJson(const json::Value& v, MusicSection::AutoTransitionType& out) { return readName(v, out, kAutoNames); }
-
-namespace {
-
-struct TimingRecord {
-    int Bar = 0, Beat = 0, Unit = 0;
-    static constexpr auto fields() {
-        return std::make_tuple(json::field("Bar", &TimingRecord::Bar), json::field("Beat", &TimingRecord::Beat),
-                               json::field("Unit", &TimingRecord::Unit));
+    for (std::size_t k = 0; k < p.Modes.size() && c.ok(); ++k) {
+        const ModeRecord& m = p.Modes[k];
+        const std::string at = join("Modes", k);
+        c.name(join(at, "Name"), m.Name, false);
+        c.range(join(at, "TotalVolume"), m.TotalVolume, 0, kMaxVolume);
+        c.count(join(at, "LayerVolumes"), m.LayerVolumes.size(), 0, MusicSectionPlayer::kMaxTracks);
+        for (std::size_t i = 0; i < m.LayerVolumes.size(); ++i)
+            c.range(join(join(at, "LayerVolumes"), i), m.LayerVolumes[i], 0, kMaxVolume);
     }
-};
-
-struct MeterRecord {
-    int StartBar = 0;
-    double Tempo = 120.0;
-    std::optional<int> UnitPerBeat, UnitPerBar, Numerator, Denominator;
-    static constexpr auto fields() {
-        return std::make_tuple(json::field("StartBar", &MeterRecord::StartBar), json::field("Tempo", &MeterRecord::Tempo),
-                               json::field("UnitPerBeat", &MeterRecord::UnitPerBeat),
-                               json::field("UnitPerBar", &MeterRecord::UnitPerBar),
-                               json::field("Numerator", &MeterRecord::Numerator),
-                               json::field("Denominator", &MeterRecord::Denominator));
+    c.modeFades("ModeTransitionParam", p.ModeTransitionParam);
+    const std::size_t modes = p.Modes.empty() ? 1 : p.Modes.size();
+    for (std::size_t k = 0; k < p.ModeTransitionOverrides.size() && c.ok(); ++k) {
+        const ModeOverrideRecord& o = p.ModeTransitionOverrides[k];
+        const std::string at = join("ModeTransitionOverrides", k);
+        c.index(join(at, "FromModeIndex"), o.FromModeIndex, modes, "mode");
+        c.index(join(at, "ToModeIndex"), o.ToModeIndex, modes, "mode");
+        c.modeFades(join(at, "Transition"), o.Transition);
     }
-};
-
-}  // namespace
-
-bool readJson(const json::Value& v, Timing& out) {
-    TimingRecord r{out.Bar, out.Beat, out.Unit};
-    if (!v.isObject() || json::read(v, r)) return false;
-    out = Timing(r.Bar, r.Beat, r.Unit);
-    return true;
-}
-
-bool readJson(const json::Value& v, MusicMeterBySample& out) {
-    MeterRecord r;
-    if (!v.isObject() || json::read(v, r)) return false;
-    int perBeat = 4, perBar = 16;
-    // A time signature stands in for the unit counts when they are not given.
-    if (r.Numerator && r.Denominator && !r.UnitPerBeat && !r.UnitPerBar)
-        MusicMeter::CalcMeterByFraction(*r.Numerator, *r.Denominator, perBeat, perBar);
-    out = MusicMeterBySample(r.StartBar, r.UnitPerBeat.value_or(perBeat), r.UnitPerBar.value_or(perBar), r.Tempo);
-    return true;
+    for (std::size_t k = 0; k < p.SectionTransitionOverrides.size() && c.ok(); ++k) {
+        const SectionOverrideRecord& o = p.SectionTransitionOverrides[k];
+        const std::string at = join("SectionTransitionOverrides", k);
+        c.index(join(at, "FromSectionIndex"), o.FromSectionIndex, p.Sections.size(), "section");
+        c.index(join(at, "ToSectionIndex"), o.ToSectionIndex, p.Sections.size(), "section");
+        c.syncFactor(join(at, "SyncFactor"), o.SyncFactor);
+        c.sectionFades(join(at, "Transition"), o.Transition);
+        if (c.ok() && !o.Bridge.empty()) {
+            bool found = false;
+            for (const BridgeRecord& b : p.Bridges) found = found || b.Name == o.Bridge;
+            if (!found) c.fail(join(at, "Bridge") + " \"" + o.Bridge + "\" names no bridge");
+        }
+    }
+    for (std::size_t k = 0; k < p.Stingers.size() && c.ok(); ++k) {
+        const StingerRecord& s = p.Stingers[k];
+        const std::string at = join("Stingers", k);
+        c.name(join(at, "Name"), s.Name, true);
+        c.name(join(at, "Clip"), s.Clip, true);
+        c.range(join(at, "Volume"), s.Volume, 0, kMaxVolume);
+        c.syncFactor(join(at, "SyncFactor"), s.SyncFactor);
+        c.range(join(at, "LeadIn"), s.LeadIn, 0, kMaxLeadIn);
+    }
+    for (std::size_t k = 0; k < p.Bridges.size() && c.ok(); ++k) {
+        const BridgeRecord& b = p.Bridges[k];
+        const std::string at = join("Bridges", k);
+        c.name(join(at, "Name"), b.Name, true);
+        c.clips(join(at, "Clips"), b.Clips);
+        c.time(join(at, "Length"), b.Length, b.LengthUnit, false);
+    }
 }
 
-namespace {
+// ---- keys the piece format does not have --------------------------------------------------
 
-struct MarkerRecord {
-    std::vector<Timing> Timings;
-    static constexpr auto fields() { return std::make_tuple(json::field("Timings", &MarkerRecord::Timings)); }
+template <class F>
+struct FieldMember;
+template <class T, class M>
+struct FieldMember<json::Field<T, M>> {
+    using type = M;
 };
 
-struct SectionFadesRecord {
-    bool UseFadeOut = false, UseFadeIn = false;
-    float FadeOutTime = 0, FadeOutOffset = 0, FadeInTime = 0, FadeInOffset = 0;
-    static constexpr auto fields() {
-        return std::make_tuple(json::field("UseFadeOut", &SectionFadesRecord::UseFadeOut),
-                               json::field("FadeOutTime", &SectionFadesRecord::FadeOutTime),
-                               json::field("FadeOutOffset", &SectionFadesRecord::FadeOutOffset),
-                               json::field("UseFadeIn", &SectionFadesRecord::UseFadeIn),
-                               json::field("FadeInTime", &SectionFadesRecord::FadeInTime),
-                               json::field("FadeInOffset", &SectionFadesRecord::FadeInOffset));
-    }
-    MusicSection::TransitionParams params() const {
-        MusicSection::TransitionParams t;
-        t.UseFadeOut = UseFadeOut;
-        t.FadeOutTime = FadeOutTime;
-        t.FadeOutOffset = FadeOutOffset;
-        t.UseFadeIn = UseFadeIn;
-        t.FadeInTime = FadeInTime;
-        t.FadeInOffset = FadeInOffset;
-        return t;
-    }
-};
+template <class T>
+void unknownKeys(const json::Value& v, const std::string& path, std::vector<std::string>& out);
 
-struct ModeFadesRecord {
-    float FadeTime = 1.0f, FadeOffset = 0;
-    Music::TimeUnitType TimeUnitType = Music::TimeUnitType::Sec;
-    Music::SyncType SyncType = Music::SyncType::Immediate;
-    int SyncFactor = 1;
-    static constexpr auto fields() {
-        return std::make_tuple(json::field("FadeTime", &ModeFadesRecord::FadeTime),
-                               json::field("FadeOffset", &ModeFadesRecord::FadeOffset),
-                               json::field("TimeUnitType", &ModeFadesRecord::TimeUnitType),
-                               json::field("SyncType", &ModeFadesRecord::SyncType),
-                               json::field("SyncFactor", &ModeFadesRecord::SyncFactor));
+template <class T>
+void walk(const json::Value& v, const std::string& path, std::vector<std::string>& out) {
+    if constexpr (json::IsOptional<T>::value) {
+        walk<typename T::value_type>(v, path, out);
+    } else if constexpr (json::IsVector<T>::value) {
+        if (!v.isArray()) return;
+        std::size_t i = 0;
+        for (json::Value item : v.items()) walk<typename T::value_type>(item, join(path, i++), out);
+    } else if constexpr (json::Record<T>) {
+        if (v.isObject()) unknownKeys<T>(v, path, out);
     }
-    MusicMode::TransitionParams params() const {
-        MusicMode::TransitionParams t;
-        t.FadeTime = FadeTime;
-        t.FadeOffset = FadeOffset;
-        t.TimeUnitType = TimeUnitType;
-        t.SyncType = SyncType;
-        t.SyncFactor = SyncFactor;
-        return t;
-    }
-};
+}
 
-struct SectionRecord {
-    std::string Name = "Section";
-    std::vector<std::optional<std::string>> Clips;
-    std::vector<MusicMeterBySample> Meters = {MusicMeterBySample(0)};
-    Music::SyncType SyncType = Music::SyncType::Bar;
-    int SyncFactor = 1;
-    std::vector<MarkerRecord> Markers;
-    Timing EntryPointTiming, ExitPointTiming, LoopStartTiming, LoopEndTiming;
-    SectionFadesRecord Transition;
-    MusicSection::AutoTransitionType TransitionType = MusicSection::AutoTransitionType::Loop;
-    int TransitionDestinationIndex = 0;
-    static constexpr auto fields() {
-        return std::make_tuple(
-            json::field("Name", &SectionRecord::Name), json::field("Clips", &SectionRecord::Clips),
-            json::field("Meters", &SectionRecord::Meters), json::field("SyncType", &SectionRecord::SyncType),
-            json::field("SyncFactor", &SectionRecord::SyncFactor), json::field("Markers", &SectionRecord::Markers),
-            json::field("EntryPointTiming", &SectionRecord::EntryPointTiming),
-            json::field("ExitPointTiming", &SectionRecord::ExitPointTiming),
-            json::field("LoopStartTiming", &SectionRecord::LoopStartTiming),
-            json::field("LoopEndTiming", &SectionRecord::LoopEndTiming),
-            json::field("Transition", &SectionRecord::Transition),
-            json::field("TransitionType", &SectionRecord::TransitionType),
-            json::field("TransitionDestinationIndex", &SectionRecord::TransitionDestinationIndex));
+template <class T>
+void unknownKeys(const json::Value& v, const std::string& path, std::vector<std::string>& out) {
+    static constexpr auto kFields = T::fields();
+    for (const json::Member m : v.members()) {
+        bool known = false;
+        std::apply(
+            [&](const auto&... f) {
+                auto one = [&](const auto& fd) {
+                    if (known || fd.key != m.key) return;
+                    known = true;
+                    walk<typename FieldMember<std::decay_t<decltype(fd)>>::type>(m.value, join(path, m.key), out);
+                };
+                (one(f), ...);
+            },
+            kFields);
+        if (!known) out.push_back("unknown key \"" + join(path, m.key) + "\" is ignored");
     }
-};
+}
 
-struct ModeRecord {
-    std::string Name = "Mode";
-    float TotalVolume = 1.0f;
-    std::vector<float> LayerVolumes;
-    static constexpr auto fields() {
-        return std::make_tuple(json::field("Name", &ModeRecord::Name), json::field("TotalVolume", &ModeRecord::TotalVolume),
-                               json::field("LayerVolumes", &ModeRecord::LayerVolumes));
-    }
-};
+// ---- clips --------------------------------------------------------------------------------
 
-struct SectionOverrideRecord {
-    int FromSectionIndex = -1, ToSectionIndex = -1;
-    Music::SyncType SyncType = Music::SyncType::Bar;
-    int SyncFactor = 1;
-    SectionFadesRecord Transition;
-    static constexpr auto fields() {
-        return std::make_tuple(json::field("FromSectionIndex", &SectionOverrideRecord::FromSectionIndex),
-                               json::field("ToSectionIndex", &SectionOverrideRecord::ToSectionIndex),
-                               json::field("SyncType", &SectionOverrideRecord::SyncType),
-                               json::field("SyncFactor", &SectionOverrideRecord::SyncFactor),
-                               json::field("Transition", &SectionOverrideRecord::Transition));
-    }
-};
-
-struct ModeOverrideRecord {
-    int FromModeIndex = -1, ToModeIndex = -1;
-    ModeFadesRecord Transition;
-    static constexpr auto fields() {
-        return std::make_tuple(json::field("FromModeIndex", &ModeOverrideRecord::FromModeIndex),
-                               json::field("ToModeIndex", &ModeOverrideRecord::ToModeIndex),
-                               json::field("Transition", &ModeOverrideRecord::Transition));
-    }
-};
-
-struct PieceRecord {
-    float Volume = 1.0f;
-    int NumTracks = 1;
-    bool PlayOnStart = false;
-    std::vector<SectionRecord> Sections;
-    std::vector<ModeRecord> Modes = {ModeRecord{}};
-    ModeFadesRecord ModeTransitionParam;
-    std::vector<SectionOverrideRecord> SectionTransitionOverrides;
-    std::vector<ModeOverrideRecord> ModeTransitionOverrides;
-    static constexpr auto fields() {
-        return std::make_tuple(json::field("Volume", &PieceRecord::Volume), json::field("NumTracks", &PieceRecord::NumTracks),
-                               json::field("PlayOnStart", &PieceRecord::PlayOnStart),
-                               json::field("Sections", &PieceRecord::Sections), json::field("Modes", &PieceRecord::Modes),
-                               json::field("ModeTransitionParam", &PieceRecord::ModeTransitionParam),
-                               json::field("SectionTransitionOverrides", &PieceRecord::SectionTransitionOverrides),
-                               json::field("ModeTransitionOverrides", &PieceRecord::ModeTransitionOverrides));
-    }
-};
-
-// Clip paths stay inside the piece's folder.
-bool safeRelative(const std::filesystem::path& p) {
+// Clip paths are relative and stay inside the piece's folder, also through symbolic links.
+bool safeRelative(const fs::path& p) {
     if (p.empty() || p.is_absolute() || p.has_root_name()) return false;
     for (const auto& part : p)
         if (part == "..") return false;
     return p.string().find('\\') == std::string::npos;
 }
 
+bool inside(const fs::path& resolved, const fs::path& folder) {
+    const fs::path rel = resolved.lexically_relative(folder);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+class ClipLoader {
+public:
+    explicit ClipLoader(const fs::path& folder) : folder_(folder.empty() ? fs::path(".") : folder) {
+        std::error_code ec;
+        resolvedFolder_ = fs::canonical(folder_, ec);
+        if (ec) resolvedFolder_.clear();
+    }
+
+    engine::audio::ClipPtr load(const std::string& where, const std::string& name, std::string& error) {
+        const fs::path rel(name);
+        const std::string quoted = "\"" + name + "\"";
+        if (!safeRelative(rel)) {
+            error = where + " " + quoted + " is not a path inside the piece's folder";
+            return nullptr;
+        }
+        std::error_code ec;
+        const fs::path resolved = fs::canonical(folder_ / rel, ec);
+        if (ec || resolvedFolder_.empty()) {
+            error = where + " cannot read clip " + quoted;
+            return nullptr;
+        }
+        if (!inside(resolved, resolvedFolder_)) {
+            error = where + " " + quoted + " leads outside the piece's folder (to " + resolved.string() + ")";
+            return nullptr;
+        }
+        if (auto it = cache_.find(resolved.string()); it != cache_.end()) return it->second;
+        const fs::file_status st = fs::status(resolved, ec);
+        if (ec || !fs::is_regular_file(st)) {
+            error = where + " " + quoted + " is not a regular file (a folder, a device or a pipe)";
+            return nullptr;
+        }
+        const std::uintmax_t size = fs::file_size(resolved, ec);
+        if (ec || size > kMaxClipFileBytes) {
+            error = where + " " + quoted + " is larger than " + std::to_string(kMaxClipFileBytes >> 20) + " MiB";
+            return nullptr;
+        }
+        engine::audio::ClipPtr clip = engine::audio::loadClipFile(resolved);
+        if (!clip) {
+            error = where + " cannot read clip " + quoted;
+            return nullptr;
+        }
+        if (clip->sampleRate < kMinSampleRate || clip->sampleRate > kMaxSampleRate) {
+            error = where + " " + quoted + " is at " + std::to_string(clip->sampleRate) + " Hz; " +
+                    std::to_string(kMinSampleRate) + " to " + std::to_string(kMaxSampleRate) + " Hz are played";
+            return nullptr;
+        }
+        // Every clip is counted in samples at the piece's rate: one rate for all of them.
+        if (!rate_) {
+            rate_ = clip->sampleRate;
+            first_ = where + " " + quoted;
+        } else if (clip->sampleRate != rate_) {
+            error = where + " " + quoted + " is at " + std::to_string(clip->sampleRate) + " Hz but " + first_ + " is at " +
+                    std::to_string(rate_) + " Hz: the clips of a piece share one sample rate";
+            return nullptr;
+        }
+        cache_.emplace(resolved.string(), clip);
+        return clip;
+    }
+
+    bool list(const std::string& where, const ClipPathList& names, ClipList& out, std::string& error) {
+        out.clear();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!names[i]) {
+                out.emplace_back();
+                continue;
+            }
+            engine::audio::ClipPtr clip = load(join(where, i), *names[i], error);
+            if (!clip) return false;
+            out.push_back(std::move(clip));
+        }
+        return true;
+    }
+
+    std::int32_t rate() const { return rate_; }
+
+private:
+    fs::path folder_;
+    fs::path resolvedFolder_;
+    std::map<std::string, engine::audio::ClipPtr> cache_;
+    std::int32_t rate_ = 0;
+    std::string first_;
+};
+
+// ---- records into the player's objects ----------------------------------------------------
+
+Timing timingOf(const TimingRecord& r) { return Timing(r.Bar, r.Beat, r.Unit); }
+
+MusicMeterBySample meterOf(const MeterRecord& r) {
+    int perBeat = 4, perBar = 16;
+    // A time signature stands in for the unit counts when they are not given.
+    if (r.Numerator && r.Denominator && !r.UnitPerBeat && !r.UnitPerBar)
+        MusicMeter::CalcMeterByFraction(*r.Numerator, *r.Denominator, perBeat, perBar);
+    return MusicMeterBySample(r.StartBar, r.UnitPerBeat.value_or(perBeat), r.UnitPerBar.value_or(perBar), r.Tempo);
+}
+
+MusicSection::TransitionParams sectionFadesOf(const SectionFadesRecord& r) {
+    MusicSection::TransitionParams t;
+    t.UseFadeOut = r.UseFadeOut;
+    t.FadeOutTime = r.FadeOutTime;
+    t.FadeOutOffset = r.FadeOutOffset;
+    t.UseFadeIn = r.UseFadeIn;
+    t.FadeInTime = r.FadeInTime;
+    t.FadeInOffset = r.FadeInOffset;
+    t.FadeUnit = r.FadeUnit;
+    t.FadeCurve = r.FadeCurve;
+    return t;
+}
+
+MusicMode::TransitionParams modeFadesOf(const ModeFadesRecord& r) {
+    MusicMode::TransitionParams t;
+    t.FadeTime = r.FadeTime;
+    t.FadeOffset = r.FadeOffset;
+    t.TimeUnitType = r.TimeUnitType;
+    t.SyncType = r.SyncType;
+    t.SyncFactor = r.SyncFactor;
+    t.FadeCurve = r.FadeCurve;
+    return t;
+}
+
 }  // namespace
 
-bool readPieceText(std::string_view text, const std::filesystem::path& clipFolder, MusicSectionPlayer& player,
-                   std::string& error) {
+bool readPieceText(std::string_view text, const fs::path& clipFolder, MusicSectionPlayer& player, std::string& error,
+                   std::vector<std::string>* warnings) {
     PieceRecord piece;
     json::Document doc;
     if (auto err = json::parse(text, doc)) {
@@ -230,59 +414,102 @@ bool readPieceText(std::string_view text, const std::filesystem::path& clipFolde
         error = "the piece is not a JSON object";
         return false;
     }
+    if (warnings) unknownKeys<PieceRecord>(doc.root(), "", *warnings);
     if (auto err = json::read(doc.root(), piece)) {
         error = err->message;
         return false;
     }
-    if (piece.Sections.empty()) {
-        error = "the piece has no sections";
+    Check check;
+    checkPiece(check, piece);
+    // The meters a signature stands in for must have usable unit counts too.
+    for (std::size_t k = 0; k < piece.Sections.size() && check.ok(); ++k)
+        for (std::size_t m = 0; m < piece.Sections[k].Meters.size() && check.ok(); ++m) {
+            const MusicMeterBySample meter = meterOf(piece.Sections[k].Meters[m]);
+            const std::string at = join(join(join("Sections", k), "Meters"), m);
+            check.range(join(at, "UnitPerBeat"), meter.UnitPerBeat, 1, kMaxUnitPerBeat);
+            check.range(join(at, "UnitPerBar"), meter.UnitPerBar, 1, kMaxUnitPerBar);
+        }
+    if (!check.ok()) {
+        error = check.error();
         return false;
     }
 
+    ClipLoader clips(clipFolder);
     std::vector<MusicSection> sections;
     for (std::size_t k = 0; k < piece.Sections.size(); ++k) {
         const SectionRecord& r = piece.Sections[k];
+        const std::string at = join("Sections", k);
         MusicSection s;
         s.Name = r.Name;
-        s.Clips.clear();
-        for (std::size_t i = 0; i < r.Clips.size(); ++i) {
-            if (!r.Clips[i]) {
-                s.Clips.emplace_back();
-                continue;
-            }
-            const std::filesystem::path rel(*r.Clips[i]);
-            const std::string where = "Sections[" + std::to_string(k) + "].Clips[" + std::to_string(i) + "] ";
-            if (!safeRelative(rel)) {
-                error = where + "\"" + *r.Clips[i] + "\" is not a path inside the piece's folder";
-                return false;
-            }
-            engine::audio::ClipPtr clip = engine::audio::loadClipFile(clipFolder / rel);
-            if (!clip) {
-                error = where + "cannot read clip \"" + *r.Clips[i] + "\"";
-                return false;
-            }
-            s.Clips.push_back(std::move(clip));
-        }
-        if (s.Clips.empty()) s.Clips.emplace_back();
-        s.Meters = r.Meters;
+        if (!clips.list(join(at, "Clips"), r.Clips, s.Clips, error)) return false;
+        if (warnings && static_cast<int>(s.Clips.size()) > piece.NumTracks)
+            warnings->push_back(join(at, "Clips") + " has " + std::to_string(s.Clips.size()) + " clips for " +
+                                std::to_string(piece.NumTracks) + " tracks: the last are not played");
+        s.Meters.clear();
+        for (const MeterRecord& m : r.Meters) s.Meters.push_back(meterOf(m));
         s.SyncType = r.SyncType;
         s.SyncFactor = r.SyncFactor;
-        for (const MarkerRecord& m : r.Markers) s.Markers.push_back(MusicSection::MusicMarker{m.Timings});
-        s.EntryPointTiming = r.EntryPointTiming;
-        s.ExitPointTiming = r.ExitPointTiming;
-        s.LoopStartTiming = r.LoopStartTiming;
-        s.LoopEndTiming = r.LoopEndTiming;
-        s.Transition = r.Transition.params();
+        for (const MarkerRecord& m : r.Markers) {
+            MusicSection::MusicMarker marker;
+            for (const TimingRecord& t : m.Timings) marker.Timings.push_back(timingOf(t));
+            s.Markers.push_back(std::move(marker));
+        }
+        s.EntryPointTiming = timingOf(r.EntryPointTiming);
+        s.ExitPointTiming = timingOf(r.ExitPointTiming);
+        s.LoopStartTiming = timingOf(r.LoopStartTiming);
+        s.LoopEndTiming = timingOf(r.LoopEndTiming);
+        s.Transition = sectionFadesOf(r.Transition);
         s.TransitionType = r.TransitionType;
         s.TransitionDestinationIndex = r.TransitionDestinationIndex;
-        if (s.TransitionType == MusicSection::AutoTransitionType::Transition &&
-            (s.TransitionDestinationIndex < 0 ||
-             s.TransitionDestinationIndex >= static_cast<int>(piece.Sections.size()))) {
-            error = "Sections[" + std::to_string(k) + "].TransitionDestinationIndex " +
-                    std::to_string(s.TransitionDestinationIndex) + " names no section";
+        for (std::size_t v = 0; v < r.Variations.size(); ++v) {
+            MusicSection::Variation variation;
+            variation.Weight = r.Variations[v].Weight;
+            if (!clips.list(join(join(join(at, "Variations"), v), "Clips"), r.Variations[v].Clips, variation.Clips, error))
+                return false;
+            s.Variations.push_back(std::move(variation));
+        }
+        s.VariationOrder = r.VariationOrder;
+        sections.push_back(std::move(s));
+    }
+    std::vector<MusicStinger> stingers;
+    for (std::size_t k = 0; k < piece.Stingers.size(); ++k) {
+        const StingerRecord& r = piece.Stingers[k];
+        MusicStinger st;
+        st.Name = r.Name;
+        st.Clip = clips.load(join(join("Stingers", k), "Clip"), r.Clip, error);
+        if (!st.Clip) return false;
+        st.Volume = r.Volume;
+        st.SyncType = r.SyncType;
+        st.SyncFactor = r.SyncFactor;
+        st.LeadIn = r.LeadIn;
+        stingers.push_back(std::move(st));
+    }
+    std::vector<MusicBridge> bridges;
+    for (std::size_t k = 0; k < piece.Bridges.size(); ++k) {
+        const BridgeRecord& r = piece.Bridges[k];
+        MusicBridge b;
+        b.Name = r.Name;
+        if (!clips.list(join(join("Bridges", k), "Clips"), r.Clips, b.Clips, error)) return false;
+        b.Length = r.Length;
+        b.LengthUnit = r.LengthUnit;
+        const double seconds = b.LengthUnit == Music::TimeUnitType::Sec    ? b.Length
+                               : b.LengthUnit == Music::TimeUnitType::MSec ? b.Length / 1000
+                                                                           : 0;
+        if (seconds * clips.rate() > b.Clips[0]->lengthSamples) {
+            error = join(join("Bridges", k), "Length") + " " + number(b.Length) + " is longer than its first clip";
             return false;
         }
-        sections.push_back(std::move(s));
+        bridges.push_back(std::move(b));
+    }
+
+    // What the sections' points come to in samples: everything must fit and every loop last.
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+        std::string why;
+        sections[k].Validate(clips.rate(), &why);
+        if (!sections[k].IsValid()) {
+            error = join("Sections", k) + " (" + sections[k].Name + "): " + why;
+            return false;
+        }
     }
 
     std::vector<MusicMode> modes;
@@ -297,9 +524,11 @@ bool readPieceText(std::string_view text, const std::filesystem::path& clipFolde
     player.Volume = piece.Volume;
     player.NumTracks = piece.NumTracks;
     player.PlayOnStart = piece.PlayOnStart;
+    player.RandomSeed = static_cast<std::uint32_t>(piece.RandomSeed);
+    player.StingerVoices = piece.StingerVoices;
     player.Sections = std::move(sections);
     player.Modes = std::move(modes);
-    player.ModeTransitionParam = piece.ModeTransitionParam.params();
+    player.ModeTransitionParam = modeFadesOf(piece.ModeTransitionParam);
     player.SectionTransitionOverrides.clear();
     for (const auto& r : piece.SectionTransitionOverrides) {
         MusicSectionPlayer::SectionTransitionOverride o;
@@ -307,7 +536,13 @@ bool readPieceText(std::string_view text, const std::filesystem::path& clipFolde
         o.ToSectionIndex = r.ToSectionIndex;
         o.SyncType = r.SyncType;
         o.SyncFactor = r.SyncFactor;
-        o.Transition = r.Transition.params();
+        o.Transition = sectionFadesOf(r.Transition);
+        for (std::size_t b = 0; b < piece.Bridges.size(); ++b)
+            if (!r.Bridge.empty() && piece.Bridges[b].Name == r.Bridge) {
+                o.BridgeIndex = static_cast<std::int32_t>(b);
+                break;
+            }
+        o.Entry = r.Entry;
         player.SectionTransitionOverrides.push_back(o);
     }
     player.ModeTransitionOverrides.clear();
@@ -315,21 +550,37 @@ bool readPieceText(std::string_view text, const std::filesystem::path& clipFolde
         MusicSectionPlayer::ModeTransitionOverride o;
         o.FromModeIndex = r.FromModeIndex;
         o.ToModeIndex = r.ToModeIndex;
-        o.Transition = r.Transition.params();
+        o.Transition = modeFadesOf(r.Transition);
         player.ModeTransitionOverrides.push_back(o);
     }
+    player.Stingers = std::move(stingers);
+    player.Bridges = std::move(bridges);
     return true;
 }
 
-bool readPieceFile(const std::filesystem::path& file, MusicSectionPlayer& player) {
-    std::ifstream in(file, std::ios::binary);
+bool readPieceFile(const fs::path& file, MusicSectionPlayer& player) {
     std::string error;
-    if (!in) {
+    std::vector<std::string> warnings;
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (ec || !fs::exists(st)) {
+        error = "cannot be opened";
+    } else if (!fs::is_regular_file(st)) {
+        error = "is not a regular file";
+    } else if (const std::uintmax_t size = fs::file_size(file, ec); ec || size > kMaxPieceFileBytes) {
+        error = "is larger than " + std::to_string(kMaxPieceFileBytes >> 10) + " KiB";
+    } else if (std::ifstream in(file, std::ios::binary); !in) {
         error = "cannot be opened";
     } else {
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (readPieceText(text.str(), file.parent_path(), player, error)) return true;
+        std::string text(static_cast<std::size_t>(size), '\0');
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        const bool ok = readPieceText(text, file.parent_path(), player, error, &warnings);
+        const std::string name = "Music piece " + file.string() + ": ";
+        for (std::size_t i = 0; i < warnings.size() && i < kMaxWarnings; ++i) engine::log::warning(name + warnings[i]);
+        if (warnings.size() > kMaxWarnings)
+            engine::log::warning(name + std::to_string(warnings.size() - kMaxWarnings) + " more warnings");
+        if (ok) return true;
     }
     engine::log::error("Music piece " + file.string() + ": " + error);
     return false;

@@ -2,20 +2,28 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace app {
 
 const Timing Timing::Zero{0, 0, 0};
 
-std::int32_t Timing::GetTotalUnits(const MusicMeter& meter) const {
-    return Bar * meter.UnitPerBar + Beat * meter.UnitPerBeat + Unit;
+namespace {
+std::int64_t totalUnits(const Timing& t, const MusicMeter& meter) {
+    return std::int64_t{t.Bar} * meter.UnitPerBar + std::int64_t{t.Beat} * meter.UnitPerBeat + t.Unit;
 }
+}  // namespace
+
+std::int32_t Timing::GetTotalUnits(const MusicMeter& meter) const { return saturate32(totalUnits(*this, meter)); }
 
 void Timing::Fix(const MusicMeter& meter) {
-    const std::int32_t total = GetTotalUnits(meter);
-    Bar = total / meter.UnitPerBar;
-    Beat = (total - Bar * meter.UnitPerBar) / meter.UnitPerBeat;
-    Unit = total - Bar * meter.UnitPerBar - Beat * meter.UnitPerBeat;
+    if (meter.UnitPerBar <= 0 || meter.UnitPerBeat <= 0) return;  // no grid to normalise on
+    const std::int64_t total = totalUnits(*this, meter);
+    const std::int64_t bar = total / meter.UnitPerBar;
+    const std::int64_t beat = (total - bar * meter.UnitPerBar) / meter.UnitPerBeat;
+    Bar = saturate32(bar);
+    Beat = saturate32(beat);
+    Unit = saturate32(total - bar * meter.UnitPerBar - beat * meter.UnitPerBeat);
 }
 
 void Timing::FixToCeil() {
@@ -28,7 +36,7 @@ void Timing::FixToCeil() {
 
 void Timing::LoopBack(std::int32_t loopBar, const MusicMeter& meter) {
     if (loopBar < 1) return;
-    Bar += loopBar;
+    Bar = saturate32(std::int64_t{Bar} + loopBar);
     Fix(meter);
     Bar = Bar % loopBar;
 }
@@ -44,16 +52,16 @@ void Timing::Decrement(const MusicMeter& meter) {
 }
 
 void Timing::Add(std::int32_t bar, std::int32_t beat, std::int32_t unit, const MusicMeter* meter) {
-    Bar += bar;
-    Beat += beat;
-    Unit += unit;
+    Bar = saturate32(std::int64_t{Bar} + bar);
+    Beat = saturate32(std::int64_t{Beat} + beat);
+    Unit = saturate32(std::int64_t{Unit} + unit);
     if (meter) Fix(*meter);
 }
 
 void Timing::Subtract(std::int32_t bar, std::int32_t beat, std::int32_t unit, const MusicMeter* meter) {
-    Bar -= bar;
-    Beat -= beat;
-    Unit -= unit;
+    Bar = saturate32(std::int64_t{Bar} - bar);
+    Beat = saturate32(std::int64_t{Beat} - beat);
+    Unit = saturate32(std::int64_t{Unit} - unit);
     if (meter) Fix(*meter);
 }
 
@@ -81,20 +89,22 @@ void MusicMeter::CalcMeterByUnits(std::int32_t unitPerBeat, std::int32_t unitPer
         denominator = unitPerBeat == 2 ? 8 : 4;
         return;
     }
-    const std::int32_t g = Euclid(unitPerBar, 4 * unitPerBeat);
-    numerator = unitPerBar / g;
-    denominator = 4 * unitPerBeat / g;
+    const std::int64_t quarter = std::int64_t{4} * unitPerBeat;
+    std::int64_t small = unitPerBar, big = quarter;
+    while (big % small != 0) big = std::exchange(small, big % small);
+    numerator = saturate32(unitPerBar / small);
+    denominator = saturate32(quarter / small);
 }
 
 void MusicMeter::CalcMeterByFraction(std::int32_t numerator, std::int32_t denominator, std::int32_t& unitPerBeat,
                                      std::int32_t& unitPerBar) {
-    const std::int32_t k = std::max<std::int32_t>(1, denominator / 16);
-    unitPerBeat = 4 * k;
-    unitPerBar = denominator > 0 ? numerator * ((16 * k) / denominator) : 0;
+    const std::int64_t k = std::max<std::int32_t>(1, denominator / 16);
+    unitPerBeat = saturate32(4 * k);
+    unitPerBar = denominator > 0 ? saturate32(std::int64_t{numerator} * ((16 * k) / denominator)) : 0;
 }
 
 std::int32_t MusicMeter::Euclid(std::int32_t small, std::int32_t big) {
-    if (small == 0) return big;
+    if (small == 0 || small == -1) return small == 0 ? big : 1;  // -1 would overflow INT32_MIN % -1
     for (;;) {
         const std::int32_t r = big % small;
         if (r == 0) return small;
@@ -131,14 +141,14 @@ double MusicMeter::GetMilliSecondsFromTiming(const Timing& t) const {
 }
 
 Timing MusicMeter::GetTimingFromSeconds(double sec) const {
-    if (StartSec > sec) return Timing(StartBar, 0, 0);
+    if (StartSec > sec || !(SecPerBar > 0 && SecPerBeat > 0 && SecPerUnit > 0)) return Timing(StartBar, 0, 0);
     double d = sec - StartSec;
-    const auto bars = static_cast<std::int32_t>(d / SecPerBar);
+    const std::int32_t bars = truncate32(d / SecPerBar);
     d -= SecPerBar * bars;
-    const auto beat = static_cast<std::int32_t>(d / SecPerBeat);
+    const std::int32_t beat = truncate32(d / SecPerBeat);
     d -= SecPerBeat * beat;
-    const auto unit = static_cast<std::int32_t>(d / SecPerUnit);
-    return Timing(StartBar + bars, beat, unit);
+    const std::int32_t unit = truncate32(d / SecPerUnit);
+    return Timing(saturate32(std::int64_t{StartBar} + bars), beat, unit);
 }
 
 namespace {
@@ -174,22 +184,23 @@ void MusicMeterBySample::ValidateBySample(std::int32_t sampleRate, std::int32_t 
     StartSamples = startTimeSample;
     SecPerBeat = 60 / Tempo;
     SecPerUnit = SecPerBeat / UnitPerBeat;
-    SamplesPerUnit = static_cast<std::int32_t>(SecPerUnit * sampleRate);
-    SamplesPerBeat = static_cast<std::int32_t>(SecPerBeat * sampleRate);
-    SamplesPerBar = static_cast<std::int32_t>(SecPerUnit * static_cast<std::int32_t>(UnitPerBar * sampleRate));
+    // Each length truncated on its own; the bar from the exact product of units and rate.
+    SamplesPerUnit = truncate32(SecPerUnit * sampleRate);
+    SamplesPerBeat = truncate32(SecPerBeat * sampleRate);
+    SamplesPerBar = truncate32(SecPerUnit * static_cast<double>(std::int64_t{UnitPerBar} * sampleRate));
     StartSec = static_cast<double>(startTimeSample) / sampleRate;
     SecPerBar = SecPerUnit * UnitPerBar;
     deriveMilliSeconds();
 }
 
 Timing MusicMeterBySample::GetTimingFromSample(std::int32_t sample) const {
-    if (sample < StartSamples) return Timing(StartBar, 0, 0);
-    std::int32_t d = sample - StartSamples;
-    const std::int32_t bars = d / SamplesPerBar;
+    if (sample < StartSamples || !HasSampleLengths()) return Timing(StartBar, 0, 0);
+    std::int64_t d = std::int64_t{sample} - StartSamples;
+    const std::int64_t bars = d / SamplesPerBar;
     d -= bars * SamplesPerBar;
-    const std::int32_t beat = d / SamplesPerBeat;
-    const std::int32_t unit = (d - beat * SamplesPerBeat) / SamplesPerUnit;
-    return Timing(StartBar + bars, beat, unit);
+    const std::int64_t beat = d / SamplesPerBeat;
+    const std::int64_t unit = (d - beat * SamplesPerBeat) / SamplesPerUnit;
+    return Timing(saturate32(StartBar + bars), saturate32(beat), saturate32(unit));
 }
 
 }  // namespace app

@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -7,6 +8,18 @@
 namespace app {
 
 class MusicMeter;
+
+// Sample arithmetic is done in 64 bits; positions are kept in 32, clamped at the ends.
+constexpr std::int32_t saturate32(std::int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(v));
+}
+// Truncated toward zero like a cast, but defined for every value (NaN gives 0).
+constexpr std::int32_t truncate32(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<std::int32_t>(v);
+}
 
 // A musical position: bar, beat within the bar, unit within the beat. Stored as given;
 // only Fix normalises it, under a meter's unit counts.
@@ -124,10 +137,15 @@ public:
         : MusicMeter(startBar, unitPerBeat, unitPerBar, tempo) {}
 
     void ValidateBySample(std::int32_t sampleRate = 44100, std::int32_t startTimeSample = 0);
-    std::int32_t GetSampleFromTiming(const Timing& t) const {
-        return StartSamples + SamplesPerBar * (t.Bar - StartBar) + SamplesPerBeat * t.Beat + SamplesPerUnit * t.Unit;
+    std::int32_t GetSampleFromTiming(const Timing& t) const { return saturate32(GetSampleFromTiming64(t)); }
+    // The same without narrowing, for checks that a position fits.
+    std::int64_t GetSampleFromTiming64(const Timing& t) const {
+        return StartSamples + std::int64_t{SamplesPerBar} * (std::int64_t{t.Bar} - StartBar) +
+               std::int64_t{SamplesPerBeat} * t.Beat + std::int64_t{SamplesPerUnit} * t.Unit;
     }
     Timing GetTimingFromSample(std::int32_t sample) const;
+    // Every length at least one sample: the sample conversions can divide by them.
+    bool HasSampleLengths() const { return SamplesPerUnit > 0 && SamplesPerBeat > 0 && SamplesPerBar > 0; }
 };
 
 }  // namespace app

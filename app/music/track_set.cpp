@@ -88,6 +88,15 @@ void TrackSet::stopPlaying() {
     }
 }
 
+void TrackSet::startOne(int track, const engine::audio::ClipPtr& clip, float volume, double dspTime) {
+    AudioSource* s = sources_[static_cast<std::size_t>(track)];
+    s->clip = clip;
+    s->setTimeSamples(0);
+    s->volume = volume;
+    s->playScheduled(dspTime);
+    notify(ScheduleEvent::Kind::Start, track, dspTime);
+}
+
 void TrackSet::setVolume(float factor, const std::vector<float>& layers) {
     for (int i = 0, n = loadedCount(); i < n; ++i)
         sources_[static_cast<std::size_t>(i)]->volume = factor * layers[static_cast<std::size_t>(i)];

@@ -52,6 +52,8 @@ public:
     void scheduleStop(double dspTime);
     void moveStop(double dspTime);
     void stopPlaying();
+    // One source on its own (a stinger voice): its clip from the start, at a clock time.
+    void startOne(int track, const engine::audio::ClipPtr& clip, float volume, double dspTime);
     void setVolume(float factor, const std::vector<float>& layers);
     void setVolume(float factor);
     // Every source that holds a clip, gaps or not.
@@ -64,11 +66,11 @@ public:
     bool leadHasClip() const { return sources_[0]->clip != nullptr; }
     bool leadPlaying() const { return sources_[0]->isPlaying(); }
     bool anyPlaying() const;
+    int loadedCount() const;
     std::int32_t leadClipLength() const { return sources_[0]->clip ? sources_[0]->clip->lengthSamples : 0; }
 
 private:
     void notify(ScheduleEvent::Kind kind, int track, double dspTime) const;
-    int loadedCount() const;
 
     std::vector<engine::audio::AudioSource*> sources_;
     const ScheduleObserver* observer_ = nullptr;

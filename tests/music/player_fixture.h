@@ -3,6 +3,7 @@
 // which position they are, so the rendered mix shows exactly what sounded when.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -45,6 +46,22 @@ inline engine::audio::ClipPtr taggedClip(int id, int length, int entry, int body
     return engine::audio::makeClip(kRate, 2, std::move(data), "clip" + std::to_string(id));
 }
 
+// A section of `bars` 4/4 bars at 120 beats per minute after a lead-in of whole beats, with
+// a tail of whole beats after its exit point, on one tagged clip.
+inline app::MusicSection section(const char* name, int id, int bars, int leadInBeats,
+                                 app::MusicSection::AutoTransitionType type = app::MusicSection::AutoTransitionType::Loop,
+                                 int tailBeats = 0) {
+    app::MusicSection s;
+    s.Name = name;
+    const int entry = leadInBeats * kBeat;
+    const int length = entry + bars * kBar + tailBeats * kBeat;
+    s.Clips = {taggedClip(id, length, entry, entry + bars * kBar)};
+    s.EntryPointTiming = Timing(0, leadInBeats, 0);
+    s.ExitPointTiming = Timing(bars, 0, 0);
+    s.TransitionType = type;
+    return s;
+}
+
 class PlayerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -85,9 +102,21 @@ protected:
     }
     // Output frame at which a clock time sounds.
     static std::int64_t at(double dspTime) { return std::llround(dspTime * kRate); }
+    // Plays, and notes the output frame at which the first section sounds position 0.
+    void play(MusicSectionPlayer* p) {
+        p->Play();
+        start = at(p->PlayedDSPTime());
+    }
+    // Frames of the app until exactly that output frame is rendered.
+    void runTo(std::int64_t outputFrame, int frameSize = kFrame) {
+        while (rendered() < outputFrame) frame(static_cast<int>(std::min<std::int64_t>(frameSize, outputFrame - rendered())));
+    }
+    // Position 2 1 3 of a section without lead-in, a hundred samples into the unit.
+    static constexpr int k213 = 2 * kBar + kBeat + 3 * kUnit + 100;
 
     engine::Scene* scene = nullptr;
     std::vector<float> out;
+    std::int64_t start = 0;
 };
 
 }  // namespace musictest

@@ -11,18 +11,6 @@ using Sync = app::Music::SyncType;
 using Auto = app::MusicSection::AutoTransitionType;
 using PlayState = app::Music::PlayState;
 
-MusicSection section(const char* name, int id, int bars, int leadInBeats, Auto type = Auto::Loop, int tailBeats = 0) {
-    MusicSection s;
-    s.Name = name;
-    const int entry = leadInBeats * kBeat;
-    const int length = entry + bars * kBar + tailBeats * kBeat;
-    s.Clips = {taggedClip(id, length, entry, entry + bars * kBar)};
-    s.EntryPointTiming = Timing(0, leadInBeats, 0);
-    s.ExitPointTiming = Timing(bars, 0, 0);
-    s.TransitionType = type;
-    return s;
-}
-
 class SectionPlayer : public PlayerFixture {};
 
 TEST_F(SectionPlayer, LoopPassSplicesOnTheSample) {
@@ -59,21 +47,7 @@ TEST_F(SectionPlayer, LoopPassSplicesOnTheSample) {
 }
 
 
-// The output frame at which the player's first section sounds position 0, and runs of frames
-// that end exactly on a given output frame.
-class Transitions : public PlayerFixture {
-protected:
-    std::int64_t start = 0;
-    void play(MusicSectionPlayer* p) {
-        p->Play();
-        start = at(p->PlayedDSPTime());
-    }
-    void runTo(std::int64_t outputFrame) {
-        while (rendered() < outputFrame) frame(static_cast<int>(std::min<std::int64_t>(kFrame, outputFrame - rendered())));
-    }
-    // Position 2 1 3 of a section without lead-in, a hundred samples into the unit.
-    static constexpr int k213 = 2 * kBar + kBeat + 3 * kUnit + 100;
-};
+class Transitions : public PlayerFixture {};
 
 TEST_F(Transitions, SyncPointSearchExamples) {
     auto* p = make([](MusicSectionPlayer& m) {

@@ -182,6 +182,48 @@ TEST(MusicSection, InvalidSectionsKeepTheirDerivedValues) {
     EXPECT_TRUE(engine::log::contains("Section Verse: SyncFactor 0 is below 1 and is taken as 1"));
 }
 
+// Set up in code, out of the piece loader's bounds: the section is refused, nothing divides
+// by zero or overflows.
+TEST(MusicSection, MetersAndPointsOutOfRangeLeaveItInvalid) {
+    engine::log::setEcho(false);
+    struct Case {
+        const char* what;
+        std::vector<MusicMeterBySample> meters;
+        Timing entry;
+        Timing exit;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"a unit shorter than a sample", {MusicMeterBySample(0, 30000, 120000, 120)}, {}, {}, "a unit shorter than a sample"},
+        {"a tempo of a million", {MusicMeterBySample(0, 4, 16, 1e6)}, {}, {}, "a unit shorter than a sample"},
+        {"units at the limit", {MusicMeterBySample(0, 2147483647, 2147483647, 120)}, {}, {}, "a unit shorter than a sample"},
+        {"a tempo of a trillion", {MusicMeterBySample(0, 4, 16, 1221474836470.0)}, {}, {}, "a unit shorter than a sample"},
+        {"a bar longer than 2^31 samples", {MusicMeterBySample(0, 1, 1024, 0.001)}, {}, {}, "a bar longer than 2^31 samples"},
+        {"meters out of order", {MusicMeterBySample(4), MusicMeterBySample(2)}, {}, {}, "does not start after meter 0"},
+        {"a lead-in beyond the sample range", {MusicMeterBySample(0)}, {30000, 0, 0}, {}, "lies outside the clip's sample range"},
+        {"an exit beyond the sample range", {MusicMeterBySample(0)}, {}, {2000000000, 0, 0}, "lies beyond 2^31 samples"},
+    };
+    for (const Case& c : cases) {
+        engine::log::clear();
+        MusicSection s = sectionOf(882000, c.entry);
+        s.Meters = c.meters;
+        s.ExitPointTiming = c.exit;
+        s.Validate(44100);
+        EXPECT_FALSE(s.IsValid()) << c.what;
+        ASSERT_EQ(engine::log::lines().size(), 1u) << c.what;
+        EXPECT_NE(engine::log::lines()[0].text.find(c.warning), std::string::npos) << engine::log::lines()[0].text;
+    }
+    // The timing arithmetic itself stays defined without a usable meter.
+    MusicMeterBySample none(0, 0, 0, 0);
+    none.ValidateBySample(44100, 0);
+    EXPECT_EQ(none.GetTimingFromSample(1000), Timing(0, 0, 0));
+    Timing t(2147483647, 2147483647, 2147483647);
+    t.Fix(MusicMeterBySample(0, 4, 16));
+    t.Add(2147483647, 1, 1);
+    EXPECT_EQ(t.Bar, 2147483647);
+    EXPECT_EQ(MusicMeterBySample(0, 4, 16).GetSampleFromTiming(Timing(2147483647, 0, 0)), 0);  // lengths still 0
+}
+
 TEST(MusicSection, DefaultsOfNewObjects) {
     MusicSection s;
     EXPECT_EQ(s.Name, "Section");

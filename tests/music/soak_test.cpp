@@ -230,5 +230,91 @@ TEST_F(Soak, TenMinutesOfRandomRequests) {
     RecordProperty("loops", static_cast<int>(loops));
 }
 
+// Every feature at once, eight tracks: sections with variations, a bridge, entry positions,
+// stingers and two event listeners, under a minute of random requests. Nothing is allocated
+// in the player's frames, in its requests or in the mixing of an audio buffer.
+TEST_F(Soak, NothingIsAllocatedPerFrameOrPerAudioBufferWithEveryFeature) {
+    engine::Object* o = scene->createObject("Everything");
+    o->setActive(false);
+    auto* p = o->addComponent<CountingPlayer>();
+    p->NumTracks = 8;
+    auto eight = [](int id, int bars, int leadIn, Auto type) {
+        MusicSection s = section("S", id, bars, leadIn, type, 2);
+        while (s.Clips.size() < 8) s.Clips.push_back(s.Clips[0]);
+        return s;
+    };
+    p->Sections = {eight(1, 4, 0, Auto::Loop), eight(2, 2, 2, Auto::Loop), eight(3, 2, 4, Auto::Transition)};
+    p->Sections[2].TransitionDestinationIndex = 0;
+    p->Sections[0].Variations = {{p->Sections[0].Clips, 1}, {p->Sections[0].Clips, 2}};
+    p->Sections[0].VariationOrder = MusicSection::PickOrder::Shuffle;
+    p->Sections[1].Variations = {{p->Sections[1].Clips, 1}};
+    p->Sections[1].VariationOrder = MusicSection::PickOrder::Random;
+    app::MusicBridge bridge;
+    bridge.Clips = {taggedClip(4, kBar + kBeat, 0, kBar)};
+    p->Bridges = {bridge};
+    MusicSectionPlayer::SectionTransitionOverride viaBridge;
+    viaBridge.FromSectionIndex = 0;
+    viaBridge.ToSectionIndex = 1;
+    viaBridge.BridgeIndex = 0;
+    viaBridge.Entry = MusicSection::EntryType::LastPosition;
+    MusicSectionPlayer::SectionTransitionOverride same;
+    same.ToSectionIndex = 0;
+    same.SyncType = Sync::Beat;
+    same.Entry = MusicSection::EntryType::SamePosition;
+    same.Transition.UseFadeIn = same.Transition.UseFadeOut = true;
+    same.Transition.FadeInTime = same.Transition.FadeOutTime = 1;
+    same.Transition.FadeUnit = app::Music::TimeUnitType::Beat;
+    same.Transition.FadeCurve = app::Music::FadeCurve::EqualPower;
+    p->SectionTransitionOverrides = {viaBridge, same};
+    for (int k = 0; k < 3; ++k) {
+        app::MusicStinger st;
+        st.Clip = taggedClip(5 + k % 2, kBeat, 0, kBeat);
+        st.SyncType = k == 0 ? Sync::Beat : (k == 1 ? Sync::Bar : Sync::Unit);
+        st.LeadIn = k == 1 ? 0.1f : 0;
+        p->Stingers.push_back(st);
+    }
+    p->StingerVoices = 16;
+    p->Modes.resize(3);
+    p->ModeTransitionParam.FadeCurve = app::Music::FadeCurve::EqualPower;
+    p->ModeTransitionParam.SyncType = Sync::Beat;
+    o->setActive(true);
+    ASSERT_EQ(p->State(), app::Music::PlayState::Ready);
+    long events = 0;
+    p->AddEventListener(app::kAllMusicEvents, 0.25, [&events](const app::MusicEvent&) { ++events; });
+    p->AddEventListener(app::eventBit(app::MusicEvent::Kind::Bar), 0.02, [&events](const app::MusicEvent&) { ++events; });
+    p->Play();
+    allocations = 0;
+
+    std::mt19937 rng(7);
+    std::vector<float> block(kFrame * 2);
+    long requestAllocations = 0, audioAllocations = 0, bridges = 0;
+    for (int frame = 0; frame < 60 * 60; ++frame) {
+        engine::World::frame(1.0f / 60);
+        if (p->ActiveBridge() >= 0) ++bridges;
+        if (frame % 20 == 0) {
+            const long before = allocations;
+            {
+                Counted c;
+                const int what = std::uniform_int_distribution<int>(0, 9)(rng);
+                if (what < 4) p->SetHorizontalSequenceByIndex(std::uniform_int_distribution<int>(0, 2)(rng));
+                else if (what < 7) p->PlayStingerByIndex(std::uniform_int_distribution<int>(0, 2)(rng));
+                else p->SetVerticalMixByIndex(std::uniform_int_distribution<int>(0, 2)(rng));
+            }
+            requestAllocations += allocations - before;
+        }
+        const long before = allocations;
+        {
+            Counted c;
+            engine::audio::renderOffline(block.data(), kFrame);
+        }
+        audioAllocations += allocations - before;
+    }
+    EXPECT_EQ(allocations.load() - requestAllocations - audioAllocations, 0) << "the player allocated in its frames";
+    EXPECT_EQ(requestAllocations, 0) << "the player allocated in its requests";
+    EXPECT_EQ(audioAllocations, 0) << "the mixer allocated for an audio buffer";
+    EXPECT_GT(bridges, 0);
+    EXPECT_GT(events, 200);  // about two beats a second and the bars, twice
+}
+
 }  // namespace
 }  // namespace musictest

@@ -17,6 +17,8 @@ namespace musicrender {
 
 namespace {
 
+using app::MusicSectionPlayer;
+
 bool parseNumber(const std::string& text, double& out) {
     const char* end = text.data() + text.size();
     auto r = std::from_chars(text.data(), end, out);
@@ -29,7 +31,11 @@ bool parseIndex(const std::string& text, int& out) {
     return r.ec == std::errc() && r.ptr == end;
 }
 
-using app::MusicSectionPlayer;
+std::string seconds(double t) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, t);
+    return std::string(buf, r.ptr);
+}
 
 const char* kindName(MusicSectionPlayer::ScheduleEvent::Kind k) {
     using K = MusicSectionPlayer::ScheduleEvent::Kind;
@@ -43,27 +49,71 @@ const char* kindName(MusicSectionPlayer::ScheduleEvent::Kind k) {
     return "";
 }
 
+const char* setName(app::ScheduleEvent::Set s) {
+    switch (s) {
+        case app::ScheduleEvent::Set::Music: return "music";
+        case app::ScheduleEvent::Set::Transition: return "transition";
+        case app::ScheduleEvent::Set::Bridge: return "bridge";
+        case app::ScheduleEvent::Set::Stinger: return "stinger";
+    }
+    return "";
+}
+
 // What a frame line shows; a line is written when any of it changed.
 struct Shown {
     std::string playState, transitionState, modeTransitionState, just, near;
-    int section = 0, nextSection = 0, mode = 0, nextMode = 0;
+    int section = 0, nextSection = 0, mode = 0, nextMode = 0, clipSet = 0;
     bool operator==(const Shown&) const = default;
 };
 
 Shown shownOf(const MusicSectionPlayer& p) {
     return {app::toString(p.State()),      app::toString(p.TransitionState()), app::toString(p.ModeTransitionState()),
             p.Just().ToString(),           p.Near().ToString(),               p.SectionIndex(),
-            p.NextSectionIndex(),          p.ModeIndex(),                     p.NextModeIndex()};
+            p.NextSectionIndex(),          p.ModeIndex(),                     p.NextModeIndex(),
+            p.CurrentClipSet()};
+}
+
+// The index a "section", "mode" or "stinger" request names, by name or by number.
+template <class List>
+int indexIn(const List& list, const std::string& argument) {
+    int index = -1;
+    if (parseIndex(argument, index)) return index >= 0 && index < static_cast<int>(list.size()) ? index : -1;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].Name == argument) return static_cast<int>(i);
+    return -1;
+}
+
+// The problem of a request the piece cannot answer, or empty.
+std::string checkRequest(const MusicSectionPlayer& piece, const Request& r, double length) {
+    const std::string at = "--at " + seconds(r.time) + " " + r.what + (r.argument.empty() ? "" : " " + r.argument);
+    if (r.time > length) return at + ": the time is past --seconds " + seconds(length);
+    // `what` is the request's word; its plural counts the piece's entries.
+    auto missing = [&](std::size_t count) {
+        int index = 0;
+        if (parseIndex(r.argument, index))
+            return at + ": index " + r.argument + " is out of range (the piece has " + std::to_string(count) + " " + r.what +
+                   "s)";
+        return at + ": the piece has no " + r.what + " named \"" + r.argument + "\"";
+    };
+    if (r.what == "section" && indexIn(piece.Sections, r.argument) < 0) return missing(piece.Sections.size());
+    if (r.what == "mode") {
+        // A piece without modes plays one default mode.
+        const std::size_t modes = piece.Modes.empty() ? 1 : piece.Modes.size();
+        int index = 0;
+        if (parseIndex(r.argument, index) ? (index < 0 || index >= static_cast<int>(modes)) : indexIn(piece.Modes, r.argument) < 0)
+            return missing(modes);
+    }
+    if (r.what == "stinger" && indexIn(piece.Stingers, r.argument) < 0) return missing(piece.Stingers.size());
+    return {};
 }
 
 void apply(MusicSectionPlayer& p, const Request& r) {
-    int index = 0;
     if (r.what == "section") {
-        if (parseIndex(r.argument, index)) p.SetHorizontalSequenceByIndex(index);
-        else p.SetHorizontalSequence(r.argument);
+        p.SetHorizontalSequenceByIndex(indexIn(p.Sections, r.argument));
     } else if (r.what == "mode") {
-        if (parseIndex(r.argument, index)) p.SetVerticalMixByIndex(index);
-        else p.SetVerticalMix(r.argument);
+        p.SetVerticalMixByIndex(indexIn(p.Modes, r.argument));
+    } else if (r.what == "stinger") {
+        p.PlayStingerByIndex(indexIn(p.Stingers, r.argument));
     } else if (r.what == "suspend") {
         p.Suspend();
     } else if (r.what == "resume") {
@@ -75,13 +125,78 @@ void apply(MusicSectionPlayer& p, const Request& r) {
     }
 }
 
+// 16-bit PCM written as it comes; the sizes in the header are set when it is closed.
+class WavStream {
+public:
+    bool open(const std::filesystem::path& file, int channels, int rate) {
+        channels_ = channels;
+        out_.open(file, std::ios::binary | std::ios::trunc);
+        if (!out_) return false;
+        header(rate, 0);
+        buffer_.reserve(kBuffer);
+        return static_cast<bool>(out_);
+    }
+    void write(const float* interleaved, long long frames) {
+        const long long n = frames * channels_;
+        for (long long i = 0; i < n; ++i) {
+            const float v = std::isfinite(interleaved[i]) ? std::clamp(interleaved[i], -1.0f, 1.0f) : 0.0f;
+            const auto s = static_cast<std::int16_t>(std::clamp(std::lrint(v * 32768.0f), -32768L, 32767L));
+            buffer_.push_back(static_cast<char>(s & 0xFF));
+            buffer_.push_back(static_cast<char>((s >> 8) & 0xFF));
+            if (buffer_.size() >= kBuffer) flush();
+        }
+        frames_ += frames;
+    }
+    bool close(int rate) {
+        flush();
+        if (static_cast<unsigned long long>(frames_) * channels_ * 2 > 0xFFFFFFFFull - 36) return false;
+        out_.seekp(0);
+        header(rate, static_cast<std::uint32_t>(frames_ * channels_ * 2));
+        out_.close();
+        return !out_.fail();
+    }
+
+private:
+    static constexpr std::size_t kBuffer = 1 << 16;
+    void flush() {
+        out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+    }
+    void header(int rate, std::uint32_t dataBytes) {
+        auto u32 = [&](std::uint32_t v) {
+            const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+            out_.write(b, 4);
+        };
+        auto u16 = [&](std::uint16_t v) {
+            const char b[2] = {char(v), char(v >> 8)};
+            out_.write(b, 2);
+        };
+        out_.write("RIFF", 4);
+        u32(36 + dataBytes);
+        out_.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(static_cast<std::uint16_t>(channels_));
+        u32(static_cast<std::uint32_t>(rate));
+        u32(static_cast<std::uint32_t>(rate * channels_ * 2));
+        u16(static_cast<std::uint16_t>(channels_ * 2));
+        u16(16);
+        out_.write("data", 4);
+        u32(dataBytes);
+    }
+    std::ofstream out_;
+    std::vector<char> buffer_;
+    int channels_ = 2;
+    long long frames_ = 0;
+};
+
 }  // namespace
 
 std::string parseRequest(const std::vector<std::string>& values, Request& out) {
     if (values.size() < 2) return "--at needs a time and a request";
     if (!parseNumber(values[0], out.time)) return "--at: \"" + values[0] + "\" is not a time in seconds";
     out.what = values[1];
-    if (out.what == "section" || out.what == "mode") {
+    if (out.what == "section" || out.what == "mode" || out.what == "stinger") {
         if (values.size() != 3) return "--at " + values[0] + " " + out.what + " needs a name or an index";
         out.argument = values[2];
         return {};
@@ -95,18 +210,28 @@ std::string parseRequest(const std::vector<std::string>& values, Request& out) {
 
 Result render(const Session& session) {
     Result result;
-    // The piece's own rate: read it once to learn the rate of its first clip.
-    MusicSectionPlayer probe;
-    if (!app::readPieceFile(session.piece, probe)) {
+    engine::World::reset();
+    engine::scenes::registerScene("MusicRender", [](engine::Scene&) {});
+    engine::Scene* scene = engine::scenes::load("MusicRender");
+    engine::Object* o = scene->createObject(session.piece.stem().string());
+    o->setActive(false);
+    auto* player = o->addComponent<MusicSectionPlayer>();
+    if (!app::readPieceFile(session.piece, *player)) {
         result.error = "cannot read the piece";
+        engine::World::reset();
         return result;
     }
-    const auto& firstClip = probe.Sections.front().Clips.front();
-    if (!firstClip) {
-        result.error = "the piece's first section has no first clip";
-        return result;
+    for (const Request& r : session.requests) {
+        if (std::string problem = checkRequest(*player, r, session.seconds); !problem.empty()) {
+            result.error = problem;
+            result.badArgument = true;
+            engine::World::reset();
+            return result;
+        }
     }
-    const int rate = firstClip->sampleRate;
+    if (session.seed) player->RandomSeed = *session.seed;
+    const int pieceRate = player->Sections.front().Clips.front()->sampleRate;
+    const int rate = session.rate > 0 ? session.rate : pieceRate;
     result.sampleRate = rate;
 
     std::ofstream events;
@@ -114,22 +239,26 @@ Result render(const Session& session) {
         events.open(*session.events, std::ios::binary);
         if (!events) {
             result.error = "cannot write " + session.events->string();
+            engine::World::reset();
             return result;
         }
     }
+    WavStream wav;
+    if (!wav.open(session.out, 2, rate)) {
+        result.error = "cannot write " + session.out.string();
+        engine::World::reset();
+        return result;
+    }
 
-    engine::World::reset();
     engine::audio::openOfflineDevice(rate, 2);
-    MusicSectionPlayer* player = nullptr;
     long long frameIndex = 0;
-    const std::string pieceFile = session.piece.string();
-    auto onSchedule = [&](const MusicSectionPlayer::ScheduleEvent& e) {
+    player->scheduleObserver = [&](const MusicSectionPlayer::ScheduleEvent& e) {
         if (!events) return;
         engine::json::Writer w;
         w.beginObject();
-        w.key("frame"), w.value(static_cast<long long>(frameIndex));
+        w.key("frame"), w.value(frameIndex);
         w.key("event"), w.value(kindName(e.kind));
-        w.key("set"), w.value(e.transitionSet ? "transition" : "music");
+        w.key("set"), w.value(setName(e.set));
         w.key("source"), w.value(e.source->object().name());
         w.key("track"), w.value(e.track);
         w.key("clip"), w.value(e.source->clip ? e.source->clip->name : std::string());
@@ -139,63 +268,76 @@ Result render(const Session& session) {
         w.endObject();
         events << w.text() << '\n';
     };
-    engine::scenes::registerScene("MusicRender", [&](engine::Scene& scene) {
-        engine::Object* o = scene.createObject(session.piece.stem().string());
-        player = o->addComponent<MusicSectionPlayer>();
-        player->PieceFile = pieceFile;
-        player->scheduleObserver = onSchedule;
-    });
-    engine::scenes::load("MusicRender");
-    if (!player || player->State() == app::Music::PlayState::Invalid) {
+    if (events) {
+        player->AddEventListener(app::kAllMusicEvents, session.lookahead, [&](const app::MusicEvent& e) {
+            engine::json::Writer w;
+            w.beginObject();
+            w.key("frame"), w.value(frameIndex);
+            w.key("music"), w.value(app::toString(e.kind));
+            w.key("section"), w.value(e.section);
+            w.key("position"), w.value(e.position.ToString());
+            w.key("index"), w.value(e.index);
+            w.key("sample"), w.value(e.sample);
+            w.key("dspTime"), w.value(e.dspTime);
+            w.key("outputFrame"), w.value(static_cast<long long>(e.outputFrame));
+            w.endObject();
+            events << w.text() << '\n';
+        });
+    }
+    o->setActive(true);
+    if (player->State() == app::Music::PlayState::Invalid) {
         result.error = "the player did not become ready";
         engine::World::reset();
         return result;
     }
-    if (!player->PlayOnStart) player->Play();
+    if (!player->PlayOnStart) player->Play();  // one that plays on start does so in the first frame
 
     std::vector<Request> pending = session.requests;
     std::stable_sort(pending.begin(), pending.end(), [](const Request& a, const Request& b) { return a.time < b.time; });
     std::size_t nextRequest = 0;
     const long long totalFrames = static_cast<long long>(std::ceil(session.seconds * session.fps));
     const long long totalSamples = std::llround(session.seconds * rate);
-    result.mix.reserve(static_cast<std::size_t>(totalSamples) * 2);
+    std::vector<float> block;
     std::optional<Shown> last;
     for (frameIndex = 0; frameIndex < totalFrames; ++frameIndex) {
         const double t = static_cast<double>(frameIndex) / session.fps;
         while (nextRequest < pending.size() && pending[nextRequest].time <= t) apply(*player, pending[nextRequest++]);
         engine::World::frame(1.0f / session.fps);
-        const Shown now = shownOf(*player);
-        if (events && (!last || !(now == *last))) {
-            engine::json::Writer w;
-            w.beginObject();
-            w.key("frame"), w.value(static_cast<long long>(frameIndex));
-            w.key("time"), w.value(t);
-            w.key("dspTime"), w.value(engine::audio::dspTime());
-            w.key("currentSample"), w.value(player->CurrentSample());
-            w.key("state"), w.value(now.playState);
-            w.key("section"), w.value(now.section);
-            w.key("nextSection"), w.value(now.nextSection);
-            w.key("mode"), w.value(now.mode);
-            w.key("nextMode"), w.value(now.nextMode);
-            w.key("transitionState"), w.value(now.transitionState);
-            w.key("modeTransitionState"), w.value(now.modeTransitionState);
-            w.key("just"), w.value(now.just);
-            w.key("near"), w.value(now.near);
-            w.endObject();
-            events << w.text() << '\n';
+        if (events) {
+            const Shown now = shownOf(*player);
+            if (!last || !(now == *last)) {
+                engine::json::Writer w;
+                w.beginObject();
+                w.key("frame"), w.value(frameIndex);
+                w.key("time"), w.value(t);
+                w.key("dspTime"), w.value(engine::audio::dspTime());
+                w.key("currentSample"), w.value(player->CurrentSample());
+                w.key("state"), w.value(now.playState);
+                w.key("section"), w.value(now.section);
+                w.key("nextSection"), w.value(now.nextSection);
+                w.key("mode"), w.value(now.mode);
+                w.key("nextMode"), w.value(now.nextMode);
+                w.key("clipSet"), w.value(now.clipSet);
+                w.key("transitionState"), w.value(now.transitionState);
+                w.key("modeTransitionState"), w.value(now.modeTransitionState);
+                w.key("just"), w.value(now.just);
+                w.key("near"), w.value(now.near);
+                w.endObject();
+                events << w.text() << '\n';
+            }
+            last = now;
         }
-        last = now;
         const long long upTo = std::min(totalSamples, std::llround(static_cast<double>(frameIndex + 1) * rate / session.fps));
         const long long n = upTo - result.frames;
         if (n > 0) {
-            const std::size_t at = result.mix.size();
-            result.mix.resize(at + static_cast<std::size_t>(n) * 2);
-            engine::audio::renderOffline(result.mix.data() + at, static_cast<int>(n));
+            block.resize(static_cast<std::size_t>(n) * 2);
+            engine::audio::renderOffline(block.data(), static_cast<int>(n));
+            wav.write(block.data(), n);
             result.frames += n;
         }
     }
     engine::World::reset();
-    if (!engine::audio::writeWav(session.out, result.mix.data(), result.frames, 2, rate)) {
+    if (!wav.close(rate) || (events && !events.flush())) {
         result.error = "cannot write " + session.out.string();
         return result;
     }

@@ -180,10 +180,12 @@ enum { kDrums = 0, kBass = 1, kHarmony = 2, kLead = 3 };
 // reverb) is already in the loop's start: the loop splice is seamless. After the loop
 // (or the exit point) the clip keeps `tail` samples of pure decay.
 std::array<Stereo, kStems> renderStems(const Stems& tracks, const std::array<Fx, kStems>& fx, std::int64_t body,
-                                       std::int64_t tail, bool loop, int passes, double* seamErrorDb) {
+                                       std::int64_t tail, bool loop, int passes, double* seamErrorDb,
+                                       std::array<bool, kStems> which = {true, true, true, true}) {
     std::array<Stereo, kStems> out;
     std::array<Stereo, kStems> longer;
     for (int s = 0; s < kStems; ++s) {
+        if (!which[s]) continue;
         Track t = tracks[s];
         if (!loop) {
             out[s] = applyFx(t.render(body + tail), fx[s]);
@@ -202,7 +204,7 @@ std::array<Stereo, kStems> renderStems(const Stems& tracks, const std::array<Fx,
     if (loop && seamErrorDb) {
         double worst = 0, peak = 1e-9;
         for (int s = 0; s < kStems; ++s)
-            for (std::int64_t i = 0; i < longer[s].size(); ++i) {
+            for (std::int64_t i = 0; i < longer[s].size() && which[s]; ++i) {
                 worst = std::max({worst, std::abs(double(longer[s].l[i]) - out[s].l[i]), std::abs(double(longer[s].r[i]) - out[s].r[i])});
                 peak = std::max({peak, std::abs(double(out[s].l[i])), std::abs(double(out[s].r[i]))});
             }
@@ -365,6 +367,41 @@ void grooveMusic(const TimeLine& tl, Stems& st) {
               style(lead, 0.8f, 0.6f));
 }
 
+// Groove, variation b: a busier beat with a fill in its last bar, and the melody answered.
+void grooveDrumsB(const TimeLine& tl, Stems& st) {
+    for (int bar = 0; bar < 8; ++bar) {
+        Track& d = st[kDrums];
+        writeHits(d, tl, bar, bar % 2 ? "X..x..x.x.x...x." : "X.....x.x..x....", kick);
+        if (bar == 7) {
+            writeHits(d, tl, bar, "....X...........", snare, 0, 0.1);
+            tomFill(d, tl, bar, 8, {57, 55, 53, 52, 50, 48, 47, 45}, 0.8f);
+        } else {
+            writeHits(d, tl, bar, "....X..-....X.x-", snare, 0, 0.1);
+        }
+        writeHits(d, tl, bar, "....o.......o...", clap, -0.15f);
+        writeHits(d, tl, bar, "xoxoxoxoxoxoxo-o", hatClosed, 0.3f, 0.12, 0.7f);
+        writeHits(d, tl, bar, "..x...x...x...x.", shaker, -0.35f, 0.12);
+    }
+    crashAt(st[kDrums], tl, 0);
+    crashAt(st[kDrums], tl, 4, 0.7f);
+}
+
+void grooveLeadB(const TimeLine& tl, Stems& st) {
+    writeLine(st[kLead], tl, 0,
+              "A4:3 C5:1 E5:2 A5:2 G5:4 E5:4 | F5:2 A5:2 C6:4 A5:2 F5:2 E5:4 | "
+              "E5:2 G5:2 C6:4 B5:2 G5:2 E5:4 | D5:4 G5:4 B5:6 r:2 | "
+              "C6:3 B5:1 A5:2 E5:2 A5:8 | F5:2 A5:2 C6:2 F6:2 E6:4 C6:4 | "
+              "D6:4 A5:4 F5:4 D5:4 | E5:4 G#5:4 B5:6 r:2",
+              style(lead, 0.8f, 0.65f));
+}
+
+// Variation c: the beat of the main set under a quiet bell counter-line.
+void grooveLeadC(const TimeLine& tl, Stems& st) {
+    const std::string line = "r:8 E5:8 | r:8 C5:8 | r:8 G5:8 | r:8 B4:8 | r:8 E5:8 | r:8 A5:8 | r:8 F5:8 | r:4 E5:4 G#5:8";
+    writeLine(st[kLead], tl, 0, line, style(bell, 0.6f, 0.5f, 0, 0.25f));
+    writeLine(st[kLead], tl, 0, line, style(lead, 0.45f, 0.3f, -12, -0.2f));
+}
+
 // Dreamy: four bars of 3/4, then four of 4/4, at 90 beats per minute; electric piano,
 // flute and brushed drums.
 void dreamyMusic(const TimeLine& tl, Stems& st) {
@@ -418,11 +455,24 @@ void endingMusic(const TimeLine& tl, Stems& st) {
     writeLine(st[kLead], tl, 1, "E6:16", style(bell, 0.6f, 0.5f, -12, 0.25f));
 }
 
+using Compose = std::function<void(const TimeLine&, Stems&)>;
+
+struct VariationPlan {
+    std::string suffix;
+    std::array<bool, kStems> own;
+    Compose compose;
+    float weight;
+};
+
 struct Plan {
     Section section;
-    std::function<void(const TimeLine&, Stems&)> compose;
+    Compose compose;
     std::int64_t tail;
+    std::vector<VariationPlan> variations;
 };
+
+// The balance of the band: the drums' peaks would otherwise hide the others.
+constexpr float kBalance[kStems] = {0.8f, 1.3f, 1.5f, 1.8f};
 
 }  // namespace
 
@@ -440,9 +490,9 @@ std::vector<Section> composeDemo(bool measureSeams) {
         s.meters = {{0, 120, 4, 16}};
         s.leadIn = {1, 0, 0};
         s.exitPoint = {4, 0, 0};
-        s.transitionType = "Transition";
+        s.transitionType = app::MusicSection::AutoTransitionType::Transition;
         s.destination = 1;
-        s.syncType = "Bar";
+        s.syncType = app::Music::SyncType::Bar;
         s.syncFactor = 1;
         s.markers = {{{2, 0, 0}}};
         plans.push_back({s, introMusic, 88200});
@@ -455,12 +505,16 @@ std::vector<Section> composeDemo(bool measureSeams) {
         s.loopStart = {0, 0, 0};
         s.loopEnd = {8, 0, 0};
         s.exitPoint = {8, 0, 0};
-        s.syncType = "Bar";
+        s.syncType = app::Music::SyncType::Bar;
         s.syncFactor = 2;
         // Marker 0: the two-bar phrases; 1: the second half; 2: the turnaround; 3: the
         // snare backbeats of the last bar.
         s.markers = {{{2, 0, 0}, {4, 0, 0}, {6, 0, 0}, {8, 0, 0}}, {{4, 0, 0}}, {{7, 0, 0}}, {{7, 1, 0}, {7, 3, 0}}};
-        plans.push_back({s, grooveMusic, 88200});
+        // Each pass picks one of three sets, never the same twice in a row.
+        s.variationOrder = app::MusicSection::PickOrder::Shuffle;
+        plans.push_back({s, grooveMusic, 88200,
+                         {{"b", {true, false, false, true}, [](const TimeLine& tl, Stems& st) { grooveDrumsB(tl, st); grooveLeadB(tl, st); }, 1},
+                          {"c", {false, false, false, true}, grooveLeadC, 1}}});
     }
     {
         Section s;
@@ -470,11 +524,11 @@ std::vector<Section> composeDemo(bool measureSeams) {
         s.loopStart = {0, 0, 0};
         s.loopEnd = {8, 0, 0};
         s.exitPoint = {8, 0, 0};
-        s.syncType = "Marker";
+        s.syncType = app::Music::SyncType::Marker;
         s.syncFactor = 0;
         // Marker 0: the change of meter and the loop end; 1: the middle of each half.
         s.markers = {{{4, 0, 0}, {8, 0, 0}}, {{2, 0, 0}, {6, 0, 0}}};
-        s.fades = {true, 2.0, 0.0, true, 1.5, 0.0};
+        s.fades = {true, 2.0f, 0.0f, true, 1.5f, 0.0f};
         plans.push_back({s, dreamyMusic, 88200});
     }
     {
@@ -484,10 +538,10 @@ std::vector<Section> composeDemo(bool measureSeams) {
         s.meters = {{0, 120, 4, 16}};
         s.leadIn = {0, 2, 0};
         s.exitPoint = {2, 0, 0};
-        s.transitionType = "End";
-        s.syncType = "Bar";
+        s.transitionType = app::MusicSection::AutoTransitionType::End;
+        s.syncType = app::Music::SyncType::Bar;
         s.syncFactor = 1;
-        s.fades = {true, 0.5, 0.0, false, 0, 0};
+        s.fades = {true, 0.5f, 0.0f, false, 0, 0};
         plans.push_back({s, endingMusic, 3 * 44100});
     }
 
@@ -497,17 +551,187 @@ std::vector<Section> composeDemo(bool measureSeams) {
         const TimeLine tl(s.meters, s.leadIn.bar, s.leadIn.beat, s.leadIn.unit);
         Stems tracks;
         p.compose(tl, tracks);
-        const bool loop = s.transitionType == "Loop";
+        const bool loop = s.loops();
         const auto& fx = s.meters[0].tempo == 90 ? fx90 : fx120;
         const std::int64_t body = loop ? tl.at(s.loopEnd.bar, s.loopEnd.beat, s.loopEnd.unit)
                                        : tl.at(s.exitPoint.bar, s.exitPoint.beat, s.exitPoint.unit);
         s.stems = renderStems(tracks, fx, body, p.tail, loop, 3, loop && measureSeams ? &s.seamErrorDb : nullptr);
-        // The balance of the band: the drums' peaks would otherwise hide the others.
-        const float balance[kStems] = {0.8f, 1.3f, 1.5f, 1.8f};
-        for (int k = 0; k < kStems; ++k) s.stems[k].scale(balance[k]);
+        for (int k = 0; k < kStems; ++k) s.stems[k].scale(kBalance[k]);
+        for (const VariationPlan& v : p.variations) {
+            Variation variation;
+            variation.suffix = v.suffix;
+            variation.own = v.own;
+            variation.weight = v.weight;
+            Stems own;
+            v.compose(tl, own);
+            variation.stems = renderStems(own, fx, body, p.tail, loop, 3, nullptr, v.own);
+            for (int k = 0; k < kStems; ++k) variation.stems[k].scale(kBalance[k]);
+            s.variations.push_back(std::move(variation));
+        }
         out.push_back(std::move(s));
     }
     return out;
+}
+
+// ---- stingers and the bridge ----
+
+namespace {
+
+// The tracks of a stinger mixed into one clip, with a little room.
+Stereo mixDown(const Stems& st, std::int64_t frames, double room, float wet) {
+    Stereo mix(frames);
+    for (int k = 0; k < kStems; ++k) mix.mixIn(st[k].render(frames), kBalance[k]);
+    Fx fx;
+    fx.room = room;
+    fx.reverbWet = wet;
+    return applyFx(mix, fx);
+}
+
+}  // namespace
+
+std::vector<Stinger> composeStingers() {
+    std::vector<Stinger> out;
+    {
+        // A hit that fits any chord of the piece: drums, an open fifth on A and a crash.
+        const TimeLine tl({{0, 120, 4, 16}}, 0, 0, 0);
+        Stems st;
+        writeHits(st[kDrums], tl, 0, "X...............", kick);
+        writeHits(st[kDrums], tl, 0, "X...............", snare, 0, 0, 0.6f);
+        crashAt(st[kDrums], tl, 0, 1.0f);
+        Note low;
+        low.midi = 45;
+        low.velocity = 0.9f;
+        st[kDrums].add(tom, 0, low);
+        for (int midi : {57, 64, 69, 76}) {
+            Note n;
+            n.midi = midi;
+            n.length = tl.at(0, 3.0);
+            n.velocity = 0.8f;
+            n.bright = 0.7f;
+            n.pan = (midi % 2 ? 0.3f : -0.3f);
+            st[kHarmony].add(stab, 0, n);
+        }
+        out.push_back({"Hit", "stinger_hit", mixDown(st, 2 * kRate, 0.7, 0.25f), app::Music::SyncType::Beat, 0, 1.0f});
+    }
+    {
+        // A fanfare whose snare roll and rising pickup sound in the beat before its bar line.
+        const TimeLine tl({{0, 120, 4, 16}}, 0, 1, 0);
+        Stems st;
+        writeHits(st[kDrums], tl, -1, "............oxxX", snare, 0, 0, 0.4f);
+        writeHits(st[kDrums], tl, 0, "X.......X.......", kick);
+        crashAt(st[kDrums], tl, 0, 0.9f);
+        writeLine(st[kLead], tl, -1, "r:12 E5:1 F#5:1 G#5:1 B5:1 | A5:8 E6:4 A6:4", style(lead, 0.85f, 0.7f));
+        writeLine(st[kLead], tl, 0, "C#6:8 E6:8", style(bell, 0.55f, 0.5f, 0, 0.25f));
+        hits(st[kHarmony], tl, spans(tl, 0, {"A"}), "X.......X.......", stab, 57, 76, 0.8f, 0.6f, 6);
+        out.push_back({"Fanfare", "stinger_fanfare", mixDown(st, tl.entrySample() + 3 * kRate, 0.7, 0.25f),
+                       app::Music::SyncType::Bar, 0.5, 0.9f});
+    }
+    return out;
+}
+
+std::vector<Bridge> composeBridges() {
+    const TimeLine tl({{0, 120, 4, 16}}, 0, 0, 0);
+    Stems st;
+    // One bar from the A minor groove down into the F major seventh the Dreamy section opens with.
+    writeHits(st[kDrums], tl, 0, "X.......X.......", kick);
+    tomFill(st[kDrums], tl, 0, 0, {57, 57, 55, 55, 53, 53, 52, 52, 50, 50, 48, 48, 47, 47, 45, 45}, 0.7f);
+    crashAt(st[kDrums], tl, 1, 0.7f);  // on the bridge's end, as the Dreamy section enters
+    writeLine(st[kBass], tl, 0, "A2:4 G2:4 E2:4 C2:4", style(bassSynth, 0.85f, 0.4f));
+    sustain(st[kHarmony], tl, spans(tl, 0, {"Am7 Dm7"}), pad, 52, 72, 0.55f, 0.3f);
+    writeLine(st[kLead], tl, 0, "E6:2 D6:2 C6:2 A5:2 G5:2 E5:2 D5:2 C5:2", style(flute, 0.7f, 0.5f, -12));
+    const std::array<Fx, kStems> fx = {Fx{0, 0, 0, 0.5, 0.12f}, Fx{}, Fx{0, 0, 0, 0.8, 0.35f}, Fx{0.375, 0.3f, 0.2f, 0.8, 0.3f}};
+    Bridge b;
+    b.name = "GrooveToDreamy";
+    b.file = "bridge_dreamy";
+    b.stems = renderStems(st, fx, tl.at(1, 0.0), 3 * kRate / 2, false, 1, nullptr);
+    for (int k = 0; k < kStems; ++k) b.stems[k].scale(kBalance[k]);
+    b.bars = 1;
+    return {b};
+}
+
+// ---- the piece file ----
+
+app::PieceRecord demoPiece(const std::vector<Section>& sections, const std::vector<Stinger>& stingers,
+                           const std::vector<Bridge>& bridges) {
+    using app::Music;
+    app::PieceRecord p;
+    p.Volume = 0.9f;
+    p.NumTracks = kStems;
+    p.PlayOnStart = true;
+    auto timing = [](const Timing& t) { return app::TimingRecord{t.bar, t.beat, t.unit}; };
+    auto stemsOf = [](const std::string& file, const std::string& suffix, const std::array<bool, kStems>& own) {
+        app::ClipPathList clips;
+        for (int k = 0; k < kStems; ++k)
+            clips.push_back(file + "_" + kStemNames[k] + (own[k] ? "_" + suffix : "") + ".wav");
+        return clips;
+    };
+    for (const Section& s : sections) {
+        app::SectionRecord r;
+        r.Name = s.name;
+        r.Clips = stemsOf(s.file, "", {});
+        r.Meters.clear();
+        for (const MeterSpec& m : s.meters) {
+            app::MeterRecord meter;
+            meter.StartBar = m.startBar;
+            meter.Tempo = m.tempo;
+            meter.UnitPerBeat = m.unitPerBeat;
+            meter.UnitPerBar = m.unitPerBar;
+            r.Meters.push_back(meter);
+        }
+        r.SyncType = s.syncType;
+        r.SyncFactor = s.syncFactor;
+        for (const auto& marker : s.markers) {
+            app::MarkerRecord m;
+            for (const Timing& t : marker) m.Timings.push_back(timing(t));
+            r.Markers.push_back(m);
+        }
+        r.EntryPointTiming = timing(s.leadIn);
+        r.ExitPointTiming = timing(s.exitPoint);
+        r.LoopStartTiming = timing(s.loopStart);
+        r.LoopEndTiming = timing(s.loopEnd);
+        r.Transition = s.fades;
+        r.TransitionType = s.transitionType;
+        r.TransitionDestinationIndex = s.destination;
+        for (const Variation& v : s.variations) r.Variations.push_back({stemsOf(s.file, v.suffix, v.own), v.weight});
+        r.VariationOrder = s.variationOrder;
+        p.Sections.push_back(std::move(r));
+    }
+    p.Modes = {{"Full", 1.0f, {1.0f, 1.0f, 1.0f, 1.0f}},
+               {"Calm", 0.85f, {0.0f, 0.8f, 1.0f, 0.7f}},
+               {"Rhythm", 1.0f, {1.0f, 1.0f, 0.6f, 0.0f}},
+               {"Spotlight", 1.0f, {0.5f, 0.6f, 0.4f, 1.0f}}};
+    p.ModeTransitionParam = {1, 0, Music::TimeUnitType::Bar, Music::SyncType::Beat, 1, Music::FadeCurve::Linear};
+
+    using Entry = app::MusicSection::EntryType;
+    auto rule = [](int from, int to, Music::SyncType sync, int factor, app::SectionFadesRecord fades, std::string bridge = {},
+                   Entry entry = Entry::Start) {
+        return app::SectionOverrideRecord{from, to, sync, factor, fades, std::move(bridge), entry};
+    };
+    const auto beats = Music::TimeUnitType::Beat;
+    const auto equalPower = Music::FadeCurve::EqualPower;
+    p.SectionTransitionOverrides = {
+        // Into the ending only on a four-bar phrase of the groove.
+        rule(1, 3, Music::SyncType::Bar, 4, {true, 0.5f, 0, false, 0, 0}),
+        // From the groove into the dreamy section over a one-bar bridge, back where it was last left.
+        rule(1, 2, Music::SyncType::Bar, 1, {}, "GrooveToDreamy", Entry::LastPosition),
+        // Back into the groove at the bar the dreamy section has reached, cross-faded over two beats.
+        rule(2, 1, Music::SyncType::Bar, 1, {true, 2, 0, true, 2, 0, beats, equalPower}, {}, Entry::SamePosition),
+        // From anywhere else into the dreamy section: on the next two-bar line, cross-faded.
+        rule(-1, 2, Music::SyncType::Bar, 2, {true, 4, 0, true, 3, 0, beats, equalPower}),
+    };
+    p.ModeTransitionOverrides = {
+        // The drums leave slowly, over two bars from the next bar line ...
+        {-1, 1, {2, 0, Music::TimeUnitType::Bar, Music::SyncType::Bar, 1, Music::FadeCurve::Linear}},
+        // ... and come back with a half-beat swell that starts before the bar line.
+        {1, 0, {0.5f, -0.5f, beats, Music::SyncType::Bar, 1, Music::FadeCurve::Linear}},
+        // The lead steps forward on an equal-power cross-fade over a bar.
+        {-1, 3, {1, 0, Music::TimeUnitType::Bar, Music::SyncType::Bar, 1, equalPower}},
+    };
+    for (const Stinger& st : stingers)
+        p.Stingers.push_back({st.name, st.file + ".wav", st.volume, st.syncType, 1, static_cast<float>(st.leadIn)});
+    for (const Bridge& b : bridges)
+        p.Bridges.push_back({b.name, stemsOf(b.file, "", {}), static_cast<float>(b.bars), Music::TimeUnitType::Bar});
+    return p;
 }
 
 }  // namespace synth
