@@ -1,14 +1,17 @@
-// The music room "MusicRoom": the demo piece on the sectioned player, a button per section
-// and per mode, what both machines are doing, the layer volumes, a light that beats with the
-// music, and the transport.
+// The music room "MusicRoom": the demo piece on the sectioned player, a button per section,
+// per mode and per stinger, what both machines are doing (bridges and clip sets included),
+// the layer volumes, a light that beats with the music, lamps that flash on the timed events
+// as they sound, and the transport.
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstdio>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/music/music_debug_text.h"
+#include "app/music/music_events.h"
 #include "app/music/music_section_player.h"
 #include "app/scenes/dex_widgets.h"
 #include "app/scenes/scenes.h"
@@ -37,6 +40,11 @@ constexpr Color kText = hex(0xF2F3F7);
 constexpr Color kDim = hex(0x9AA3C7);
 constexpr float kMargin = 30;
 constexpr int kMaxBeatDots = 8;
+// The room hears of events this far ahead and flashes their lamp when they sound.
+constexpr double kEventLookahead = 0.1;
+constexpr double kLampSeconds = 0.15;
+constexpr const char* kLampNames[] = {"Left", "Entered", "Loop", "Bar", "Beat", "Marker", "Stinger"};
+constexpr int kLamps = 7;
 
 Color withAlpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
 
@@ -68,6 +76,9 @@ public:
     ui::Text* meterText = nullptr;
     ui::Text* stateText = nullptr;
     ui::Image* progress = nullptr;
+    Object* stingerGrid = nullptr;
+    ui::Image* lamps[kLamps] = {};
+    ui::Text* eventText = nullptr;
 
     const char* typeName() const override { return "MusicRoomController"; }
 
@@ -84,10 +95,15 @@ public:
             return;
         }
         buildButtons();
+        listener_ = player->AddEventListener(kAllMusicEvents, kEventLookahead, [this](const MusicEvent& e) {
+            coming_[comingAt_] = e;
+            comingAt_ = (comingAt_ + 1) % static_cast<int>(std::size(coming_));
+        });
     }
 
     void onDestroy() override {
         if (auto* bgm = static_cast<audio::AudioSource*>(titleMusic_.get())) bgm->unPause(audio::kReleaseSeconds);
+        if (player && listener_ >= 0) player->RemoveEventListener(listener_);
     }
 
     void update() override {
@@ -97,6 +113,7 @@ public:
         showBeat();
         showButtons();
         showLayers();
+        showEvents();
     }
 
     void describe(Description& d) const override {
@@ -114,33 +131,38 @@ private:
 
     void buildButtons() {
         Scene& scene = *object().scene();
+        // Up to four a row, two rows at most; the captions shrink to fit their buttons.
         auto grid = [&](Object* parent, const std::vector<std::string>& names, std::vector<Choice>& out,
                         const std::function<void(int)>& pick) {
-            const int columns = names.size() > 4 ? 3 : 2;
+            const int shown = std::min<int>(static_cast<int>(names.size()), 8);
+            const int columns = std::max(1, std::min(4, shown > 4 ? (shown + 1) / 2 : shown));
             const float width = std::floor((ui::kCanvasWidth - 2 * kMargin - (columns - 1) * 16) / columns);
-            for (std::size_t i = 0; i < names.size(); ++i) {
-                const float x = (i % columns) * (width + 16);
-                const float y = static_cast<float>(i / columns) * 92;
-                auto* b = button(scene, "Choice_" + names[i], parent, x, y, width, 80, kIdle, 18, names[i], 32, kText);
-                const int index = static_cast<int>(i);
-                b->onClick.addListener([pick, index] { pick(index); });
+            const float rowHeight = shown > columns ? 34 : 68;
+            for (int i = 0; i < shown; ++i) {
+                const float x = static_cast<float>(i % columns) * (width + 16);
+                const float y = static_cast<float>(i / columns) * (rowHeight + 4);
+                auto* b = button(scene, "Choice_" + names[static_cast<std::size_t>(i)], parent, x, y, width, rowHeight,
+                                 kIdle, 16, names[static_cast<std::size_t>(i)], shown > columns ? 22 : 26, kText);
+                b->onClick.addListener([pick, i] { pick(i); });
                 out.push_back({static_cast<ui::Image*>(b->targetGraphic), b->object().getComponentInChildren<ui::Text>()});
             }
         };
-        std::vector<std::string> sections, modes;
+        std::vector<std::string> sections, modes, stingers;
         for (const auto& s : player->Sections) sections.push_back(s.Name);
         for (const auto& m : player->Modes) modes.push_back(m.Name);
+        for (const auto& st : player->Stingers) stingers.push_back(st.Name);
         MusicSectionPlayer* p = player;
         grid(sectionGrid, sections, sectionButtons_, [p](int i) { p->SetHorizontalSequenceByIndex(i); });
         grid(modeGrid, modes, modeButtons_, [p](int i) { p->SetVerticalMixByIndex(i); });
+        grid(stingerGrid, stingers, stingerButtons_, [p](int i) { p->PlayStingerByIndex(i); });
 
-        for (int t = 0; t < player->NumTracks && t < 8; ++t) {
-            const float y = static_cast<float>(t) * 40;
-            labelAt(scene, "LayerName", layerPanel, trackName(*player, t), 0, y, 130, 32, 24, kDim, ui::TextAlign::Left);
-            Object* back = box(scene, "LayerBack", layerPanel, 140, y + 6, ui::kCanvasWidth - 2 * kMargin - 140 - 40, 20);
-            panel(back, kIdle, 10);
-            Object* fillObj = box(scene, "LayerFill", back, 0, 0, ui::kCanvasWidth - 2 * kMargin - 180, 20);
-            auto* fill = panel(fillObj, kGlow, 10);
+        for (int t = 0; t < player->NumTracks && t < 4; ++t) {
+            const float y = static_cast<float>(t) * 34;
+            labelAt(scene, "LayerName", layerPanel, trackName(*player, t), 0, y, 130, 30, 22, kDim, ui::TextAlign::Left);
+            Object* back = box(scene, "LayerBack", layerPanel, 140, y + 7, ui::kCanvasWidth - 2 * kMargin - 140 - 40, 16);
+            panel(back, kIdle, 8);
+            Object* fillObj = box(scene, "LayerFill", back, 0, 0, ui::kCanvasWidth - 2 * kMargin - 180, 16);
+            auto* fill = panel(fillObj, kGlow, 8);
             fill->fillMethod = ui::FillMethod::Horizontal;
             layerFills_.push_back(fill);
         }
@@ -148,21 +170,29 @@ private:
 
     void showStatus() {
         const MusicSectionPlayer& p = *player;
+        // What comes next; a request that waits shows on its button and in the state line.
         std::string section = p.CurrentSection().Name;
         if (p.NextSectionIndex() >= 0 && p.NextSectionIndex() != p.SectionIndex())
             section += "  \u2192  " + p.NextSection().Name;
         else if (p.RequestedTransition())
-            section += "  \u2192  " + p.Sections[p.RequestedTransition()->SectionIndex].Name + " (waiting)";
+            section += "  \u2192  " + p.Sections[p.RequestedTransition()->SectionIndex].Name;
         set(sectionText, section);
         std::string mode = p.CurrentMode().Name;
-        if (p.NextModeIndex() != p.ModeIndex()) mode += "  \u2192  " + p.NextMode().Name;
-        if (p.RequestedModeIndex() >= 0) mode += "  \u2192  " + p.Modes[p.RequestedModeIndex()].Name + " (waiting)";
+        if (p.RequestedModeIndex() >= 0) mode += "  \u2192  " + p.Modes[p.RequestedModeIndex()].Name;
+        else if (p.NextModeIndex() != p.ModeIndex()) mode += "  \u2192  " + p.NextMode().Name;
         set(modeText, mode);
-        set(horizontalText, std::string("Sections: ") + toString(p.TransitionState()));
-        set(verticalText, std::string("Modes: ") + toString(p.ModeTransitionState()));
+        const bool sectionWaits = p.RequestedTransition().has_value();
+        set(horizontalText, std::string("Sections: ") + toString(p.TransitionState()) + (sectionWaits ? ", waiting" : ""));
+        set(verticalText, std::string("Modes: ") + toString(p.ModeTransitionState()) +
+                              (p.RequestedModeIndex() >= 0 ? ", waiting" : ""));
         if (const MusicMeter* m = p.CurrentMeter()) {
-            char buf[96];
-            std::snprintf(buf, sizeof buf, "%s   repeat %d", m->ToString().c_str(), p.NumRepeat());
+            char buf[128];
+            const int sets = p.CurrentSection().ClipSetCount();
+            if (sets > 1)
+                std::snprintf(buf, sizeof buf, "%s  pass %d  set %d/%d", m->ToString().c_str(), p.NumRepeat() + 1,
+                              p.CurrentClipSet() + 1, sets);
+            else
+                std::snprintf(buf, sizeof buf, "%s  pass %d", m->ToString().c_str(), p.NumRepeat() + 1);
             set(meterText, buf);
         } else {
             set(meterText, p.IsPlaying() ? "lead-in" : "");
@@ -200,6 +230,36 @@ private:
             const bool next = (p.NextModeIndex() == i && i != p.ModeIndex()) || p.RequestedModeIndex() == i;
             modeButtons_[i].face->color = i == p.ModeIndex() ? kPlaying : (next ? kNext : kIdle);
         }
+        // A stinger's button stays lit while one of its voices is scheduled or sounding.
+        for (std::size_t i = 0; i < stingerButtons_.size(); ++i) {
+            bool sounding = false;
+            for (const audio::AudioSource* v : p.StingerSources())
+                sounding = sounding || (v->isPlaying() && v->clip == p.Stingers[i].Clip);
+            stingerButtons_[i].face->color = sounding ? kNext : kIdle;
+        }
+    }
+
+    // Each event's lamp lights when its sample sounds: the listener heard of it ahead.
+    void showEvents() {
+        const double now = audio::dspTime();
+        for (MusicEvent& e : coming_) {
+            if (e.section < 0 || e.dspTime > now) continue;
+            const int kind = static_cast<int>(e.kind);
+            litUntil_[kind] = now + kLampSeconds;
+            if (e.kind != MusicEvent::Kind::Beat && e.kind != MusicEvent::Kind::Bar) {
+                std::string text = std::string(kLampNames[kind]) + "  ";
+                if (e.kind == MusicEvent::Kind::Stinger)
+                    text += player->Stingers[static_cast<std::size_t>(e.index)].Name;
+                else if (e.kind == MusicEvent::Kind::Marker)
+                    text += "Marker " + std::to_string(e.index);
+                else
+                    text += player->Sections[static_cast<std::size_t>(e.section)].Name;
+                set(eventText, text + "  at " + e.position.ToString());
+            }
+            e.section = -1;  // shown
+        }
+        for (int k = 0; k < kLamps; ++k)
+            if (lamps[k]) lamps[k]->color = now < litUntil_[k] ? kPlaying : kIdle;
     }
 
     void showLayers() {
@@ -214,8 +274,14 @@ private:
 
     std::vector<Choice> sectionButtons_;
     std::vector<Choice> modeButtons_;
+    std::vector<Choice> stingerButtons_;
     std::vector<ui::Image*> layerFills_;
     Handle<Component> titleMusic_;
+    int listener_ = -1;
+    // Events heard ahead and not shown yet (section -1: an empty place).
+    MusicEvent coming_[32] = {};
+    int comingAt_ = 0;
+    double litUntil_[kLamps] = {};
 };
 
 Object* circle(Scene& scene, const std::string& name, Object* parent, float x, float y, float size, Color color,
@@ -267,13 +333,28 @@ void buildMusicRoom(Scene& scene) {
     };
     controller->player = player;
 
-    labelAt(scene, "LayersTitle", canvas, "Layers", kMargin, 478, 300, 36, 26, kDim, ui::TextAlign::Left, true);
-    controller->layerPanel = box(scene, "Layers", canvas, kMargin, 520, ui::kCanvasWidth - 2 * kMargin, 160);
+    const float inner = ui::kCanvasWidth - 2 * kMargin;
+    labelAt(scene, "LayersTitle", canvas, "Layers", kMargin, 474, 300, 34, 24, kDim, ui::TextAlign::Left, true);
+    controller->layerPanel = box(scene, "Layers", canvas, kMargin, 510, inner, 136);
 
-    labelAt(scene, "SectionsTitle", canvas, "Sections", kMargin, 690, 300, 36, 26, kDim, ui::TextAlign::Left, true);
-    controller->sectionGrid = box(scene, "Sections", canvas, kMargin, 732, ui::kCanvasWidth - 2 * kMargin, 190);
-    labelAt(scene, "ModesTitle", canvas, "Modes", kMargin, 922, 300, 36, 26, kDim, ui::TextAlign::Left, true);
-    controller->modeGrid = box(scene, "Modes", canvas, kMargin, 964, ui::kCanvasWidth - 2 * kMargin, 190);
+    labelAt(scene, "SectionsTitle", canvas, "Sections", kMargin, 650, 300, 34, 24, kDim, ui::TextAlign::Left, true);
+    controller->sectionGrid = box(scene, "Sections", canvas, kMargin, 686, inner, 72);
+    labelAt(scene, "ModesTitle", canvas, "Modes", kMargin, 764, 300, 34, 24, kDim, ui::TextAlign::Left, true);
+    controller->modeGrid = box(scene, "Modes", canvas, kMargin, 800, inner, 72);
+    labelAt(scene, "StingersTitle", canvas, "Stingers", kMargin, 878, 300, 34, 24, kDim, ui::TextAlign::Left, true);
+    controller->stingerGrid = box(scene, "Stingers", canvas, kMargin, 914, inner, 72);
+
+    // A lamp per kind of timed event, lit as each one sounds, and what the last one was.
+    labelAt(scene, "EventsTitle", canvas, "Events", kMargin, 992, 300, 34, 24, kDim, ui::TextAlign::Left, true);
+    const float lampGap = 8, lampW = std::floor((inner - (kLamps - 1) * lampGap) / kLamps);
+    for (int k = 0; k < kLamps; ++k) {
+        Object* lamp = box(scene, std::string("Lamp") + kLampNames[k], canvas, kMargin + k * (lampW + lampGap), 1028,
+                           lampW, 40);
+        controller->lamps[k] = panel(lamp, kIdle, 12);
+        label(scene, "LampName", lamp, kLampNames[k], 18, kText, ui::TextAlign::Center);
+    }
+    controller->eventText =
+        labelAt(scene, "LastEvent", canvas, "", kMargin, 1074, inner, 34, 22, kDim, ui::TextAlign::Left);
 
     // Transport.
     const char* names[] = {"Play", "Suspend", "Resume", "Stop"};

@@ -64,6 +64,91 @@ void BM_PlayerFrameEightTracksModeFade(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayerFrameEightTracksModeFade);
 
+// Eight tracks with a bridge under way between two sections (the left one fading out on an
+// equal-power curve), a stinger sounding, a mode cross-fade and an event listener: the frame
+// a game pays for while everything happens at once.
+app::MusicSectionPlayer* everythingAtOnce() {
+    engine::World::reset();
+    engine::audio::openOfflineDevice(kRate, 2);
+    engine::scenes::registerScene("PlayerBench", [](engine::Scene&) {});
+    engine::Scene* scene = engine::scenes::load("PlayerBench");
+    engine::Object* o = scene->createObject("Bench");
+    o->setActive(false);
+    auto* p = o->addComponent<app::MusicSectionPlayer>();
+    p->NumTracks = 8;
+    app::MusicSection a, b;
+    a.Clips.clear();
+    for (int i = 0; i < 8; ++i) a.Clips.push_back(silentClip(8 * 88200));
+    a.Variations = {{a.Clips, 1}};
+    b = a;
+    b.EntryPointTiming = app::Timing(1, 0, 0);
+    b.Clips.clear();
+    for (int i = 0; i < 8; ++i) b.Clips.push_back(silentClip(9 * 88200));
+    b.Variations.clear();
+    p->Sections = {a, b};
+    app::MusicBridge bridge;
+    for (int i = 0; i < 8; ++i) bridge.Clips.push_back(silentClip(64 * 88200));
+    p->Bridges = {bridge};
+    app::MusicSectionPlayer::SectionTransitionOverride rule;
+    rule.BridgeIndex = 0;
+    rule.SyncType = app::Music::SyncType::Beat;
+    rule.Transition.UseFadeOut = true;
+    rule.Transition.FadeOutOffset = -1000;
+    rule.Transition.FadeOutTime = 2000;
+    rule.Transition.FadeCurve = app::Music::FadeCurve::EqualPower;
+    p->SectionTransitionOverrides = {rule};
+    app::MusicStinger st;
+    st.Clip = silentClip(64 * 88200);
+    p->Stingers = {st};
+    app::MusicMode full, half;
+    half.TotalVolume = 0.5f;
+    p->Modes = {full, half};
+    p->ModeTransitionParam.FadeTime = 1e6f;
+    p->ModeTransitionParam.FadeCurve = app::Music::FadeCurve::EqualPower;
+    o->setActive(true);
+    p->AddEventListener(app::kAllMusicEvents, 0.1, [](const app::MusicEvent& e) { benchmark::DoNotOptimize(e.sample); });
+    p->Play();
+    std::vector<float> buffer(735 * 2);
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            engine::World::frame(1.0f / 60);
+            engine::audio::renderOffline(buffer.data(), 735);
+        }
+    };
+    frames(20);
+    p->SetHorizontalSequenceByIndex(1);
+    p->PlayStingerByIndex(0);
+    p->SetVerticalMixByIndex(1);
+    frames(40);
+    return p;
+}
+
+void BM_PlayerFrameEightTracksStingerAndBridge(benchmark::State& state) {
+    app::MusicSectionPlayer* p = everythingAtOnce();
+    if (p->TransitionState() != app::MusicSectionPlayer::ETransitionState::Bridge || p->StingersPlaying() != 1)
+        state.SkipWithError("the bridge and the stinger are not under way");
+    for (auto _ : state) {
+        p->update();
+        benchmark::DoNotOptimize(p->Just());
+    }
+    state.SetLabel(app::toString(p->TransitionState()));
+    engine::World::reset();
+}
+BENCHMARK(BM_PlayerFrameEightTracksStingerAndBridge);
+
+// The same with the audio of each frame, so the positions and the events move on.
+void BM_PlayerFrameEightTracksStingerAndBridgeWithMixing(benchmark::State& state) {
+    app::MusicSectionPlayer* p = everythingAtOnce();
+    std::vector<float> buffer(735 * 2);
+    for (auto _ : state) {
+        p->update();
+        engine::audio::renderOffline(buffer.data(), 735);
+    }
+    state.SetLabel(app::toString(p->TransitionState()));
+    engine::World::reset();
+}
+BENCHMARK(BM_PlayerFrameEightTracksStingerAndBridgeWithMixing)->Iterations(2000);
+
 // A frame of the app with the audio it makes: the player's update and 735 mixed samples.
 void BM_PlayerFrameWithMixing(benchmark::State& state) {
     app::MusicSectionPlayer* p = eightTracks(true);

@@ -379,7 +379,8 @@ TEST_F(LayoutSweep, TheMusicRoomAsItPlays) {
     scenes::load("MusicRoom");
     frames(120);
     checkScene("MusicRoom", "the music room");
-    for (const char* control : {"Choice_Dreamy", "Choice_Calm", "SuspendButton", "PlayButton", "StopButton"}) {
+    for (const char* control : {"Choice_Hit", "Choice_Dreamy", "Choice_Calm", "Choice_Fanfare", "Choice_Groove",
+                                "Choice_Spotlight", "SuspendButton", "PlayButton", "StopButton"}) {
         Object* o = findObject(control);
         ASSERT_NE(o, nullptr) << control;
         o->getComponent<ui::Button>()->onClick.invoke();

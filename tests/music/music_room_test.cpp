@@ -54,6 +54,22 @@ TEST(MusicRoom, PlaysTheDemoPieceAndFollowsItsButtons) {
     EXPECT_LT(low, 0.4f);
     EXPECT_GT(high, 0.8f);
 
+    // A stinger sounds over the music, and the events' lamps flash as they sound.
+    engine::findObject("Choice_Hit")->getComponent<engine::ui::Button>()->onClick.invoke();
+    EXPECT_EQ(player->StingersPlaying(), 1);
+    auto* stingerLamp = engine::findObject("LampStinger")->getComponent<engine::ui::Image>();
+    auto* beatLamp = engine::findObject("LampBeat")->getComponent<engine::ui::Image>();
+    const engine::Color dark = stingerLamp->color;
+    bool stingerLit = false, beatLit = false;
+    for (int i = 0; i < 60; ++i) {
+        frames(1);
+        stingerLit = stingerLit || !(stingerLamp->color == dark);
+        beatLit = beatLit || !(beatLamp->color == dark);
+    }
+    EXPECT_TRUE(stingerLit);
+    EXPECT_TRUE(beatLit);
+    EXPECT_NE(engine::findObject("LastEvent")->getComponent<engine::ui::Text>()->text.find("Hit"), std::string::npos);
+
     engine::findObject("Choice_Dreamy")->getComponent<engine::ui::Button>()->onClick.invoke();
     EXPECT_TRUE(player->NextSectionIndex() == 2 || (player->RequestedTransition() && player->RequestedTransition()->SectionIndex == 2));
     engine::findObject("Choice_Calm")->getComponent<engine::ui::Button>()->onClick.invoke();

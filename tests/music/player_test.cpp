@@ -635,7 +635,9 @@ TEST_F(SectionPlayer, PlayersThatCannotBecomeReady) {
         EXPECT_TRUE(p->MusicSources().empty());
         // No next or previous section (and maybe none at all): an empty stand-in, never index -1.
         EXPECT_TRUE(p->NextSection().Name.empty() && p->PrevSection().Clips.empty()) << c.what;
-        if (p->Sections.empty()) EXPECT_EQ(p->SequenceName(), "") << c.what;
+        if (p->Sections.empty()) {
+            EXPECT_EQ(p->SequenceName(), "") << c.what;
+        }
         EXPECT_EQ(p->NextMode().Name, p->Modes.empty() ? "" : p->Modes[0].Name) << c.what;
     }
 }

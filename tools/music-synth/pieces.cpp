@@ -495,7 +495,7 @@ std::vector<Section> composeDemo(bool measureSeams) {
         s.syncType = app::Music::SyncType::Bar;
         s.syncFactor = 1;
         s.markers = {{{2, 0, 0}}};
-        plans.push_back({s, introMusic, 88200});
+        plans.push_back({s, introMusic, 88200, {}});
     }
     {
         Section s;
@@ -529,7 +529,7 @@ std::vector<Section> composeDemo(bool measureSeams) {
         // Marker 0: the change of meter and the loop end; 1: the middle of each half.
         s.markers = {{{4, 0, 0}, {8, 0, 0}}, {{2, 0, 0}, {6, 0, 0}}};
         s.fades = {true, 2.0f, 0.0f, true, 1.5f, 0.0f};
-        plans.push_back({s, dreamyMusic, 88200});
+        plans.push_back({s, dreamyMusic, 88200, {}});
     }
     {
         Section s;
@@ -542,7 +542,7 @@ std::vector<Section> composeDemo(bool measureSeams) {
         s.syncType = app::Music::SyncType::Bar;
         s.syncFactor = 1;
         s.fades = {true, 0.5f, 0.0f, false, 0, 0};
-        plans.push_back({s, endingMusic, 3 * 44100});
+        plans.push_back({s, endingMusic, 3 * 44100, {}});
     }
 
     std::vector<Section> out;
