@@ -57,9 +57,9 @@ bool ModeMachine::SetMode(std::int32_t index, const Context& c) {
         }
     }
     const auto rate = static_cast<float>(c.sampleRate);
-    const std::int32_t offset =
-        params->SyncType == Music::SyncType::Immediate ? 0 : static_cast<std::int32_t>(params->FadeOffsetSec() * rate);
-    const std::int32_t lead = std::max(-offset, 0);
+    // Truncated like a cast, but a length of many bars of a slow meter stays defined.
+    const std::int32_t offset = params->SyncType == Music::SyncType::Immediate ? 0 : truncate32(params->FadeOffsetSec() * rate);
+    const std::int32_t lead = offset > 0 ? 0 : saturate32(-std::int64_t{offset});
     std::int32_t sync = 0;
     if (!p.FindSyncPoint(params->SyncType, params->SyncFactor, c.currentSample, lead, sync)) {
         requestedModeIndex_ = index;
@@ -67,7 +67,7 @@ bool ModeMachine::SetMode(std::int32_t index, const Context& c) {
     }
     modeBaseVolume_ = modeVolume_;
     modeLayerBaseVolumes_ = modeLayerVolumes_;
-    modeFade_.SetFade(std::max(c.currentSample, sync + offset), static_cast<std::int32_t>(params->FadeTimeSec() * rate));
+    modeFade_.SetFade(std::max(c.currentSample, saturate32(std::int64_t{sync} + offset)), truncate32(params->FadeTimeSec() * rate));
     nextModeIndex_ = index;
     requestedModeIndex_ = -1;
     curve_ = params->FadeCurve;

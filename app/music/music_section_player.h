@@ -214,6 +214,7 @@ private:
     std::int32_t carriedStart(const SectionTransitionParam& param, std::int32_t entrySample) const;
     std::int32_t fadeSamples(float value, Music::TimeUnitType unit, const MusicMeterBySample& meter) const;
     std::int32_t pickClipSet(std::int32_t section);
+    void returnClipSet(std::int32_t section, std::int32_t set);
     std::uint32_t nextRandom();
     void planTimeline(const EventTimeline::Segment& next, std::int32_t currentEnd, bool left);
 
@@ -249,12 +250,13 @@ private:
     int bridgeSet_ = 0;               // the set it plays on
     double bridgeStartDSPTime_ = 0;   // 0 once it has started, or when there is none
     std::int32_t bridgeSyncSample_ = 0;  // where it starts, in the left clip
-    std::int32_t bridgeLength_ = 0;
     // Where the entered section's clip starts, and where its entry point sounds in it.
     std::int32_t transitionStartSample_ = 0;
     std::int32_t transitionEntrySample_ = 0;
-    // Where the left section is left (the sync point), for LastPosition entries.
+    // Where the left section is left (the sync point), for LastPosition entries, and where
+    // the entered section's entry point sounds (after the bridge), both in the left clip.
     std::int32_t leaveSample_ = 0;
+    std::int32_t entryAtSample_ = 0;
     std::vector<std::int32_t> lastLeftSample_;
     // Clip sets: the one on each source set, and the picking state of every section.
     std::int32_t musicClipSet_ = 0;
@@ -264,6 +266,7 @@ private:
         std::vector<std::int32_t> bag;  // Shuffle: a permutation drawn from the front
         std::int32_t drawn = 0;
         std::int32_t last = -1;
+        std::int32_t beforeLast = -1;  // what `last` was before the latest pick
     };
     std::vector<Picker> pickers_;
     std::uint32_t random_ = 1;

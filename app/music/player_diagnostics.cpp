@@ -47,6 +47,9 @@ void MusicSectionPlayer::describe(engine::Description& d) const {
     d.add("transitionState", toString(transitionState_));
     d.add("modeTransitionState", toString(modes_.state()));
     d.add("just", just_.ToString());
+    d.add("clipSet", musicClipSet_);
+    d.add("bridge", bridgeIndex_);
+    d.add("stingers", StingersPlaying());
 }
 
 }  // namespace app

@@ -63,7 +63,7 @@ bool MusicSectionPlayer::FindSyncPoint(Music::SyncType syncType, std::int32_t sy
 
     switch (syncType) {
         case Music::SyncType::Immediate:
-            syncPointSample = static_cast<std::int32_t>(limit);
+            syncPointSample = saturate32(limit);
             return true;
         case Music::SyncType::ExitPoint:
             syncPointSample = section.ExitPointSample();
@@ -87,15 +87,17 @@ bool MusicSectionPlayer::FindSyncPoint(Music::SyncType syncType, std::int32_t sy
     }
     if (!m) return false;
 
+    // The next multiple of f after the present position (in 64 bits: f may be large).
+    auto next = [f](std::int64_t at, std::int64_t from) { return saturate32(at + f - (at - from) % f); };
     Timing candidate = present;
     if (syncType == Music::SyncType::Unit) {
-        candidate = Timing(present.Bar, present.Beat, present.Unit + f - (present.Unit % f));
+        candidate = Timing(present.Bar, present.Beat, next(present.Unit, 0));
         candidate.Fix(*m);
     } else if (syncType == Music::SyncType::Beat) {
-        candidate = Timing(present.Bar, present.Beat + f - (present.Beat % f), 0);
+        candidate = Timing(present.Bar, next(present.Beat, 0), 0);
         candidate.Fix(*m);
     } else {
-        candidate = Timing(present.Bar + f - ((present.Bar - m->StartBar) % f), 0, 0);
+        candidate = Timing(next(present.Bar, m->StartBar), 0, 0);
     }
     for (;;) {
         syncPointSample = section.GetSampleFromTiming(candidate);
@@ -218,8 +220,21 @@ std::int32_t MusicSectionPlayer::pickClipSet(std::int32_t section) {
             break;
         }
     }
+    pk.beforeLast = pk.last;
     pk.last = k;
     return k;
+}
+
+// A planned pass that is called off gives its clip set back: the next pass plays it.
+void MusicSectionPlayer::returnClipSet(std::int32_t section, std::int32_t set) {
+    if (section < 0 || section >= static_cast<std::int32_t>(pickers_.size())) return;
+    const MusicSection& s = Sections[static_cast<std::size_t>(section)];
+    if (s.ClipSetCount() <= 1) return;
+    Picker& pk = pickers_[static_cast<std::size_t>(section)];
+    if (pk.last != set) return;
+    if (s.VariationOrder == MusicSection::PickOrder::InOrder) pk.next = set;
+    if (s.VariationOrder == MusicSection::PickOrder::Shuffle && pk.drawn > 0) --pk.drawn;
+    pk.last = pk.beforeLast;
 }
 
 void MusicSectionPlayer::planTimeline(const EventTimeline::Segment& next, std::int32_t currentEnd, bool left) {
@@ -273,6 +288,7 @@ void MusicSectionPlayer::SetNextSection(SectionTransitionParam param) {
     syncScheduledDSPTime_ = now + static_cast<double>(startAt - c) / sampleRate_;
     entryShift_ = saturate32(transitionStartSample_ - startAt);
     leaveSample_ = sync;
+    entryAtSample_ = entryAt;
 
     transitionClipSet_ = pickClipSet(param.SectionIndex);
     transitionMusicSources_.load(target.ClipSet(transitionClipSet_), transitionStartSample_);
@@ -291,7 +307,6 @@ void MusicSectionPlayer::SetNextSection(SectionTransitionParam param) {
         set.scheduleStart(bridgeStartDSPTime_);
         bridgeIndex_ = param.BridgeIndex;
         bridgeSyncSample_ = sync;
-        bridgeLength_ = length;
     }
 
     transitionState_ = TState::Synced;
@@ -371,6 +386,7 @@ void MusicSectionPlayer::CancelSyncedTransition() {
         musicSources_.moveStop(endScheduledDSPTime_);
     }
     transitionMusicSources_.stopNow();
+    returnClipSet(nextSectionIndex_, transitionClipSet_);
     if (bridgeIndex_ >= 0) {
         bridgeSets_[bridgeSet_].stopNow();
         bridgeIndex_ = -1;

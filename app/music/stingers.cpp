@@ -41,8 +41,7 @@ void MusicSectionPlayer::scheduleStinger(std::int32_t index) {
     std::int32_t sync = 0;
     bool found = FindSyncPoint(st.SyncType, st.SyncFactor, c, std::max(0, lead), sync);
     // A sync point at or after a planned section change lies on the entered section's grid.
-    if (found && changePlanned() && std::int64_t{sync} >= std::int64_t{leaveSample_} + bridgeLength_ * (bridgeIndex_ >= 0))
-        found = false;
+    if (found && changePlanned() && sync >= entryAtSample_) found = false;
     if (!found) {
         if (pendingStingerCount_ < kMaxPendingStingers) pendingStingers_[pendingStingerCount_++] = index;
         return;

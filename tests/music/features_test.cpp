@@ -251,7 +251,8 @@ TEST_F(Features, EntryAtTheSamePositionWrappedIntoTheLoopAndWhereLastLeft) {
 class Variations : public Features {
 protected:
     // A loop of a quarter second per pass with clip sets 1 to n (ids), picked in `order`.
-    MusicSectionPlayer* loopWithSets(int n, MusicSection::PickOrder order, std::vector<float> weights = {}) {
+    MusicSectionPlayer* loopWithSets(int n, MusicSection::PickOrder order, std::vector<float> weights = {},
+                                     bool another = false) {
         return make([&](MusicSectionPlayer& m) {
             MusicSection s;
             s.Name = "Loop";
@@ -261,6 +262,7 @@ protected:
                 s.Variations.push_back({{taggedClip(k, kPass, 0, kPass)}, weights.empty() ? 1.0f : weights[k - 1]});
             s.VariationOrder = order;
             m.Sections = {s};
+            if (another) m.Sections.push_back(section("Other", 4, 2, 0));
             m.RandomSeed = 12345;
         });
     }
@@ -298,6 +300,15 @@ TEST_F(Variations, InOrderShuffledWithoutRepeatAndWeighted) {
     const auto ones = std::count(random.begin(), random.end(), 1);
     EXPECT_GT(ones, 60);
     EXPECT_LT(ones, 140);  // about a quarter
+}
+
+TEST_F(Variations, APassCalledOffGivesItsSetBack) {
+    auto* p = loopWithSets(3, MusicSection::PickOrder::InOrder, {}, true);
+    play(p);
+    runTo(start + kPass / 2);  // the first pass (set 1) plays, the second (set 2) is planned
+    p->SetHorizontalSequenceByIndex(1);
+    p->SetHorizontalSequenceByIndex(0);  // called off: the loop pass is planned again
+    EXPECT_EQ(passes(4), (std::vector<int>{1, 2, 3, 1}));
 }
 
 TEST_F(Variations, AClipSetThatEndsBeforeThePassEndIsRefused) {
