@@ -23,6 +23,7 @@
 #include "engine/core/world.h"
 #include "engine/json/json.h"
 #include "engine/render/render.h"
+#include "engine/runtime/tree_dump.h"
 #include "engine/ui/ui.h"
 
 namespace app {
@@ -312,6 +313,23 @@ void SearchKeystroke(benchmark::State& state) {
     World::reset();
 }
 BENCHMARK(SearchKeystroke)->Arg(898)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The tree dump of the list with its 898 cards (what --dump-tree writes at the end of a run).
+void TreeDumpOfTheList(benchmark::State& state) {
+    if (!haveBuilt(state)) return;
+    freshWorld(kBuilt);
+    openDex();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string dump = runtime::treeDumpJson();
+        bytes = dump.size();
+        benchmark::DoNotOptimize(dump.data());
+    }
+    state.counters["dump_KB"] = static_cast<double>(bytes) / 1024;
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    World::reset();
+}
+BENCHMARK(TreeDumpOfTheList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
