@@ -459,13 +459,7 @@ Object* Access::cloneTree(const Object& original, CloneMap& map, Scene* scene) {
     for (const auto& c : original.components_) {
         if (c->destroyed()) continue;
         std::unique_ptr<Component> cc;
-        try {
-            cc = c->clone();
-        } catch (const std::exception& e) {
-            logCallFailure(c.get(), "clone", e.what());
-        } catch (...) {
-            logCallFailure(c.get(), "clone", "unknown exception");
-        }
+        guardedCall(c.get(), "clone", [&] { cc = c->clone(); });
         if (!cc) continue;
         cc->object_ = raw;
         map.add(c.get(), cc.get());

@@ -99,13 +99,8 @@ Scene* loadSceneNow(const std::string& name, LoadMode mode) {
     Scene* scene = s.loaded.back().get();
     s.active = scene;
     ++s.setupDepth;
-    try {
-        setup(*scene);
-    } catch (const std::exception& e) {
-        log::error("Exception in the set-up of scene \"" + name + "\": " + e.what());
-    } catch (...) {
-        log::error("Exception in the set-up of scene \"" + name + "\": unknown exception");
-    }
+    guarded([&] { setup(*scene); },
+            [&](const char* what) { log::error("Exception in the set-up of scene \"" + name + "\": " + what); });
     if (--s.setupDepth == 0) {
         std::vector<Component*> pending;
         pending.swap(s.pendingAwake);

@@ -64,13 +64,7 @@ void startPending() {
 }
 
 void runHook(const std::function<void()>& hook, const char* what) {
-    try {
-        hook();
-    } catch (const std::exception& e) {
-        log::error(std::string("Exception in the ") + what + ": " + e.what());
-    } catch (...) {
-        log::error(std::string("Exception in the ") + what + ": unknown exception");
-    }
+    guarded(hook, [what](const char* failure) { log::error(std::string("Exception in the ") + what + ": " + failure); });
 }
 
 }  // namespace
@@ -243,13 +237,7 @@ void step(std::size_t i) {
     e.running = false;
     if (auto error = h.promise().error) {
         h.promise().error = nullptr;
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& ex) {
-            logTaskFailure(e, ex.what());
-        } catch (...) {
-            logTaskFailure(e, "unknown exception");
-        }
+        guarded([&] { std::rethrow_exception(error); }, [&](const char* what) { logTaskFailure(e, what); });
         finish(e);
         return;
     }
@@ -291,14 +279,7 @@ void resumeTasks() {
             continue;
         }
         bool go = false;
-        try {
-            go = ready(e);
-        } catch (const std::exception& ex) {
-            logTaskFailure(s.tasks[i], ex.what());
-            finish(s.tasks[i]);
-            continue;
-        } catch (...) {
-            logTaskFailure(s.tasks[i], "unknown exception");
+        if (!guarded([&] { go = ready(e); }, [&](const char* what) { logTaskFailure(s.tasks[i], what); })) {
             finish(s.tasks[i]);
             continue;
         }

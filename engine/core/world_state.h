@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/guarded.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/core/task.h"
@@ -88,19 +89,11 @@ struct Access {
 
 // Runs one engine call to a component; an exception ends that call only and is logged
 // with the component's type, the call and the object.
-template <class F>
-void guardedCall(Component* c, const char* call, F&& f);
 void logCallFailure(const Component* c, const char* call, const char* what);
 
 template <class F>
 void guardedCall(Component* c, const char* call, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        logCallFailure(c, call, e.what());
-    } catch (...) {
-        logCallFailure(c, call, "unknown exception");
-    }
+    guarded(f, [&](const char* what) { logCallFailure(c, call, what); });
 }
 
 void stopTasksOf(const Component* c);

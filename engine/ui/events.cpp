@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <exception>
 
+#include "engine/core/guarded.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -109,15 +109,10 @@ Object* openListRoot() {
     return d->openList();
 }
 
+// One delivery of input; a listener that throws ends that delivery only.
 template <class F>
 void guarded(const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        log::error(std::string(what) + ": " + e.what());
-    } catch (...) {
-        log::error(std::string(what) + ": unknown exception");
-    }
+    engine::guarded(f, [what](const char* failure) { log::error(std::string(what) + ": " + failure); });
 }
 
 bool scrollHandlerAt(Object* from, float dy) {

@@ -55,16 +55,22 @@ public:
         for (auto& s : slots_) n += s.removed ? 0 : 1;
         return n;
     }
+    // A listener that throws ends the invocation; the event stays usable.
     void invoke(Args... args) const {
-        ++depth_;
+        struct Depth {
+            const Event& e;
+            explicit Depth(const Event& ev) : e(ev) { ++e.depth_; }
+            ~Depth() {
+                --e.depth_;
+                e.compact();
+            }
+        } depth(*this);
         const std::size_t n = slots_.size();
         for (std::size_t i = 0; i < n && i < slots_.size(); ++i) {
             if (slots_[i].removed) continue;
             auto f = slots_[i].fn;  // keeps the listener alive while it runs
             (*f)(args...);
         }
-        --depth_;
-        compact();
     }
 
 private:

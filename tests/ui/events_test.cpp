@@ -208,5 +208,25 @@ TEST(EventList, ListenersChangedDuringInvoke) {
     EXPECT_EQ(e.listenerCount(), 0);
 }
 
+// A listener that throws ends that invocation only: later removals free their listeners at
+// once and later invocations call everyone.
+TEST(EventList, AThrowingListenerLeavesTheEventAsItWas) {
+    Event<> e;
+    int calls = 0;
+    const int thrower = e.addListener([] { throw std::runtime_error("boom"); });
+    e.addListener([&] { ++calls; });
+    EXPECT_THROW(e.invoke(), std::runtime_error);
+    EXPECT_EQ(calls, 0);
+
+    auto held = std::make_shared<int>(0);
+    const int holder = e.addListener([held] {});
+    e.removeListener(holder);
+    EXPECT_EQ(held.use_count(), 1) << "a removed listener is freed when no invocation runs";
+    e.removeListener(thrower);
+    e.invoke();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(e.listenerCount(), 1);
+}
+
 }  // namespace
 }  // namespace uitest
