@@ -2,44 +2,125 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <stb/stb_image.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstring>
+
+extern "C" {
+int engine_png_info_from_memory(const stbi_uc* buffer, int len, int* x, int* y, int* comp);
+int engine_png_info_from_callbacks(const stbi_io_callbacks* io, void* user, int* x, int* y, int* comp);
+}
 
 namespace engine::pictures {
 
 namespace {
 
-std::uint32_t bigEndian32(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
 constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-}  // namespace
+bool hasSignature(const void* bytes, std::size_t size) {
+    return size >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
+}
 
-std::optional<PngSize> checkPng(std::string_view bytes, std::string& error) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (bytes.size() < sizeof kSignature || std::memcmp(p, kSignature, sizeof kSignature) != 0) {
-        error = "not a PNG";
-        return std::nullopt;
+// What stb_image's PNG header reader (stbi_info's) found, in the door's words. A size it
+// refuses as too large (w and h are then what the header states) is above the cap too.
+std::optional<PngSize> judge(int ok, int w, int h, std::string& error) {
+    if (!ok) {
+        const char* reason = stbi_failure_reason();
+        reason = reason ? reason : "unknown";
+        if (std::strcmp(reason, "0-pixel image") == 0) {
+            error = "a PNG of no pixels";
+            return std::nullopt;
+        }
+        if (std::strcmp(reason, "too large") != 0) {
+            error = std::string("a PNG with a broken header (") + reason + ")";
+            return std::nullopt;
+        }
     }
-    if (bytes.size() < 24 || bigEndian32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0) {
-        error = "a PNG without its header";
-        return std::nullopt;
-    }
-    const std::uint32_t w = bigEndian32(p + 16), h = bigEndian32(p + 20);
-    if (w == 0 || h == 0) {
-        error = "a PNG of no pixels";
-        return std::nullopt;
-    }
-    if (w > static_cast<std::uint32_t>(kMaxSide) || h > static_cast<std::uint32_t>(kMaxSide)) {
+    if (!ok || w > kMaxSide || h > kMaxSide) {
         error = "a PNG of " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than " +
                 std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide);
         return std::nullopt;
     }
-    return PngSize{static_cast<int>(w), static_cast<int>(h)};
+    return PngSize{w, h};
+}
+
+// stb_image reads a file through these, only as far as the header goes (a paletted PNG's
+// runs on to its palette): first from the bytes already read for the signature.
+struct FileReader {
+    int fd;
+    const char* head;
+    std::size_t headSize;
+    std::size_t headAt = 0;
+    bool atEnd = false;
+
+    static int read(void* user, char* data, int size) {
+        auto* r = static_cast<FileReader*>(user);
+        if (r->headAt < r->headSize) {
+            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size), r->headSize - r->headAt);
+            std::memcpy(data, r->head + r->headAt, n);
+            r->headAt += n;
+            return static_cast<int>(n);
+        }
+        for (;;) {
+            const ssize_t n = ::read(r->fd, data, static_cast<std::size_t>(size));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) r->atEnd = true;
+            return n < 0 ? 0 : static_cast<int>(n);
+        }
+    }
+    static void skip(void* user, int n) {
+        auto* r = static_cast<FileReader*>(user);
+        const std::size_t inHead = std::min<std::size_t>(static_cast<std::size_t>(n), r->headSize - r->headAt);
+        r->headAt += inHead;
+        if (static_cast<std::size_t>(n) > inHead) ::lseek(r->fd, static_cast<off_t>(n - inHead), SEEK_CUR);
+    }
+    static int eof(void* user) {
+        auto* r = static_cast<FileReader*>(user);
+        return r->headAt >= r->headSize && r->atEnd ? 1 : 0;
+    }
+};
+
+}  // namespace
+
+std::optional<PngSize> checkPng(std::string_view bytes, std::string& error) {
+    if (!hasSignature(bytes.data(), bytes.size())) {
+        error = "not a PNG";
+        return std::nullopt;
+    }
+    int w = 0, h = 0, channels = 0;
+    const int ok = engine_png_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                         static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX)), &w, &h,
+                                         &channels);
+    return judge(ok, w, h, error);
+}
+
+std::optional<PngSize> checkPngFile(int fd, std::string& error) {
+    char head[256];  // a whole header but a palette's, in one read
+    std::size_t got = 0;
+    bool atEnd = false;
+    while (got < sizeof kSignature) {
+        const ssize_t n = ::read(fd, head + got, sizeof head - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            atEnd = true;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    if (!hasSignature(head, got)) {
+        error = "not a PNG";
+        return std::nullopt;
+    }
+    FileReader reader{fd, head, got};
+    reader.atEnd = atEnd;
+    const stbi_io_callbacks io{&FileReader::read, &FileReader::skip, &FileReader::eof};
+    int w = 0, h = 0, channels = 0;
+    const int ok = engine_png_info_from_callbacks(&io, &reader, &w, &h, &channels);
+    return judge(ok, w, h, error);
 }
 
 SDL_Surface* decodePng(std::string_view bytes, std::string& error) {

@@ -18,9 +18,13 @@ struct PngSize {
     int height = 0;
 };
 
-// The size a PNG states in its header (the first 24 bytes suffice); nullopt with error
-// when the bytes are no PNG or a side is above kMaxSide.
+// The size a PNG states in its header, as stb_image reads it (stbi_info) once the PNG
+// signature is there; nullopt with error when the bytes are no PNG, the header is broken
+// or a side is above kMaxSide.
 std::optional<PngSize> checkPng(std::string_view bytes, std::string& error);
+// The same for a file open for reading at its start; it reads only as far as the header
+// goes (a paletted PNG's runs on to its palette).
+std::optional<PngSize> checkPngFile(int fd, std::string& error);
 
 // Decodes PNG bytes that pass checkPng into a new RGBA32 surface (the caller frees it);
 // null with error otherwise.

@@ -113,7 +113,7 @@ SDL_Surface* decodeFile(const std::string& file, const std::string& name) {
     return surface;
 }
 
-// The size a picture file states, read from its first bytes; nullopt (and one warning
+// The size a picture file states, read from its header; nullopt (and one warning
 // line) when the file is refused, no PNG or too large. A plain miss logs nothing.
 std::optional<pictures::PngSize> pictureFileSize(const std::string& file, const std::string& name) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -130,17 +130,7 @@ std::optional<pictures::PngSize> pictureFileSize(const std::string& file, const 
         error = "larger than " + files::sizeText(files::kPictureFileCap);
     }
     std::optional<pictures::PngSize> size;
-    if (error.empty()) {
-        char head[24];
-        std::size_t got = 0;
-        while (got < sizeof head) {
-            const ssize_t n = ::read(fd, head + got, sizeof head - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        size = pictures::checkPng(std::string_view(head, got), error);
-    }
+    if (error.empty()) size = pictures::checkPngFile(fd, error);
     ::close(fd);
     if (!size) log::warning("Refused the picture \"" + printable(name) + "\": " + error);
     return size;

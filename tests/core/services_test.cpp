@@ -163,6 +163,18 @@ TEST_F(ResourcesTest, PicturesFromFilesAreSizedAtOnceAndDecodedAtTheirFirstUse) 
     EXPECT_EQ(static_cast<const Uint8*>(pixels->pixels)[pixels->pitch * 2 + 4 * 4], 4);  // red of (4, 2)
     EXPECT_EQ(whole->picture->surface.get(), pixels);  // decoded once
 
+    // A paletted PNG states its size before its palette and is read as far as that.
+    SDL_Surface* indexed = SDL_CreateRGBSurfaceWithFormat(0, 7, 2, 8, SDL_PIXELFORMAT_INDEX8);
+    SDL_Color colours[200];
+    for (int i = 0; i < 200; ++i) colours[i] = {static_cast<Uint8>(i), 0, 0, 255};
+    SDL_SetPaletteColors(indexed->format->palette, colours, 0, 200);
+    ASSERT_EQ(IMG_SavePNG(indexed, (dir / "root" / "Sprites" / "indexed.png").c_str()), 0);
+    SDL_FreeSurface(indexed);
+    SpritePtr paletted = resources::loadSprite("Sprites/indexed");
+    ASSERT_NE(paletted, nullptr);
+    EXPECT_EQ((std::vector<int>{paletted->w, paletted->h}), (std::vector<int>{7, 2}));
+    EXPECT_NE(static_cast<SDL_Surface*>(paletted->picture->surface), nullptr);
+
     // A PNG cut after its header: sized now, one warning when first used, empty for good.
     std::ifstream in(dir / "root" / "Sprites" / "whole.png", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
@@ -210,7 +222,7 @@ TEST_F(ResourcesTest, HostileFilesAndPicturesLoadNothingWithOneLine) {
         {"huge", [&](const fs::path& f) { write(f, pngHeader(60000, 60000)); }, "a PNG of 60000 x 60000 pixels"},
         {"wide", [&](const fs::path& f) { write(f, pngHeader(2049, 1)); }, "a PNG of 2049 x 1 pixels"},
         {"empty", [&](const fs::path& f) { write(f, pngHeader(0, 5)); }, "a PNG of no pixels"},
-        {"short", [&](const fs::path& f) { write(f, "\x89PNG\r\n\x1a\n"); }, "a PNG without its header"},
+        {"short", [&](const fs::path& f) { write(f, "\x89PNG\r\n\x1a\n"); }, "a PNG with a broken header"},
         {"fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "not a regular file"},
         {"device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "not a regular file"},
         {"folder", [](const fs::path& f) { fs::create_directory(f); }, "a folder"},
