@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/dex/records.h"
+#include "app/entry/stat_views.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
 #include "engine/ui/ui.h"
@@ -97,7 +98,7 @@ public:
     void DrawMaxStats();
     static float StatsFormula(float basestat, float level, float iv, float ev, float nature, bool isHP);
     void DrawStats(float stat, float statMax, int i);
-    enum class StatView { Base, Min, Max };
+    using StatView = stats::View;
     StatView statView() const { return statView_; }
 
     // Abilities, types, flavour texts.
@@ -133,6 +134,7 @@ private:
     // number, category and flavour text as they are.
     void drawSpeciesLook(const PokemonData& species);
     void refreshForms(const PokemonData& species);
+    void drawStatView(StatView view);
     void turnCarousel();
     // The list container went with its scene (another scene replaced the list).
     bool listGone() const;

@@ -7,58 +7,33 @@ namespace app {
 
 namespace {
 
-constexpr int kStatCount = 6;
+constexpr std::size_t kStatCount = 6;
 
 }  // namespace
 
 float PokeDataFromJSON::StatsFormula(float basestat, float level, float iv, float ev, float nature, bool isHP) {
-    float core = basestat + basestat;
-    core = core + iv;
-    core = core + ev * 0.25f;
-    core = core * level;
-    core = core / 100.0f;
-    float result;
-    if (isHP) {
-        result = core + level;
-        result = result + 10.0f;
-    } else {
-        result = (core + 5.0f) * nature;
-    }
-    return std::floor(result);
+    return std::floor(stats::formula(basestat, level, iv, ev, nature, isHP));
 }
 
 void PokeDataFromJSON::DrawStats(float stat, float statMax, int i) {
+    if (StatsBars) stats::drawBar(StatsBars->child(i), {stat, stat / statMax});
+}
+
+void PokeDataFromJSON::drawStatView(StatView view) {
+    const PokemonData* poke = shownPokemon();
+    if (!poke) return;
+    statView_ = view;
     if (!StatsBars) return;
-    engine::Object* bar = StatsBars->child(i);
-    if (!bar) return;
-    if (engine::Object* number = bar->child(0))
-        if (auto* label = number->getComponent<engine::ui::Text>())
-            label->text = std::to_string(static_cast<long long>(stat));
-    if (auto* fill = bar->getComponent<engine::ui::Image>()) fill->setFill(stat / statMax);
+    std::array<int, kStatCount> base{};
+    const std::size_t n = std::min(kStatCount, poke->St.size());
+    for (std::size_t i = 0; i < n; ++i) base[i] = poke->St[i].bs;
+    const auto& bars = StatsBars->children();
+    stats::drawView(stats::kEntryViews[static_cast<int>(view)], std::span(base.data(), n),
+                    std::span(bars.begin(), bars.end()));
 }
 
-void PokeDataFromJSON::DrawBaseStats() {
-    const PokemonData* poke = shownPokemon();
-    if (!poke) return;
-    statView_ = StatView::Base;
-    for (int i = 0; i < kStatCount && i < static_cast<int>(poke->St.size()); ++i)
-        DrawStats(static_cast<float>(poke->St[i].bs), 200, i);
-}
-
-void PokeDataFromJSON::DrawMinStats() {
-    const PokemonData* poke = shownPokemon();
-    if (!poke) return;
-    statView_ = StatView::Min;
-    for (int i = 0; i < kStatCount && i < static_cast<int>(poke->St.size()); ++i)
-        DrawStats(StatsFormula(static_cast<float>(poke->St[i].bs), 1, 0, 0, 0.9f, i == 0), 15, i);
-}
-
-void PokeDataFromJSON::DrawMaxStats() {
-    const PokemonData* poke = shownPokemon();
-    if (!poke) return;
-    statView_ = StatView::Max;
-    for (int i = 0; i < kStatCount && i < static_cast<int>(poke->St.size()); ++i)
-        DrawStats(StatsFormula(static_cast<float>(poke->St[i].bs), 100, 31, 252, 1.1f, i == 0), 1000, i);
-}
+void PokeDataFromJSON::DrawBaseStats() { drawStatView(StatView::Base); }
+void PokeDataFromJSON::DrawMinStats() { drawStatView(StatView::Min); }
+void PokeDataFromJSON::DrawMaxStats() { drawStatView(StatView::Max); }
 
 }  // namespace app

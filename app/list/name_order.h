@@ -7,9 +7,8 @@ namespace app {
 // Lower case of a UTF-8 text (full Unicode case mapping, locale independent).
 std::string lowerCase(std::string_view text);
 
-// The culture-aware order of names: the ICU collator of the default locale (English when
-// the process has none). sortKey(a) < sortKey(b) exactly when a sorts before b. Keys are
-// cached per name.
+// The culture-aware order of names, the platform's collation (engine/text):
+// sortKey(a) < sortKey(b) exactly when a sorts before b. Keys are cached per name.
 const std::string& sortKey(const std::string& name);
 int compareNames(const std::string& a, const std::string& b);
 

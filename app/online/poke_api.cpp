@@ -6,7 +6,7 @@
 #include <memory>
 #include <numbers>
 
-#include "app/scenes/scenes.h"
+#include "app/entry/stat_views.h"
 #include "engine/core/description.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
@@ -33,7 +33,6 @@ constexpr std::array<const char*, 18> kTypeNames = {
     "water", "ghost", "grass",  "ground",   "ice",    "normal",  "poison",   "psychic", "rock"};
 
 constexpr int kListSize = 807;
-constexpr float kStatScale = 200;
 constexpr int kDescriptionEntry = 7;
 
 ui::Text* labelOf(engine::Object* o) {
@@ -219,13 +218,7 @@ void PokeApi::ShowType(const Pokemon& poke) {
 }
 
 float PokeApi::StatsFormula(float basestat, float level, float iv, float ev, float nature, bool isHP) {
-    float core = basestat + basestat;
-    core = core + iv;
-    core = core + ev * 0.25f;
-    core = core * level;
-    core = core / 100;
-    if (isHP) return core + level + 10;
-    return (core + 5) * nature;
+    return stats::formula(basestat, level, iv, ev, nature, isHP);
 }
 
 void PokeApi::StatToText(ui::Image* bar, float stat) {
@@ -238,41 +231,23 @@ Pokemon* PokeApi::shown() {
     return &pokemon[static_cast<size_t>(currentPoke)];
 }
 
-void PokeApi::DrawBaseStats() {
+void PokeApi::drawStatView(stats::View view) {
     Pokemon* poke = shown();
     if (!poke) return;
-    statView_ = 0;
+    statView_ = static_cast<int>(view);
+    std::vector<int> base;
+    std::vector<engine::Object*> bars;
     for (size_t k = 0; k < poke->stats.size() && k < statsBars.size(); ++k) {
         if (!statsBars[k]) continue;
-        float base = static_cast<float>(poke->stats[k].base_stat);
-        statsBars[k]->setFill(base / kStatScale);
-        StatToText(statsBars[k], base);
+        base.push_back(poke->stats[k].base_stat);
+        bars.push_back(&statsBars[k]->object());
     }
+    stats::drawView(stats::kOnlineViews[statView_], base, bars);
 }
 
-void PokeApi::DrawMinStats() {
-    Pokemon* poke = shown();
-    if (!poke) return;
-    statView_ = 1;
-    for (size_t k = 0; k < poke->stats.size() && k < statsBars.size(); ++k) {
-        if (!statsBars[k]) continue;
-        float base = static_cast<float>(poke->stats[k].base_stat);
-        statsBars[k]->setFill(base / kStatScale);
-        StatToText(statsBars[k], std::floor(StatsFormula(base, 50, 0, 0, 0.9f, k == 0)));
-    }
-}
-
-void PokeApi::DrawMaxStats() {
-    Pokemon* poke = shown();
-    if (!poke) return;
-    statView_ = 2;
-    for (size_t k = 0; k < poke->stats.size() && k < statsBars.size(); ++k) {
-        if (!statsBars[k]) continue;
-        float base = static_cast<float>(poke->stats[k].base_stat);
-        statsBars[k]->setFill(base / kStatScale);
-        StatToText(statsBars[k], std::floor(StatsFormula(base, 100, 31, 252, 1.1f, k == 0)));
-    }
-}
+void PokeApi::DrawBaseStats() { drawStatView(stats::View::Base); }
+void PokeApi::DrawMinStats() { drawStatView(stats::View::Min); }
+void PokeApi::DrawMaxStats() { drawStatView(stats::View::Max); }
 
 void PokeApi::DrawAbilities() {
     if (!abilityPanel) return;
@@ -319,7 +294,9 @@ void PokeApi::OnOffButton(bool state) {
 
 void PokeApi::QuitApp() { engine::platform::quit(); }
 
-void PokeApi::ReturnToTitle() { engine::scenes::loadAsync(kFirstScene); }
+void PokeApi::ReturnToTitle() {
+    if (!titleScene.empty()) engine::scenes::loadAsync(titleScene);
+}
 
 void PokeApi::setLoading(bool on) {
     loading_ = on;

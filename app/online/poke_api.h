@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/entry/stat_views.h"
 #include "app/online/records.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
@@ -34,6 +35,7 @@ public:
     engine::Object* abilityPanel = nullptr;     // one row per child: an image, a label as first child
     std::vector<engine::ui::Button*> moveButtons;
     engine::Object* loadingSpinner = nullptr;   // shown while a monster loads
+    std::string titleScene;                     // the scene the way back leads to
 
     void awake() override;
     void start() override;
@@ -73,6 +75,7 @@ public:
 
 private:
     void drawLoaded(Pokemon& poke);
+    void drawStatView(stats::View view);
     void setLoading(bool on);
     Pokemon* shown();
 

@@ -6,6 +6,7 @@
 
 #include "app/online/poke_api.h"
 #include "app/scenes/dex_widgets.h"
+#include "app/scenes/scenes.h"
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"
 
@@ -179,6 +180,7 @@ void setupOnlineScene(Scene& scene) {
                         "Next  \u203A", 36);
     api->moveButtons = {previous, next};
 
+    api->titleScene = kFirstScene;
     back->onClick.addListener([api] { api->ReturnToTitle(); });
     quit->onClick.addListener([api] { api->QuitApp(); });
     viewButtons[0]->onClick.addListener([api] { api->DrawBaseStats(); });
