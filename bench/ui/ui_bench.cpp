@@ -1,5 +1,5 @@
 // One frame of the EngineDemo scene's 1000-item scroll view while it scrolls, with and
-// without the occlusion helper: update + layout, and drawn when the renderer is built.
+// without the occlusion helper: update + layout, and drawn.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,12 +8,9 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
+#include "engine/render/render.h"
 #include "engine/ui/engine_demo.h"
 #include "engine/ui/ui.h"
-
-#ifdef GALARDEX_BENCH_DRAW
-#include "engine/render/render.h"
-#endif
 
 namespace {
 
@@ -71,7 +68,6 @@ void BM_IdleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrame)->ArgName("occlusion")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-#ifdef GALARDEX_BENCH_DRAW
 void BM_ScrollFrameDrawn(benchmark::State& state) {
     Demo demo(state.range(0) != 0);
     auto renderer = render::Renderer::createHeadless();
@@ -88,7 +84,6 @@ void BM_ScrollFrameDrawn(benchmark::State& state) {
     state.counters["textsDrawn"] = renderer->lastFrame().texts;
 }
 BENCHMARK(BM_ScrollFrameDrawn)->ArgName("occlusion")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-#endif
 
 }  // namespace
 

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/render/fonts.h"
 
 namespace engine::render {
 
 namespace {
 
-constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr int kMaxPixelSize = 512;
 // A text not drawn for this many frames gives its texture back.
 constexpr long long kUnusedFrames = 90;
@@ -74,10 +73,11 @@ TTF_Font* TextCache::font(int pixelSize, bool bold) {
         log::error(std::string("SDL_ttf cannot start: ") + TTF_GetError());
         return fonts_[key] = nullptr;
     }
-    TTF_Font* f = TTF_OpenFont(bold ? kBoldFont : kRegularFont, pixelSize);
-    if (!f && !fontMissingLogged_) {
+    const std::string& file = fontFile(bold);
+    TTF_Font* f = file.empty() ? nullptr : TTF_OpenFont(file.c_str(), pixelSize);
+    if (!f && !file.empty() && !fontMissingLogged_) {
         fontMissingLogged_ = true;
-        log::error(std::string("Cannot open the DejaVu Sans font: ") + TTF_GetError());
+        log::error("Cannot open the font " + file + ": " + TTF_GetError());
     }
     return fonts_[key] = f;
 }

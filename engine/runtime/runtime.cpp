@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/ads/ads.h"
+#include "engine/audio/audio.h"
 #include "engine/core/files.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
@@ -24,18 +25,13 @@
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
 #include "engine/core/world.h"
+#include "engine/net/http.h"
 #include "engine/render/render.h"
 #include "engine/runtime/script.h"
 #include "engine/runtime/tree_dump.h"
 #include "engine/runtime/window_input.h"
 #include "engine/ui/engine_demo.h"
 #include "engine/ui/ui.h"
-#if GALARDEX_HAVE_AUDIO
-#include "engine/audio/audio.h"
-#endif
-#if GALARDEX_HAVE_NET
-#include "engine/net/http.h"
-#endif
 
 #ifndef GALARDEX_RESOURCES
 #define GALARDEX_RESOURCES "resources"
@@ -81,29 +77,16 @@ std::string envOr(const char* name, const std::string& given) {
 
 // True when the audio runs offline (rendered in step with the frames and thrown away).
 bool openAudio(bool headless) {
-#if GALARDEX_HAVE_AUDIO
     if (!headless && audio::openDevice()) return false;
     audio::openOfflineDevice();
-#else
-    (void)headless;
-#endif
     return true;
 }
 
 void advanceAudio(bool offline, double seconds) {
-#if GALARDEX_HAVE_AUDIO
-    if (offline) audio::advanceOffline(seconds);
-    else audio::update();
-#else
-    (void)offline;
-    (void)seconds;
-#endif
-}
-
-void closeAudio() {
-#if GALARDEX_HAVE_AUDIO
-    audio::closeDevice();
-#endif
+    if (offline)
+        audio::advanceOffline(seconds);
+    else
+        audio::update();
 }
 
 long long framesFor(double seconds, int fps) {
@@ -207,11 +190,9 @@ public:
 
         ui::install();
         ads::install();
-#if GALARDEX_HAVE_NET
         net::install();
         // Headless game time goes no faster than the wall clock while requests run.
         net::setFrameWaitMs(opt_.headless ? 1000 / opt_.fps : 0);
-#endif
         ui::registerEngineDemo();
         if (registerScenes) registerScenes();
 
@@ -309,7 +290,7 @@ private:
     }
 
     void shutdown() {
-        closeAudio();
+        audio::closeDevice();
         World::reset();
         resources::clearCache();
         renderer_.reset();

@@ -7,10 +7,7 @@
 #include <system_error>
 
 #include "engine/core/files.h"
-
-#ifdef DEXBUILD_HTTP
 #include "engine/net/http.h"
-#endif
 
 namespace fs = std::filesystem;
 
@@ -54,8 +51,6 @@ public:
 private:
     fs::path root_;
 };
-
-#ifdef DEXBUILD_HTTP
 
 // A file appears in the cache whole or not at all.
 bool writeWhole(const fs::path& file, const std::string& body) {
@@ -167,24 +162,17 @@ private:
     std::map<std::string, Fetched> answers_;
 };
 
-#endif
-
 }  // namespace
 
 std::unique_ptr<Source> makeFolderSource(const fs::path& root) { return std::make_unique<FolderSource>(root); }
 
 std::unique_ptr<Source> makeHttpSource(const std::string& base, const std::optional<fs::path>& cache, int inFlight,
                                        std::string& error) {
-#ifdef DEXBUILD_HTTP
     if (!engine::net::isAllowedUrl(base)) {
         error = base + ": not an http or https address";
         return nullptr;
     }
     return std::make_unique<HttpSource>(base, cache, inFlight);
-#else
-    error = "this build of dexbuild has no HTTP client";
-    return nullptr;
-#endif
 }
 
 }  // namespace dexbuild

@@ -1,0 +1,12 @@
+#pragma once
+// The fonts texts are drawn in, found through fontconfig.
+#include <string>
+
+namespace engine::render {
+
+// The file of DejaVu Sans (the face the layout is made for), regular or bold, as
+// fontconfig matches it; asked once per run. When it is not installed, fontconfig's
+// nearest face stands in (one warning line); empty (one error line) when there is none.
+const std::string& fontFile(bool bold);
+
+}  // namespace engine::render
