@@ -1,7 +1,7 @@
 // The ability buttons of the entry page and the ability panel.
-#include "app/dex/poke_data_from_json.h"
 #include "app/entry/ability_info.h"
 #include "app/entry/dex_handler.h"
+#include "app/entry/page_drawer.h"
 
 namespace app {
 
@@ -11,7 +11,7 @@ std::string abilityDisplayName(std::string name) {
     return name;
 }
 
-void PokeDataFromJSON::DrawAbilities(const PokemonData& poke) {
+void PageDrawer::DrawAbilities(const PokemonData& poke) {
     if (!Abilities) return;
     for (engine::Object* child : Abilities->children()) child->setActive(false);
     for (int k = 0; k < static_cast<int>(poke.Ab.size()); ++k) {
@@ -37,16 +37,11 @@ void PokeDataFromJSON::DrawAbilities(const PokemonData& poke) {
 }
 
 void AbilityInfo::GetAbilityInfo() {
-    auto* d = PokeDataFromJSON::dex;
+    PageDrawer* d = PageDrawer::page;
     DexHandler* page = d ? d->handler.get() : nullptr;
     if (!page) return;
     if (page->AbName) page->AbName->text = abilityDisplayName(abinfo.n);
-    const AbEffectInfo* found = nullptr;
-    for (const AbEffectInfo& entry : d->AbilityList.abilities)
-        if (entry.id == abinfo.id) {
-            found = &entry;
-            break;
-        }
+    const AbEffectInfo* found = d->records().findEffect(abinfo.id);
     const char* missing = "No official data revealed...";
     if (page->AbShort) page->AbShort->text = found ? found->effect_entries.short_effect : missing;
     if (page->AbDetail) page->AbDetail->text = found ? found->effect_entries.effect : missing;

@@ -1,7 +1,7 @@
 #include "app/entry/dex_handler.h"
 
 #include "app/dex/advertising.h"
-#include "app/dex/poke_data_from_json.h"
+#include "app/entry/page_drawer.h"
 #include "engine/ads/ads.h"
 #include "engine/core/platform.h"
 #include "engine/core/scene.h"
@@ -24,7 +24,7 @@ void DexHandler::ShowInterstitialAd() {
 }
 
 engine::Task DexHandler::Load() {
-    if (auto* d = PokeDataFromJSON::dex) d->OnDexPageLoaded();
+    if (auto* d = PageDrawer::page) d->OnDexPageLoaded();
     if (fade) {
         fade->FadeIn();
         co_await engine::waitUntil([this] { return fade->fadedIn; });
@@ -33,7 +33,7 @@ engine::Task DexHandler::Load() {
     shown_ = true;
     if (ChangeForm)
         ChangeForm->onClick.addListener([] {
-            if (auto* d = PokeDataFromJSON::dex) d->showNextForm();
+            if (auto* d = PageDrawer::page) d->showNextForm();
         });
 }
 
@@ -59,8 +59,8 @@ engine::Task DexHandler::ExitingScreen() {
         fade->FadeOut();
         co_await engine::waitUntil([this] { return fade->fadedOut; });
     }
-    if (auto* d = PokeDataFromJSON::dex)
-        if (d->ClickMask) d->ClickMask->setActive(false);
+    if (auto* d = PageDrawer::page)
+        if (engine::Object* mask = d->cards().ClickMask) mask->setActive(false);
     engine::scenes::unloadAsync("DexJSON");
 }
 
@@ -73,7 +73,7 @@ void DexHandler::AbPanelExit() {
 }
 
 void DexHandler::onDestroy() {
-    if (auto* d = PokeDataFromJSON::dex) d->forgetPage(this);
+    if (auto* d = PageDrawer::page) d->forgetPage(this);
 }
 
 void DexHandler::describe(engine::Description& d) const {

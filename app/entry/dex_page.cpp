@@ -1,8 +1,9 @@
-// The store's side of the entry page: opening it, drawing the shown monster, stepping
-// through the listed cards and switching forms.
+// The page drawer: opening the page, drawing the shown monster, stepping through the listed
+// cards and switching forms.
+#include "app/entry/page_drawer.h"
+
 #include <algorithm>
 
-#include "app/dex/poke_data_from_json.h"
 #include "app/entry/dex_handler.h"
 #include "app/entry/forms_handler.h"
 #include "app/list/card_index.h"
@@ -11,50 +12,51 @@
 
 namespace app {
 
-namespace {
+PageDrawer* PageDrawer::page = nullptr;
 
-CardIndex* shownCard(const PokeDataFromJSON& d) {
-    if (d.currentPoke < 0 || d.currentPoke >= static_cast<int>(d.currentList.size())) return nullptr;
-    return d.currentList[d.currentPoke];
+CardIndex* PageDrawer::shownCard() const {
+    const auto& listed = cards().currentList;
+    if (currentPoke < 0 || currentPoke >= static_cast<int>(listed.size())) return nullptr;
+    return listed[currentPoke];
 }
 
-}  // namespace
-
-void PokeDataFromJSON::LoadDexPage() {
+void PageDrawer::LoadDexPage() {
     if (pageOpening_) return;  // one page at a time
-    if (ClickMask) ClickMask->setActive(true);
+    engine::Object* mask = cards().ClickMask;
+    const auto& listed = cards().currentList;
+    if (mask) mask->setActive(true);
     engine::Object* selected = engine::ui::events::currentSelected();
     CardIndex* card = selected ? selected->getComponent<CardIndex>() : nullptr;
-    auto it = std::find(currentList.begin(), currentList.end(), card);
-    currentPoke = card && it != currentList.end() ? static_cast<int>(it - currentList.begin()) : -1;
+    auto it = std::find(listed.begin(), listed.end(), card);
+    currentPoke = card && it != listed.end() ? static_cast<int>(it - listed.begin()) : -1;
     if (currentPoke < 0) {
-        if (ClickMask) ClickMask->setActive(false);
+        if (mask) mask->setActive(false);
         return;
     }
     pageOpening_ = true;
-    startTask(DexPage());
+    startPageTask(DexPage());
 }
 
-engine::Task PokeDataFromJSON::DexPage() {
+engine::Task PageDrawer::DexPage() {
     auto load = engine::scenes::loadAsync("DexJSON", engine::LoadMode::Additive);
     auto loaded = [load] { return load->done; };
     co_await engine::waitUntil(loaded);
     if (!pageOpening_) co_return;
     // The page did not come (its scene is missing): the list takes taps again.
     pageOpening_ = false;
-    if (ClickMask) ClickMask->setActive(false);
+    if (engine::Object* mask = cards().ClickMask) mask->setActive(false);
 }
 
-void PokeDataFromJSON::OnDexPageLoaded() {
+void PageDrawer::OnDexPageLoaded() {
     pageOpening_ = false;
     chosenVersion_.clear();  // a fresh page starts on each monster's first version
     GetUI();
     DrawDex();
 }
 
-void PokeDataFromJSON::GetUI() {
-    engine::Object* page = engine::findObject("DexHandler");
-    DexHandler* h = page ? page->getComponent<DexHandler>() : nullptr;
+void PageDrawer::GetUI() {
+    engine::Object* controller = engine::findObject("DexHandler");
+    DexHandler* h = controller ? controller->getComponent<DexHandler>() : nullptr;
     handler = h;
     if (!h) return;
     Name = h->Name;
@@ -77,29 +79,30 @@ void PokeDataFromJSON::GetUI() {
     }
 }
 
-void PokeDataFromJSON::forgetPage(const DexHandler* page) {
-    if (!page || Name != page->Name) return;
+void PageDrawer::forgetPage(const DexHandler* controller) {
+    if (!controller || Name != controller->Name) return;
     Name = Number = Group = FlavorText = nullptr;
     Abilities = StatsBars = TypeBar = nullptr;
     sprite = nullptr;
     flavorDrop = nullptr;
 }
 
-int PokeDataFromJSON::GetPokemonId(int index) const {
-    if (index < 0 || index >= static_cast<int>(currentList.size())) return -1;
-    return currentList[index]->id;
+int PageDrawer::GetPokemonId(int index) const {
+    const auto& listed = cards().currentList;
+    if (index < 0 || index >= static_cast<int>(listed.size())) return -1;
+    return listed[index]->id;
 }
 
-const PokemonData* PokeDataFromJSON::shownPokemon() const {
-    return findPokemon(GetPokemonId(currentPoke));
+const PokemonData* PageDrawer::shownPokemon() const {
+    return records().findPokemon(GetPokemonId(currentPoke));
 }
 
-void PokeDataFromJSON::DrawDex() {
+void PageDrawer::DrawDex() {
     if (sprite) sprite->object().setActive(false);
     const PokemonData* poke = shownPokemon();
     if (!poke) return;
     shownForm_ = 0;
-    if (Number) Number->text = numberText(poke->id);
+    if (Number) Number->text = CardList::numberText(poke->id);
     if (Name) Name->text = poke->N;
     if (Group) Group->text = poke->info.G;
     DropdownFill(*poke);
@@ -119,30 +122,32 @@ void PokeDataFromJSON::DrawDex() {
     refreshForms(*poke);
 }
 
-void PokeDataFromJSON::Next() {
-    if (currentList.empty()) return;
-    const int last = static_cast<int>(currentList.size()) - 1;
+void PageDrawer::Next() {
+    const auto& listed = cards().currentList;
+    if (listed.empty()) return;
+    const int last = static_cast<int>(listed.size()) - 1;
     currentPoke = currentPoke < last ? currentPoke + 1 : 0;
     if (DexHandler* h = handler.get())
         if (h->abPanel) h->abPanel->object().setActive(false);
     DrawDex();
 }
 
-void PokeDataFromJSON::Back() {
-    if (currentList.empty()) return;
-    const int last = static_cast<int>(currentList.size()) - 1;
+void PageDrawer::Back() {
+    const auto& listed = cards().currentList;
+    if (listed.empty()) return;
+    const int last = static_cast<int>(listed.size()) - 1;
     currentPoke = currentPoke > 0 ? currentPoke - 1 : last;
     if (DexHandler* h = handler.get())
         if (h->abPanel) h->abPanel->object().setActive(false);
     DrawDex();
 }
 
-void PokeDataFromJSON::refreshForms(const PokemonData& species) {
+void PageDrawer::refreshForms(const PokemonData& species) {
     if (DexHandler* h = handler.get())
         if (h->forms) h->forms->fill(species);
 }
 
-void PokeDataFromJSON::drawSpeciesLook(const PokemonData& species) {
+void PageDrawer::drawSpeciesLook(const PokemonData& species) {
     if (Name) Name->text = species.N;
     showPicture(sprite, engine::resources::loadSprite("Sprites/" + species.N));
     DrawAbilities(species);
@@ -152,13 +157,13 @@ void PokeDataFromJSON::drawSpeciesLook(const PokemonData& species) {
     turnCarousel();
 }
 
-void PokeDataFromJSON::turnCarousel() {
+void PageDrawer::turnCarousel() {
     if (DexHandler* h = handler.get())
         if (h->forms) h->forms->showPage(shownForm_);
 }
 
-void PokeDataFromJSON::showNextForm() {
-    CardIndex* card = shownCard(*this);
+void PageDrawer::showNextForm() {
+    CardIndex* card = shownCard();
     const PokemonData* species = shownPokemon();
     if (!card || !species) return;
     const int count = static_cast<int>(species->info.varieties.size());
@@ -171,8 +176,8 @@ void PokeDataFromJSON::showNextForm() {
     if (shownForm_ != 0) drawSpeciesLook(*species);
 }
 
-void PokeDataFromJSON::showVariety(int form) {
-    CardIndex* card = shownCard(*this);
+void PageDrawer::showVariety(int form) {
+    CardIndex* card = shownCard();
     const PokemonData* species = shownPokemon();
     if (!card || !species) return;
     if (form == 0) {

@@ -1,6 +1,6 @@
 #include "app/entry/forms_handler.h"
 
-#include "app/dex/poke_data_from_json.h"
+#include "app/entry/page_drawer.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"
@@ -9,7 +9,7 @@ namespace app {
 
 void FormsHandler::start() {
     if (filled_) return;
-    if (auto* d = PokeDataFromJSON::dex)
+    if (auto* d = PageDrawer::page)
         if (const PokemonData* shown = d->shownPokemon()) fill(*shown);
 }
 
@@ -22,7 +22,7 @@ void FormsHandler::fill(const PokemonData& species) {
         old->setParent(nullptr);
         engine::destroy(old);
     }
-    const auto* d = PokeDataFromJSON::dex;
+    const auto* d = PageDrawer::page;
     const auto& varieties = pokemon.info.varieties;
     for (int k = 0; k < static_cast<int>(varieties.size()); ++k) {
         engine::Object* item = engine::instantiate(*itemTemplate, content);
@@ -31,14 +31,14 @@ void FormsHandler::fill(const PokemonData& species) {
         auto* image = item->getComponent<engine::ui::Image>();
         showPicture(image, engine::resources::loadSprite("Sprites/" + varieties[k].n));
         // A later form the dex has no record of yet: drawn dimmed, with a caption saying so.
-        const bool known = k == 0 || (d && d->findForm(varieties[k].id));
+        const bool known = k == 0 || (d && d->records().findForm(varieties[k].id));
         if (engine::Object* note = item->child(0)) note->setActive(!known);
         auto* button = item->getComponent<engine::ui::Button>();
         if (!button) continue;
         button->targetGraphic = image;
         button->interactable = known;
         button->onClick.addListener([k] {
-            if (auto* d = PokeDataFromJSON::dex) d->showVariety(k);
+            if (auto* d = PageDrawer::page) d->showVariety(k);
         });
     }
     if (auto* snap = scroll ? scroll->getComponent<engine::ui::HorizontalScrollSnap>() : nullptr) snap->goToPage(0);

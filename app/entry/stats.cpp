@@ -1,7 +1,7 @@
 // The six stat bars: base stats, the lowest values at level 1 and the highest at level 100.
 #include <cmath>
 
-#include "app/dex/poke_data_from_json.h"
+#include "app/entry/page_drawer.h"
 
 namespace app {
 
@@ -11,15 +11,15 @@ constexpr std::size_t kStatCount = 6;
 
 }  // namespace
 
-float PokeDataFromJSON::StatsFormula(float basestat, float level, float iv, float ev, float nature, bool isHP) {
+float PageDrawer::StatsFormula(float basestat, float level, float iv, float ev, float nature, bool isHP) {
     return std::floor(stats::formula(basestat, level, iv, ev, nature, isHP));
 }
 
-void PokeDataFromJSON::DrawStats(float stat, float statMax, int i) {
+void PageDrawer::DrawStats(float stat, float statMax, int i) {
     if (StatsBars) stats::drawBar(StatsBars->child(i), {stat, stat / statMax});
 }
 
-void PokeDataFromJSON::drawStatView(StatView view) {
+void PageDrawer::drawStatView(StatView view) {
     const PokemonData* poke = shownPokemon();
     if (!poke) return;
     statView_ = view;
@@ -32,8 +32,8 @@ void PokeDataFromJSON::drawStatView(StatView view) {
                     std::span(bars.begin(), bars.end()));
 }
 
-void PokeDataFromJSON::DrawBaseStats() { drawStatView(StatView::Base); }
-void PokeDataFromJSON::DrawMinStats() { drawStatView(StatView::Min); }
-void PokeDataFromJSON::DrawMaxStats() { drawStatView(StatView::Max); }
+void PageDrawer::DrawBaseStats() { drawStatView(StatView::Base); }
+void PageDrawer::DrawMinStats() { drawStatView(StatView::Min); }
+void PageDrawer::DrawMaxStats() { drawStatView(StatView::Max); }
 
 }  // namespace app

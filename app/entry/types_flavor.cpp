@@ -1,15 +1,15 @@
 // Type icons and flavour texts of the entry page.
-#include "app/dex/poke_data_from_json.h"
+#include "app/entry/page_drawer.h"
 #include "engine/core/resources.h"
 
 namespace app {
 
-void PokeDataFromJSON::HideTypeIcon() {
+void PageDrawer::HideTypeIcon() {
     if (!TypeBar) return;
     for (engine::Object* child : TypeBar->children()) child->setActive(false);
 }
 
-void PokeDataFromJSON::ShowType(const PokemonData& poke) {
+void PageDrawer::ShowType(const PokemonData& poke) {
     HideTypeIcon();
     if (!TypeBar) return;
     const auto& icons = engine::resources::loadSheet("Type/PokeTypes");
@@ -27,7 +27,7 @@ void PokeDataFromJSON::ShowType(const PokemonData& poke) {
     }
 }
 
-std::string PokeDataFromJSON::FixFlavor(std::string flavor) {
+std::string PageDrawer::FixFlavor(std::string flavor) {
     for (char& ch : flavor)
         if (ch == '\n') ch = ' ';
     for (char& ch : flavor)
@@ -35,7 +35,7 @@ std::string PokeDataFromJSON::FixFlavor(std::string flavor) {
     return flavor;
 }
 
-void PokeDataFromJSON::DropdownFill(const PokemonData& poke) {
+void PageDrawer::DropdownFill(const PokemonData& poke) {
     if (!flavorDrop) return;
     std::vector<std::string> versions;
     versions.reserve(poke.info.FTE.size());
@@ -44,7 +44,7 @@ void PokeDataFromJSON::DropdownFill(const PokemonData& poke) {
     flavorDrop->addOptions(versions);
 }
 
-int PokeDataFromJSON::DropChange(int i) {
+int PageDrawer::DropChange(int i) {
     const PokemonData* poke = shownPokemon();
     if (!poke || i < 0 || i >= static_cast<int>(poke->info.FTE.size())) return i;
     chosenVersion_ = poke->info.FTE[i].v;
@@ -52,7 +52,7 @@ int PokeDataFromJSON::DropChange(int i) {
     return i;
 }
 
-int PokeDataFromJSON::versionToShow(const PokemonData& poke) const {
+int PageDrawer::versionToShow(const PokemonData& poke) const {
     const auto& entries = poke.info.FTE;
     for (int k = 0; k < static_cast<int>(entries.size()); ++k)
         if (entries[k].v == chosenVersion_) return k;

@@ -14,7 +14,8 @@ public:
     std::string name;
 
     // Redraws the entry page for variety `form` of this card's species; false (and the page
-    // unchanged) when the species has no such variety or the variety no form record.
+    // unchanged) when the species has no such variety or the variety no form record. It
+    // draws the page, so it is defined with the page drawer (app/entry).
     bool formChanger(int form);
 
     const char* typeName() const override { return "CardIndex"; }

@@ -2,21 +2,16 @@
 
 #include <algorithm>
 
-#include "app/dex/poke_data_from_json.h"
 #include "app/list/card_index.h"
+#include "app/list/card_list.h"
 #include "app/list/name_order.h"
 #include "app/list/search_handler.h"
 
 namespace app {
 
-namespace {
-
-void showClickMask(bool on) {
-    if (auto* d = PokeDataFromJSON::dex)
-        if (d->ClickMask) d->ClickMask->setActive(on);
+void queryDex::showClickMask(bool on) {
+    if (cards && cards->ClickMask) cards->ClickMask->setActive(on);
 }
-
-}  // namespace
 
 void queryDex::OrderBy() {
     showClickMask(true);
@@ -36,37 +31,37 @@ void queryDex::MountFilterDrop() {
 }
 
 void queryDex::Sorting(int i) {
-    auto* d = PokeDataFromJSON::dex;
+    CardList* d = cards;
     if (!d || !d->DexList) return;
-    std::vector<CardIndex*> cards;
-    cards.reserve(d->DexList->childCount());
+    std::vector<CardIndex*> sorted;
+    sorted.reserve(d->DexList->childCount());
     for (engine::Object* child : d->DexList->children())
-        if (auto* card = child->getComponent<CardIndex>()) cards.push_back(card);
+        if (auto* card = child->getComponent<CardIndex>()) sorted.push_back(card);
 
     switch (static_cast<Filter>(i)) {
         case Filter::NumberAsc:
-            std::stable_sort(cards.begin(), cards.end(), [](auto* a, auto* b) { return a->id < b->id; });
+            std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->id < b->id; });
             break;
         case Filter::NumberDesc:
-            std::stable_sort(cards.begin(), cards.end(), [](auto* a, auto* b) { return a->id > b->id; });
+            std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->id > b->id; });
             break;
         case Filter::AtoZ:
         case Filter::ZtoA: {
             // Keys once per card, then plain byte comparisons.
             std::vector<std::pair<const std::string*, CardIndex*>> keyed;
-            keyed.reserve(cards.size());
-            for (CardIndex* card : cards) keyed.emplace_back(&sortKey(card->name), card);
+            keyed.reserve(sorted.size());
+            for (CardIndex* card : sorted) keyed.emplace_back(&sortKey(card->name), card);
             if (static_cast<Filter>(i) == Filter::AtoZ)
                 std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return *a.first < *b.first; });
             else
                 std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return *b.first < *a.first; });
-            for (std::size_t k = 0; k < keyed.size(); ++k) cards[k] = keyed[k].second;
+            for (std::size_t k = 0; k < keyed.size(); ++k) sorted[k] = keyed[k].second;
             break;
         }
         default:
             break;
     }
-    FilterReorder(cards);
+    FilterReorder(sorted);
     // The records moved across the cards, so the text decides again which cards show:
     // the list is the chosen type's records that match it, in the chosen order.
     if (auto* search = object().getComponent<SearchHandler>()) search->Search();
@@ -74,11 +69,11 @@ void queryDex::Sorting(int i) {
 }
 
 void queryDex::FilterReorder(const std::vector<CardIndex*>& query) {
-    auto* d = PokeDataFromJSON::dex;
+    CardList* d = cards;
     if (!d || !d->DexList) return;
     std::vector<const PokemonData*> records;
     records.reserve(query.size());
-    for (CardIndex* card : query) records.push_back(d->findPokemon(card->id));
+    for (CardIndex* card : query) records.push_back(d->records().findPokemon(card->id));
     const auto& children = d->DexList->children();
     const std::size_t n = std::min(children.size(), records.size());
     for (std::size_t k = 0; k < n; ++k)
@@ -87,15 +82,15 @@ void queryDex::FilterReorder(const std::vector<CardIndex*>& query) {
 
 std::vector<const PokemonData*> queryDex::filterRecords(int v) const {
     std::vector<const PokemonData*> out;
-    auto* d = PokeDataFromJSON::dex;
+    CardList* d = cards;
     if (!d) return out;
-    out.reserve(d->pokemon.size());
+    out.reserve(d->records().pokemon.size());
     if (v <= 0 || v > typeNameCount) {
-        for (const PokemonData& p : d->pokemon) out.push_back(&p);
+        for (const PokemonData& p : d->records().pokemon) out.push_back(&p);
         return out;
     }
     const std::string_view wanted = typeNameText(static_cast<TypeName>(v - 1));
-    for (const PokemonData& p : d->pokemon)
+    for (const PokemonData& p : d->records().pokemon)
         for (const TypeData& t : p.T)
             if (t.n == wanted) {
                 out.push_back(&p);
@@ -105,7 +100,7 @@ std::vector<const PokemonData*> queryDex::filterRecords(int v) const {
 }
 
 void queryDex::FixList() {
-    auto* d = PokeDataFromJSON::dex;
+    CardList* d = cards;
     if (!d) return;
     if (d->DexArea)
         if (auto* occlusion = d->DexArea->getComponent<engine::ui::ScrollOcclusion>())
@@ -137,7 +132,7 @@ engine::Task queryDex::FilterType() {
     co_await engine::waitUntil([this] { return ListFade->fadedOut; });
     co_await engine::waitFrame();
     const auto records = filterRecords(filterDrop ? filterDrop->value() : 0);
-    if (auto* d = PokeDataFromJSON::dex) d->DrawReorderedDex(records);
+    if (cards) cards->DrawReorderedDex(records);
     Sorting(sortDrop ? sortDrop->value() : 0);
     FixList();
     co_await engine::waitFrame();

@@ -10,6 +10,7 @@
 namespace app {
 
 class CardIndex;
+class CardList;
 
 // The list's order and type filter, each change faded out and in behind the click mask.
 class queryDex : public engine::ComponentOf<queryDex> {
@@ -19,6 +20,7 @@ public:
     Fade* ListFade = nullptr;
     engine::ui::Dropdown* filterDrop = nullptr;
     engine::ui::Dropdown* sortDrop = nullptr;
+    CardList* cards = nullptr;  // the list it orders and filters; set by the dex store
 
     void OrderBy();
     void FilterByType(int i);
@@ -33,6 +35,7 @@ public:
     const char* typeName() const override { return "queryDex"; }
 
 private:
+    void showClickMask(bool on);
     engine::Task SortWithFade(int i);
     engine::Task FilterType();
 };

@@ -1,7 +1,7 @@
 #include "app/list/search_handler.h"
 
-#include "app/dex/poke_data_from_json.h"
 #include "app/list/card_index.h"
+#include "app/list/card_list.h"
 #include "app/list/name_order.h"
 #include "app/list/query_dex.h"
 
@@ -30,7 +30,7 @@ std::string SearchHandler::noMatchLine(const std::string& text, const std::strin
 }
 
 void SearchHandler::Search() {
-    auto* d = PokeDataFromJSON::dex;
+    CardList* d = cards;
     if (!d || !d->DexList || !search) return;
     d->currentList.clear();
     const std::string q = lowerCase(search->text());

@@ -4,6 +4,7 @@
 
 namespace app {
 
+class CardList;
 class queryDex;
 
 // The name search: narrows the cards of the list to those whose name contains the text.
@@ -13,6 +14,7 @@ public:
     queryDex* helper = nullptr;
     // The line shown instead of an empty list, saying what matched nothing.
     engine::ui::Text* noMatch = nullptr;
+    CardList* cards = nullptr;  // the list it narrows; set by the dex store
 
     void Search();
     void SearchOn();

@@ -1,8 +1,12 @@
-// The store's drawing of cards and of the whole list.
-#include "app/dex/poke_data_from_json.h"
+#include "app/list/card_list.h"
+
 #include "app/list/card_index.h"
 #include "app/list/card_pooling.h"
+#include "app/list/query_dex.h"
+#include "app/list/search_handler.h"
+#include "engine/core/log.h"
 #include "engine/core/resources.h"
+#include "engine/core/scene.h"
 
 namespace app {
 
@@ -12,12 +16,34 @@ void showPicture(engine::ui::Image* image, engine::SpritePtr picture) {
     image->sprite = std::move(picture);
 }
 
-std::string PokeDataFromJSON::numberText(int id) {
+std::string CardList::numberText(int id) {
     const char* prefix = id < 10 ? "00" : (id < 100 ? "0" : "");
     return prefix + std::to_string(id);
 }
 
-void PokeDataFromJSON::DrawCard(engine::Object* card, const PokemonData& poke) {
+void CardList::watchList() {
+    list_ = engine::Handle<engine::Object>(DexList);
+    watchingList_ = DexList != nullptr;
+}
+
+void CardList::makeCards(engine::Vec3 at, const std::function<void()>& onTap) {
+    if (!CardTemplate || !DexList || !pool || !pool->cardList) {
+        engine::log::error("PokeDataFromJSON: the card template, the list or the card pool is not set");
+        return;
+    }
+    const auto& pokemon = records().pokemon;
+    currentList.reserve(pokemon.size());
+    for (const PokemonData& poke : pokemon) {
+        engine::Object* card = engine::instantiate(*CardTemplate, at, pool->cardList);
+        card->transform().localEulerAngles = {};
+        pool->AddToPool(card);
+        DrawCard(card, poke);
+        if (auto* button = card->getComponent<engine::ui::Button>()) button->onClick.addListener(onTap);
+        if (auto* mask = card->getComponent<engine::ui::Mask>()) mask->showMaskGraphic = true;
+    }
+}
+
+void CardList::DrawCard(engine::Object* card, const PokemonData& poke) {
     if (!card) return;
     if (card->parent() != DexList) card->setParent(DexList);
     card->transform().localScale = {1, 1, 1};
@@ -30,7 +56,7 @@ void PokeDataFromJSON::DrawCard(engine::Object* card, const PokemonData& poke) {
     card->setActive(true);
 }
 
-void PokeDataFromJSON::DrawCardInfo(engine::Object* card, const PokemonData& poke) {
+void CardList::DrawCardInfo(engine::Object* card, const PokemonData& poke) {
     if (!card) return;
     if (auto* index = card->getComponent<CardIndex>()) {
         index->id = poke.id;
@@ -45,7 +71,7 @@ void PokeDataFromJSON::DrawCardInfo(engine::Object* card, const PokemonData& pok
             showPicture(image, engine::resources::loadSprite("Sprites/" + poke.N));
 }
 
-void PokeDataFromJSON::DrawReorderedDex(std::span<const PokemonData* const> query) {
+void CardList::DrawReorderedDex(std::span<const PokemonData* const> query) {
     if (!DexList) return;
     if (DexArea)
         if (auto* occlusion = DexArea->getComponent<engine::ui::ScrollOcclusion>()) DexArea->destroyComponent(occlusion);
@@ -56,7 +82,6 @@ void PokeDataFromJSON::DrawReorderedDex(std::span<const PokemonData* const> quer
 
     const std::size_t n = DexList->childCount();
     const std::size_t m = query.size();
-    auto* pool = object().getComponent<CardPooling>();
     if (n != m && pool) {
         for (std::size_t k = 0; k < n; ++k) pool->AddToPool(DexList->child(0));
         for (const PokemonData* poke : query) DrawCard(pool->InstantiateFromPool(), *poke);
@@ -67,12 +92,29 @@ void PokeDataFromJSON::DrawReorderedDex(std::span<const PokemonData* const> quer
     engine::ui::forceLayout();
 }
 
-void PokeDataFromJSON::showListTop() {
+void CardList::showListTop() {
     if (scroll) scroll->velocity = 0;
     if (!content) return;
     engine::Vec3 p = content->position();
     p.y = 0;
     content->setPosition(p);
+}
+
+void CardList::forgetList(engine::Object& owner) {
+    currentList.clear();
+    DexList = CardTemplate = DexArea = content = ClickMask = nullptr;
+    scroll = nullptr;
+    if (pool) pool->cardList = nullptr;
+    if (auto* query = owner.getComponent<queryDex>()) {
+        query->stopAllTasks();
+        query->ClickMask = query->sortbox = nullptr;
+        query->ListFade = nullptr;
+        query->filterDrop = query->sortDrop = nullptr;
+    }
+    if (auto* search = owner.getComponent<SearchHandler>()) {
+        search->search = nullptr;
+        search->noMatch = nullptr;
+    }
 }
 
 }  // namespace app

@@ -1,0 +1,111 @@
+#pragma once
+#include <string>
+
+#include "app/dex/records.h"
+#include "app/entry/stat_views.h"
+#include "app/list/card_list.h"
+#include "engine/core/object.h"
+#include "engine/core/task.h"
+#include "engine/ui/ui.h"
+
+namespace app {
+
+class CardIndex;
+class DexHandler;
+
+// The entry page's drawer: opens the page for a tapped card, takes the page's widgets and
+// draws the monster at `currentPoke` of the card list: number, name, category, flavour
+// texts, picture, stats, abilities, types and forms; Next and Back walk the listed cards.
+// The dex store is one (its fields are the page's); the page's own components reach it
+// through `page`.
+class PageDrawer {
+public:
+    virtual ~PageDrawer() = default;
+
+    // The drawer of the dex store in use; set and cleared by the store.
+    static PageDrawer* page;
+
+    engine::ui::Text* Number = nullptr;
+    engine::ui::Text* Name = nullptr;
+    engine::ui::Text* FlavorText = nullptr;
+    engine::ui::Text* Group = nullptr;
+    engine::Object* Abilities = nullptr;
+    engine::Object* StatsBars = nullptr;
+    engine::Object* TypeBar = nullptr;
+    engine::ui::Image* sprite = nullptr;
+    engine::ui::Dropdown* flavorDrop = nullptr;
+    engine::Handle<DexHandler> handler;
+    int currentPoke = 0;
+
+    // The list the page walks and the records it draws.
+    virtual CardList& cards() = 0;
+    virtual const CardList& cards() const = 0;
+    virtual const DexRecords& records() const = 0;
+
+    // Opening the page.
+    void LoadDexPage();
+    void OnDexPageLoaded();
+    void GetUI();
+    // A card was tapped and the page scene is not up yet.
+    bool pageOpening() const { return pageOpening_; }
+    // Called by the page controller when its page goes: the page's widgets are gone.
+    void forgetPage(const DexHandler* controller);
+
+    // Drawing the shown monster and walking the list.
+    void DrawDex();
+    int GetPokemonId(int index) const;
+    void Next();
+    void Back();
+    // The record shown on the page (the card at currentPoke), null when there is none.
+    const PokemonData* shownPokemon() const;
+
+    // Stats.
+    void DrawBaseStats();
+    void DrawMinStats();
+    void DrawMaxStats();
+    static float StatsFormula(float basestat, float level, float iv, float ev, float nature, bool isHP);
+    void DrawStats(float stat, float statMax, int i);
+    using StatView = stats::View;
+    StatView statView() const { return statView_; }
+
+    // Abilities, types, flavour texts.
+    void DrawAbilities(const PokemonData& poke);
+    void ShowType(const PokemonData& poke);
+    void HideTypeIcon();
+    void DropdownFill(const PokemonData& poke);
+    static std::string FixFlavor(std::string flavor);
+    int DropChange(int i);
+    // The entry of the version chosen last on this page (by its label), else the first.
+    int versionToShow(const PokemonData& poke) const;
+
+    // Forms: the change-form button steps through the varieties that have a form record and
+    // then back to the species; a carousel item shows its variety.
+    void showNextForm();
+    void showVariety(int form);
+    int shownForm() const { return shownForm_; }
+    // The form switch of a card (CardIndex::formChanger): variety `form` of the card's
+    // species drawn on the page; false (and the page unchanged) without such a variety or
+    // without its form record.
+    bool drawVariety(const CardIndex& card, int form);
+
+protected:
+    // Starts the stepwise task that loads the page scene (the store runs it).
+    virtual void startPageTask(engine::Task task) = 0;
+
+private:
+    engine::Task DexPage();
+    CardIndex* shownCard() const;
+    // Draws the species' own name, picture, abilities, types and base stats again, leaving
+    // number, category and flavour text as they are.
+    void drawSpeciesLook(const PokemonData& species);
+    void refreshForms(const PokemonData& species);
+    void turnCarousel();
+    void drawStatView(StatView view);
+
+    bool pageOpening_ = false;            // a card was tapped; the page scene is not up yet
+    std::string chosenVersion_;           // the flavour version last chosen on the page
+    int shownForm_ = 0;                   // variety drawn by the form switch; 0 is the species itself
+    StatView statView_ = StatView::Base;  // the view the bars show, for the page's tabs
+};
+
+}  // namespace app
