@@ -39,10 +39,11 @@ bool parseFile(const TextResource& file, engine::json::Document& doc) {
     return true;
 }
 
-template <class T>
-bool mapValue(const TextResource& file, const std::string& where, const engine::json::Value& v, T& out) {
+// `where` names the place in the file for the error line; it is only called on an error.
+template <class T, class Where>
+bool mapValue(const TextResource& file, Where where, const engine::json::Value& v, T& out) {
     if (auto err = engine::json::read(v, out)) {
-        std::string at = where;
+        std::string at = where();
         if (!err->key.empty()) at += (at.empty() ? "" : " ") + err->key;
         engine::log::error(file.name + ": " + (at.empty() ? "" : at + ": ") + err->message);
         return false;
@@ -81,7 +82,7 @@ bool loadDex(const DexFiles& files, DexRecords& out, GalarDex& galar, std::vecto
     galar = GalarDex{};
     if (!parseFile(files.GalarData, regional)) return false;
     if (hasArray(files.GalarData, regional.root(), "pokedex", "the list goes on without regional records") &&
-        !mapValue(files.GalarData, "", regional.root(), galar))
+        !mapValue(files.GalarData, [] { return std::string(); }, regional.root(), galar))
         return false;
 
     const engine::json::Value species = details.root()["pokemon-species"];
@@ -93,8 +94,9 @@ bool loadDex(const DexFiles& files, DexRecords& out, GalarDex& galar, std::vecto
     std::size_t index = 0;
     for (engine::json::Value element : species.items()) {
         PokeSpecieData info;
-        if (!mapValue(files.DetailsData, "\"pokemon-species\"[" + std::to_string(index++) + "]", element, info))
-            return false;
+        const auto where = [index] { return "\"pokemon-species\"[" + std::to_string(index) + "]"; };
+        ++index;
+        if (!mapValue(files.DetailsData, where, element, info)) return false;
         infoData.push_back(std::move(info));
     }
 
@@ -130,7 +132,8 @@ bool loadDex(const DexFiles& files, DexRecords& out, GalarDex& galar, std::vecto
             return false;
         }
         PokemonData poke;
-        if (!mapValue(files.pokemonData, "member \"" + key + "\"", nationalSlots[i], poke)) return false;
+        const auto where = [&key] { return "member \"" + key + "\""; };
+        if (!mapValue(files.pokemonData, where, nationalSlots[i], poke)) return false;
         poke.info = std::move(infoData[i - 1]);
         pokemon.push_back(std::move(poke));
     }
@@ -146,7 +149,8 @@ bool loadDex(const DexFiles& files, DexRecords& out, GalarDex& galar, std::vecto
             return false;
         }
         PokemonData poke;
-        if (!mapValue(files.pokemonData, "member \"" + key + "\"", formSlots[j - kFirstForm], poke)) return false;
+        const auto where = [&key] { return "member \"" + key + "\""; };
+        if (!mapValue(files.pokemonData, where, formSlots[j - kFirstForm], poke)) return false;
         formPokemon.push_back(std::move(poke));
     }
 
@@ -154,7 +158,7 @@ bool loadDex(const DexFiles& files, DexRecords& out, GalarDex& galar, std::vecto
     out.AbilityList = AbEffect{};
     if (!parseFile(files.AbData, effects)) return false;
     if (hasArray(files.AbData, effects.root(), "abilities", "abilities show no effect texts") &&
-        !mapValue(files.AbData, "", effects.root(), out.AbilityList))
+        !mapValue(files.AbData, [] { return std::string(); }, effects.root(), out.AbilityList))
         return false;
 
     infoData.clear();

@@ -8,6 +8,7 @@
 #include "app/list/search_handler.h"
 #include "app/scenes/dex_art.h"
 #include "app/scenes/dex_widgets.h"
+#include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"
 
@@ -201,6 +202,8 @@ void buildDex(Scene& scene) {
 
 void registerDexScene() {
     scenes::registerScene("Dex", buildDex);
+    // The cards' pictures come from the one atlas dexbuild writes beside the pictures.
+    resources::addAtlas("Sprites/", "Atlas/Cards");
 }
 
 }  // namespace app

@@ -75,6 +75,7 @@ fs::path syntheticData(int total) {
                       fs::copy_options::overwrite_existing);
     fs::create_directory_symlink(kBuilt / "Sprites", dir / "Sprites");
     fs::create_directory_symlink(kBuilt / "Type", dir / "Type");
+    fs::create_directory_symlink(kBuilt / "Atlas", dir / "Atlas");
     std::vector<std::string> names;
     {
         engine::json::Document doc;

@@ -50,12 +50,26 @@ bool safePath(const std::string& path) {
     return true;
 }
 
+// An atlas as read from its files: one picture, decoded when first drawn, and the
+// rectangle of every name it lists. Without its files (or with a bad one) it lists nothing.
+struct Atlas {
+    std::shared_ptr<PictureData> picture;
+    std::unordered_map<std::string, detail::SheetRect> rects;
+};
+
+struct AtlasRule {
+    std::string prefix;  // "Sprites/"
+    std::string atlas;   // "Atlas/Cards"
+};
+
 struct Cache {
     std::filesystem::path root = ".";
     std::string rootPrefix = "./";  // root ending in '/', to join file names to as plain text
     std::unordered_map<std::string, std::shared_ptr<const std::string>> texts;
     std::unordered_map<std::string, SpritePtr> sprites;
     std::unordered_map<std::string, std::vector<SpritePtr>> sheets;
+    std::vector<AtlasRule> atlasRules;  // kept across roots
+    std::unordered_map<std::string, Atlas> atlases;
 };
 
 Cache& cache() {
@@ -134,6 +148,68 @@ std::optional<pictures::PngSize> pictureFileSize(const std::string& file, const 
     ::close(fd);
     if (!size) log::warning("Refused the picture \"" + printable(name) + "\": " + error);
     return size;
+}
+
+// A picture of a file, of the size its header states, decoded at the first read of its pixels.
+std::shared_ptr<PictureData> filePicture(const std::string& file, const std::string& name, pictures::PngSize size) {
+    auto picture = std::make_shared<PictureData>();
+    picture->width = size.width;
+    picture->height = size.height;
+    picture->id = nextPictureId++;
+    picture->name = name;
+    picture->file = file;
+    return picture;
+}
+
+// Reads an atlas's rectangles and its picture's size, once per root; the pixels wait for
+// the first drawing.
+const Atlas& atlasOf(const std::string& path) {
+    auto& c = cache();
+    if (auto it = c.atlases.find(path); it != c.atlases.end()) return it->second;
+    Atlas& atlas = c.atlases[path];
+    if (!safePath(path)) return atlas;
+    const std::string png = c.rootPrefix + path + ".png";
+    auto text = readText(c.rootPrefix + path + ".json", path + ".json");
+    if (!text) return atlas;  // no atlas: every picture comes from its own file
+    std::vector<detail::SheetRect> rects;
+    std::string error;
+    if (!detail::parseSheet(*text, rects, error)) {
+        log::warning("The picture atlas \"" + path + "\" has a bad .json: " + error);
+        return atlas;
+    }
+    const auto size = pictureFileSize(png, path);
+    if (!size) {
+        log::warning("The picture atlas \"" + path + "\" has no picture");
+        return atlas;
+    }
+    atlas.picture = filePicture(png, path, *size);
+    atlas.rects.reserve(rects.size());
+    for (detail::SheetRect& r : rects)
+        if (!r.name.empty()) atlas.rects.try_emplace(std::move(r.name), r);
+    return atlas;
+}
+
+// The picture at `path` from the atlas of its folder, when one lists it.
+SpritePtr atlasSprite(const std::string& path) {
+    for (const AtlasRule& rule : cache().atlasRules) {
+        if (path.size() <= rule.prefix.size() || path.compare(0, rule.prefix.size(), rule.prefix) != 0) continue;
+        const Atlas& atlas = atlasOf(rule.atlas);
+        if (!atlas.picture) continue;
+        auto it = atlas.rects.find(path.substr(rule.prefix.size()));
+        if (it == atlas.rects.end()) continue;
+        const detail::SheetRect& r = it->second;
+        const int pw = atlas.picture->width, ph = atlas.picture->height;
+        auto sprite = std::make_shared<Sprite>();
+        sprite->picture = atlas.picture;
+        // Rectangles are kept inside the picture, so a bad atlas cannot read past it.
+        sprite->x = std::clamp(r.x, 0, pw);
+        sprite->y = std::clamp(r.y, 0, ph);
+        sprite->w = std::clamp(r.w, 0, pw - sprite->x);
+        sprite->h = std::clamp(r.h, 0, ph - sprite->y);
+        sprite->name = path;
+        if (sprite->w > 0 && sprite->h > 0) return sprite;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -223,18 +299,16 @@ SpritePtr loadSprite(const std::string& path) {
         log::warning("Refused resource path \"" + printable(path) + "\"");
         return nullptr;
     }
+    if (SpritePtr fromAtlas = atlasSprite(path)) {
+        c.sprites[path] = fromAtlas;
+        return fromAtlas;
+    }
     const std::string file = c.rootPrefix + path + ".png";
     // Decoding waits for the first drawing: a list loads hundreds of pictures it does not
     // show yet. Until then the header's size, checked here, stands for the picture.
     const auto size = pictureFileSize(file, path);
     if (!size) return nullptr;
-    auto picture = std::make_shared<PictureData>();
-    picture->width = size->width;
-    picture->height = size->height;
-    picture->id = nextPictureId++;
-    picture->name = path;
-    picture->file = file;
-    SpritePtr sprite = wholeSprite(std::move(picture), path);
+    SpritePtr sprite = wholeSprite(filePicture(file, path, *size), path);
     c.sprites[path] = sprite;
     return sprite;
 }
@@ -277,11 +351,21 @@ const std::vector<SpritePtr>& loadSheet(const std::string& path) {
     return c.sheets.emplace(path, std::move(sprites)).first->second;
 }
 
+void addAtlas(const std::string& prefix, const std::string& atlas) {
+    auto& c = cache();
+    for (const AtlasRule& rule : c.atlasRules)
+        if (rule.prefix == prefix && rule.atlas == atlas) return;
+    c.atlasRules.push_back({prefix, atlas});
+    c.atlases.erase(atlas);
+    c.sprites.clear();  // names loaded from files before may now come from the atlas
+}
+
 void clearCache() {
     auto& c = cache();
     c.texts.clear();
     c.sprites.clear();
     c.sheets.clear();
+    c.atlases.clear();
 }
 
 }  // namespace resources

@@ -45,6 +45,12 @@ std::shared_ptr<const std::string> loadText(const std::string& path);
 // decoding). nullptr when missing (nothing logged for a plain miss) or refused (one
 // warning line).
 SpritePtr loadSprite(const std::string& path);
+// Pictures from an atlas: a "<prefix><name>" that the atlas lists is its rectangle of the
+// atlas picture "<atlas>.png", decoded when first drawn, so that a folder of many small
+// pictures opens one file; the rectangles are in "<atlas>.json", in the sheet format below,
+// by name. Names the atlas does not list, and every name while the atlas files are missing,
+// load from their own files. The rule is kept across setRoot().
+void addAtlas(const std::string& prefix, const std::string& atlas);
 // Picture sheets: "<path>.png" with "<path>.json" beside it:
 //   {"sprites": [{"name": "bug", "x": 0, "y": 0, "w": 32, "h": 32}, ...]}
 // The sub-pictures in file order (an entry without a name is named "<path>_<index>");

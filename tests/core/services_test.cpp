@@ -189,6 +189,49 @@ TEST_F(ResourcesTest, PicturesFromFilesAreSizedAtOnceAndDecodedAtTheirFirstUse) 
     EXPECT_TRUE(logHas("Refused the picture \"Sprites/cut\": a broken PNG"));
 }
 
+// A folder's pictures from one atlas: the names it lists are its rectangles of one picture,
+// sized from the header and decoded at the first use; other names, and every name while
+// the atlas is missing or broken, come from their own files.
+TEST_F(ResourcesTest, AtlasPicturesAreRectanglesOfOnePictureDecodedAtTheirFirstUse) {
+    fs::create_directories(dir / "root" / "Atlas");
+    fs::create_directories(dir / "root" / "Cards");
+    writePng(dir / "root" / "Cards" / "own.png", 3, 3);
+    writePng(dir / "root" / "Cards" / "a.png", 9, 9);  // the atlas's rectangle wins over the file
+    resources::addAtlas("Cards/", "Atlas/Cards");
+    EXPECT_EQ(resources::loadSprite("Cards/a")->w, 9);  // no atlas files yet: the file
+
+    writePng(dir / "root" / "Atlas" / "Cards.png", 40, 20);
+    write(dir / "root" / "Atlas" / "Cards.json",
+          R"({"sprites": [{"name": "a", "x": 2, "y": 3, "w": 5, "h": 4}, {"name": "b", "x": 10, "y": 0, "w": 6, "h": 6},)"
+          R"( {"name": "wide", "x": 36, "y": 18, "w": 50, "h": 50}]})");
+    resources::clearCache();
+    SpritePtr a = resources::loadSprite("Cards/a");
+    SpritePtr b = resources::loadSprite("Cards/b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ((std::vector<int>{a->x, a->y, a->w, a->h}), (std::vector<int>{2, 3, 5, 4}));
+    EXPECT_EQ(a->name, "Cards/a");
+    EXPECT_EQ(a->picture, b->picture);
+    EXPECT_EQ((std::vector<int>{pictureWidth(*a->picture), pictureHeight(*a->picture)}), (std::vector<int>{40, 20}));
+    EXPECT_FALSE(a->picture->surface.decoded());
+    SDL_Surface* pixels = a->picture->surface;
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(static_cast<const Uint8*>(pixels->pixels)[pixels->pitch * 3 + 2 * 4], 2);  // red of (2, 3)
+    EXPECT_EQ(resources::loadSprite("Cards/a"), a);
+    SpritePtr wide = resources::loadSprite("Cards/wide");  // cut to the picture
+    EXPECT_EQ((std::vector<int>{wide->x, wide->y, wide->w, wide->h}), (std::vector<int>{36, 18, 4, 2}));
+    EXPECT_EQ(resources::loadSprite("Cards/own")->w, 3);  // not in the atlas: its own file
+    EXPECT_EQ(resources::loadSprite("Cards/none"), nullptr);
+    EXPECT_TRUE(log::lines().empty());
+
+    write(dir / "root" / "Atlas" / "Cards.json", R"({"sprites": [{"name": "a", )");
+    resources::clearCache();
+    EXPECT_EQ(resources::loadSprite("Cards/a")->w, 9);
+    EXPECT_EQ(resources::loadSprite("Cards/own")->w, 3);
+    ASSERT_EQ(log::lines().size(), 1u);
+    EXPECT_TRUE(logHas("The picture atlas \"Atlas/Cards\" has a bad .json"));
+}
+
 // Every hostile file and picture loads nothing, writes one warning line and never blocks or
 // fills memory; the app's other files still load.
 TEST_F(ResourcesTest, HostileFilesAndPicturesLoadNothingWithOneLine) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/core/picture_data.h"
 #include "engine/core/resources.h"
 #include "fixture.h"
 
@@ -181,6 +182,27 @@ TEST(Dexbuild, WritesEveryFieldOfTheSmallTree) {
             << app::typeNames[t];
         EXPECT_EQ(centre & 0xFF, 0xFFu);
     }
+
+    // The card atlas: the picture of every card (national, then regional) once, each name's
+    // rectangle showing its own pokemon's picture.
+    json::Document atlasDoc = parseFile(out / "Atlas/Cards.json");
+    std::vector<std::string> cardNames;
+    for (json::Value e : atlasDoc.root()["sprites"].items()) cardNames.emplace_back(e["name"].asString());
+    EXPECT_EQ(cardNames, (std::vector<std::string>{"bulbasaur", "ivysaur", "venusaur", "mr. rime", "sirfetch'd"}));
+    engine::resources::addAtlas("Sprites/", "Atlas/Cards");
+    const std::pair<const char*, int> cards[] = {
+        {"bulbasaur", 1}, {"venusaur", 3}, {"mr. rime", 808}, {"sirfetch'd", 809}};
+    for (const auto& [name, id] : cards) {
+        SCOPED_TRACE(name);
+        engine::SpritePtr card = engine::resources::loadSprite(std::string("Sprites/") + name);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->picture->name, "Atlas/Cards");
+        EXPECT_EQ((std::vector<int>{card->w, card->h}), (std::vector<int>{68, 56}));
+        EXPECT_EQ(pixelAt(out / "Atlas/Cards.png", card->x, card->y + card->h - 1), 0x10203000u + id % 200);
+        EXPECT_EQ(pixelAt(out / "Atlas/Cards.png", card->x + card->w - 1, card->y), 0x10203000u + id % 200);
+        EXPECT_EQ(pixelAt(out / "Atlas/Cards.png", card->x - 1, card->y) & 0xFF, 0u) << "a clear gutter";
+    }
+    EXPECT_EQ(engine::resources::loadSprite("Sprites/venusaur-gmax")->picture->name, "Sprites/venusaur-gmax");
 }
 
 TEST(Dexbuild, ReplacesOnlyItsOwnFoldersAndSkipsWorkWhileUpToDate) {

@@ -46,7 +46,12 @@ constexpr int lastSpecies = firstForm - 1;
 constexpr int galarPokedexes[] = {27, 28, 29};  // galar, isle-of-armor, crown-tundra
 constexpr int iconSize = 64;
 constexpr int sheetColumns = 6;
-constexpr const char* ourFolders[] = {"Data", "Sprites", "Type"};
+constexpr const char* ourFolders[] = {"Data", "Sprites", "Type", "Atlas"};
+// The card pictures in one atlas, so the list opens one picture file instead of hundreds:
+// each picture's opaque part (the cards and the page draw no more of it), with a gutter of
+// transparent pixels that keeps a scaled picture from taking in its neighbour's edge.
+constexpr int atlasMaxSide = 2048;  // the largest picture the app takes
+constexpr int atlasGutter = 2;
 
 const std::string wholeList = "?limit=100000&offset=0";
 
@@ -99,7 +104,7 @@ bool upToDate(const Options& o) {
     auto tool = fs::last_write_time(fs::read_symlink("/proc/self/exe", ec), ec);
     if (!ec && tool > stampTime) return false;
     for (const char* f : {"Data/pokemonData.json", "Data/DetailsData.json", "Data/GalarData.json", "Data/AbData.json",
-                          "Type/PokeTypes.png", "Type/PokeTypes.json"})
+                          "Type/PokeTypes.png", "Type/PokeTypes.json", "Atlas/Cards.png", "Atlas/Cards.json"})
         if (!fs::exists(o.out / f, ec)) return false;
     if (isAddress(o.source)) return true;  // answers of a service carry no dates
     return newestIn(o.source) <= stampTime;
@@ -114,6 +119,31 @@ void removeAbandoned(const fs::path& dir, const std::string& prefix) {
         const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
         if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
     }
+}
+
+// One picture of a sheet or atlas, as the engine's sheet reader takes it.
+struct SheetEntry {
+    std::string name;
+    int x, y, w, h;
+};
+
+std::string sheetJson(const std::vector<SheetEntry>& entries, bool pretty) {
+    engine::json::Writer w(pretty);
+    w.beginObject();
+    w.key("sprites");
+    w.beginArray();
+    for (const SheetEntry& e : entries) {
+        w.beginObject();
+        w.key("name"), w.value(e.name);
+        w.key("x"), w.value(e.x);
+        w.key("y"), w.value(e.y);
+        w.key("w"), w.value(e.w);
+        w.key("h"), w.value(e.h);
+        w.endObject();
+    }
+    w.endArray();
+    w.endObject();
+    return w.take();
 }
 
 class Build {
@@ -195,6 +225,7 @@ private:
     bool names();
     void collectSpriteNames();
     bool pictures();
+    void packCards(std::map<int, Rgba>& pictures);
     bool write();
     bool writeData(const fs::path& dir);
     bool replaceOutput();
@@ -220,8 +251,11 @@ private:
     std::array<int, app::typeNameCount> iconTypeIds_{};
 
     std::vector<std::pair<std::string, int>> spriteNames_;  // file name, pokemon id
+    std::vector<std::pair<std::string, int>> cardNames_;    // the pictures of the list's cards, in list order
     std::map<int, std::string> spriteBytes_;
     Rgba sheet_;
+    Rgba cards_;                                            // the card atlas
+    std::vector<SheetEntry> cardRects_;
 };
 
 bool Build::lists() {
@@ -383,6 +417,14 @@ void Build::collectSpriteNames() {
     for (const auto& s : nationalSpecies_)
         for (const auto& v : s.varieties) add(v.n, v.id, "variety");
     for (const auto& s : regionalSpecies_) add(lowerAscii(s.englishName), s.defaultVariety, "species");
+
+    // The cards show the national records, then the regional ones, by these names.
+    auto card = [&](const std::string& name) {
+        auto it = seen.find(name);
+        if (it != seen.end()) cardNames_.emplace_back(name, it->second);
+    };
+    for (const auto& s : nationalSpecies_) card(s.name);
+    for (const auto& s : regionalSpecies_) card(lowerAscii(s.englishName));
 }
 
 bool Build::pictures() {
@@ -397,7 +439,10 @@ bool Build::pictures() {
     source_->prepare(paths, [&](std::size_t ready) { progress_.set(ready); });
     const bool tick = !source_->remote();
     std::vector<std::string> bytes(pictureIds.size());
+    std::vector<Rgba> decoded(pictureIds.size());
     std::vector<Rgba> icons(app::typeNameCount);
+    std::set<int> cardIds;
+    for (const auto& [name, id] : cardNames_) cardIds.insert(id);
     initPictures();
     parallelFor(paths.size(), [&](std::size_t i) {
         Fetched f = source_->read(paths[i]);
@@ -409,14 +454,21 @@ bool Build::pictures() {
             source_->discard(paths[i]);
             return error(source_->locate(paths[i]) + ": " + why);
         }
-        if (i < pictureIds.size())
+        if (i < pictureIds.size()) {
             bytes[i] = std::move(f.body);  // written as they come: no loss from decoding and encoding again
-        else
+            // The app draws box pictures by their opaque part, so the atlas keeps only that.
+            if (cardIds.count(pictureIds[i])) decoded[i] = opaquePart(picture);
+        } else
             icons[i - pictureIds.size()] = resample(picture, iconSize, iconSize);
     });
     progress_.end();
     if (failed()) return false;
-    for (std::size_t i = 0; i < pictureIds.size(); ++i) spriteBytes_[pictureIds[i]] = std::move(bytes[i]);
+    std::map<int, Rgba> cardPictures;
+    for (std::size_t i = 0; i < pictureIds.size(); ++i) {
+        spriteBytes_[pictureIds[i]] = std::move(bytes[i]);
+        if (!decoded[i].px.empty()) cardPictures[pictureIds[i]] = std::move(decoded[i]);
+    }
+    packCards(cardPictures);
 
     const int rows = (app::typeNameCount + sheetColumns - 1) / sheetColumns;
     sheet_ = Rgba{sheetColumns * iconSize, rows * iconSize,
@@ -424,6 +476,51 @@ bool Build::pictures() {
     for (int t = 0; t < app::typeNameCount; ++t)
         blit(icons[t], sheet_, (t % sheetColumns) * iconSize, (t / sheetColumns) * iconSize);
     return true;
+}
+
+// Shelves of card pictures, the tallest first so that each shelf wastes little, each
+// picture once; a picture that no longer fits stays out of the atlas (the app then opens
+// its own file). The rectangles are listed in list order.
+void Build::packCards(std::map<int, Rgba>& pictures) {
+    std::vector<std::pair<int, const Rgba*>> order;  // pokemon id, picture
+    std::set<int> queued;
+    for (const auto& [name, id] : cardNames_) {
+        auto picture = pictures.find(id);
+        if (picture != pictures.end() && queued.insert(id).second) order.emplace_back(id, &picture->second);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.second->h > b.second->h; });
+
+    struct Place {
+        int x, y;
+    };
+    std::map<int, Place> placed;
+    int x = atlasGutter, y = atlasGutter, shelf = 0, width = 0, height = 0;
+    for (const auto& [id, p] : order) {
+        if (x + p->w + atlasGutter > atlasMaxSide) {
+            x = atlasGutter;
+            y += shelf + atlasGutter;
+            shelf = 0;
+        }
+        if (y + p->h + atlasGutter > atlasMaxSide || p->w + 2 * atlasGutter > atlasMaxSide) continue;
+        placed[id] = {x, y};
+        x += p->w + atlasGutter;
+        shelf = std::max(shelf, p->h);
+        width = std::max(width, x);
+        height = std::max(height, y + p->h + atlasGutter);
+    }
+    cards_ = Rgba{std::max(width, 1), std::max(height, 1),
+                  std::vector<std::uint8_t>(static_cast<std::size_t>(std::max(width, 1)) * std::max(height, 1) * 4)};
+    for (const auto& [id, at] : placed) blit(pictures.at(id), cards_, at.x, at.y);
+    for (const auto& [name, id] : cardNames_) {
+        auto at = placed.find(id);
+        if (at != placed.end()) {
+            const Rgba& p = pictures.at(id);
+            cardRects_.push_back({name, at->second.x, at->second.y, p.w, p.h});
+        } else if (pictures.count(id)) {
+            problem("picture " + inQuotes(name) + " does not fit in the card atlas: it is read from its own file");
+        }
+    }
 }
 
 std::string englishVersion(const std::map<int, Named>& versions, const Flavor& f) {
@@ -523,7 +620,7 @@ bool Build::writeData(const fs::path& dir) {
 }
 
 bool Build::write() {
-    progress_.begin("writing", spriteNames_.size() + 6);
+    progress_.begin("writing", spriteNames_.size() + 8);
     std::error_code ec;
     if (!writeData(tmp_ / "Data")) {
         progress_.end();
@@ -543,23 +640,17 @@ bool Build::write() {
     std::string why;
     if (!savePng(sheet_, tmp_ / "Type" / "PokeTypes.png", why))
         error((tmp_ / "Type" / "PokeTypes.png").string() + ": " + why);
-    engine::json::Writer sheet(true);
-    sheet.beginObject();
-    sheet.key("sprites");
-    sheet.beginArray();
-    for (int t = 0; t < app::typeNameCount; ++t) {
-        sheet.beginObject();
-        sheet.key("name"), sheet.value(app::typeNames[t]);
-        sheet.key("x"), sheet.value((t % sheetColumns) * iconSize);
-        sheet.key("y"), sheet.value((t / sheetColumns) * iconSize);
-        sheet.key("w"), sheet.value(iconSize);
-        sheet.key("h"), sheet.value(iconSize);
-        sheet.endObject();
-    }
-    sheet.endArray();
-    sheet.endObject();
-    if (!writeFile(tmp_ / "Type" / "PokeTypes.json", sheet.take(), why)) error(why);
-    progress_.tick(2);
+    std::vector<SheetEntry> icons;
+    for (int t = 0; t < app::typeNameCount; ++t)
+        icons.push_back({std::string(app::typeNames[t]), (t % sheetColumns) * iconSize, (t / sheetColumns) * iconSize,
+                         iconSize, iconSize});
+    if (!writeFile(tmp_ / "Type" / "PokeTypes.json", sheetJson(icons, true), why)) error(why);
+
+    fs::create_directories(tmp_ / "Atlas", ec);
+    const fs::path atlasPicture = tmp_ / "Atlas" / "Cards.png";
+    if (!savePng(cards_, atlasPicture, why)) error(atlasPicture.string() + ": " + why);
+    if (!writeFile(tmp_ / "Atlas" / "Cards.json", sheetJson(cardRects_, false), why)) error(why);
+    progress_.tick(4);
     progress_.end();
     return !failed();
 }
@@ -646,7 +737,8 @@ int Build::run() {
          << nationalMonsters_.size() + formMonsters_.size() << " pokemon (" << nationalMonsters_.size() << " national, "
          << formMonsters_.size() << " forms), DetailsData.json " << nationalSpecies_.size()
          << " species, GalarData.json " << regionalSpecies_.size() << " regional, AbData.json " << abilityEffects_
-         << " abilities, " << spriteNames_.size() << " pictures, PokeTypes.png " << app::typeNameCount << " icons, "
+         << " abilities, " << spriteNames_.size() << " pictures, PokeTypes.png " << app::typeNameCount
+         << " icons, Cards.png " << cardRects_.size() << " cards, "
          << problems_.size() << (problems_.size() == 1 ? " problem" : " problems") << "\n"
          << std::flush;
     return 0;

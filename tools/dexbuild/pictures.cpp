@@ -78,6 +78,25 @@ void blit(const Rgba& src, Rgba& dst, int x, int y) {
                     static_cast<std::size_t>(std::min(src.w, dst.w - x)) * 4);
 }
 
+Rgba opaquePart(const Rgba& picture) {
+    int x0 = picture.w, y0 = picture.h, x1 = -1, y1 = -1;
+    for (int y = 0; y < picture.h; ++y)
+        for (int x = 0; x < picture.w; ++x)
+            if (picture.px[(static_cast<std::size_t>(y) * picture.w + x) * 4 + 3] != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = y;
+            }
+    if (x1 < 0) return {};
+    Rgba out{x1 - x0 + 1, y1 - y0 + 1, {}};
+    out.px.resize(static_cast<std::size_t>(out.w) * out.h * 4);
+    for (int y = 0; y < out.h; ++y)
+        std::memcpy(&out.px[static_cast<std::size_t>(y) * out.w * 4],
+                    &picture.px[(static_cast<std::size_t>(y0 + y) * picture.w + x0) * 4], static_cast<std::size_t>(out.w) * 4);
+    return out;
+}
+
 bool savePng(const Rgba& picture, const std::filesystem::path& file, std::string& error) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture.px.data()), picture.w,
                                                         picture.h, 32, picture.w * 4, SDL_PIXELFORMAT_RGBA32);

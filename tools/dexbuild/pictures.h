@@ -24,6 +24,10 @@ Rgba resample(const Rgba& in, int w, int h);
 
 void blit(const Rgba& src, Rgba& dst, int x, int y);
 
+// The smallest part of the picture that holds every pixel not fully transparent; empty
+// (0 x 0) for a picture with none.
+Rgba opaquePart(const Rgba& picture);
+
 bool savePng(const Rgba& picture, const std::filesystem::path& file, std::string& error);
 
 }  // namespace dexbuild
