@@ -91,7 +91,7 @@ fs::path syntheticData(int total) {
     out << "{\"pokedex\":[";
     for (int id = 808; id <= total; ++id) {
         const unsigned h = static_cast<unsigned>(id) * 2654435761u;
-        out << (id > 808 ? "," : "") << "{\"id\":" << id << ",\"name\":" << engine::jsonQuote(names[h % names.size()])
+        out << (id > 808 ? "," : "") << "{\"id\":" << id << ",\"name\":" << engine::json::quote(names[h % names.size()])
             << ",\"base_stats\":[50,60,70,80,90,100],\"abilities\":[\"Run Away\",\"Keen Eye\"],\"types\":[\""
             << types[id % 18] << "\"" << (id % 3 == 0 ? std::string(",\"") + types[(id * 5) % 18] + "\"" : "")
             << "],\"description\":\"A synthetic record.\"}";

@@ -31,8 +31,8 @@ const std::vector<std::string>& speciesTexts() {
     return texts;
 }
 
-void BM_ParseSpeciesFiles(benchmark::State& state) {
-    const auto& texts = speciesTexts();
+// Parses every text once per iteration.
+void parseEach(benchmark::State& state, const std::vector<std::string>& texts) {
     if (texts.empty()) {
         state.SkipWithError("no species files under " GALARDEX_DEX_SOURCE);
         return;
@@ -49,7 +49,19 @@ void BM_ParseSpeciesFiles(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     state.counters["files"] = static_cast<double>(texts.size());
 }
+
+void BM_ParseSpeciesFiles(benchmark::State& state) { parseEach(state, speciesTexts()); }
 BENCHMARK(BM_ParseSpeciesFiles)->Unit(benchmark::kMillisecond);
+
+// Every species answer with its last comma gone: each is refused, and where its fault lies
+// is found by walking the text up to it.
+void BM_PlaceTheFaultInSpeciesFiles(benchmark::State& state) {
+    std::vector<std::string> broken = speciesTexts();
+    for (auto& t : broken)
+        if (auto comma = t.rfind(','); comma != std::string::npos) t[comma] = ' ';
+    parseEach(state, broken);
+}
+BENCHMARK(BM_PlaceTheFaultInSpeciesFiles)->Unit(benchmark::kMillisecond);
 
 struct FlavorEntry {
     std::string flavor_text;

@@ -1,31 +1,44 @@
 #pragma once
+#include <memory>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
+
+#include "engine/core/math.h"
 
 namespace engine {
 
-// What a component shows of itself in the tree dump: a flat list of named values, written
-// as one JSON object. Values are kept as ready JSON text.
+namespace json {
+class Writer;
+}
+
+// What a component shows of itself in the tree dump: named values, written as the members
+// of one JSON object by the JSON writer (its escapes, its rule for invalid UTF-8).
 class Description {
 public:
-    void add(const std::string& key, const std::string& text);  // a JSON string
-    void add(const std::string& key, const char* text) { add(key, std::string(text)); }
-    void add(const std::string& key, bool value);
-    void add(const std::string& key, int value);
-    void add(const std::string& key, long long value);
-    void add(const std::string& key, double value);
-    void add(const std::string& key, const std::vector<int>& values);
-    void add(const std::string& key, const std::vector<std::string>& values);
-    void addRaw(const std::string& key, std::string json);  // already JSON
+    Description();                               // an object of its own, read with toJson()
+    explicit Description(json::Writer& into);    // members of the object `into` has open
+    ~Description();
+    Description(const Description&) = delete;
+    Description& operator=(const Description&) = delete;
 
-    const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+    void add(std::string_view key, std::string_view text);
+    void add(std::string_view key, const std::string& text) { add(key, std::string_view(text)); }
+    void add(std::string_view key, const char* text) { add(key, std::string_view(text)); }
+    void add(std::string_view key, bool value);
+    void add(std::string_view key, int value);
+    void add(std::string_view key, long long value);
+    void add(std::string_view key, double value);  // not finite: null
+    void add(std::string_view key, const std::vector<int>& values);
+    void add(std::string_view key, const std::vector<std::string>& values);
+    void add(std::string_view key, const Color& color);  // [r, g, b, a], three digits each
+
+    // The object so far, closed; for a description of its own.
     std::string toJson() const;
 
 private:
-    std::vector<std::pair<std::string, std::string>> entries_;
+    std::unique_ptr<json::Writer> own_;
+    json::Writer& out_;
 };
-
-std::string jsonQuote(const std::string& text);
 
 }  // namespace engine

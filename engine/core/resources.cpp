@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -15,13 +16,50 @@
 #include "engine/core/log.h"
 #include "engine/core/picture_check.h"
 #include "engine/core/picture_data.h"
-#include "engine/core/sheet_json.h"
+#include "engine/json/json.h"
 
 namespace engine {
 
 namespace {
 
 std::atomic<unsigned long long> nextPictureId{1};
+
+// A picture sheet's JSON file:
+//   {"sprites": [{"name": "bug", "x": 0, "y": 0, "w": 32, "h": 32}, ...]}
+// Other keys are skipped; a missing name leaves it empty (the sheet then names it by index).
+struct SheetRect {
+    std::string name;
+    double x = 0, y = 0, w = 0, h = 0;
+    static constexpr auto fields() {
+        return std::make_tuple(json::field("name", &SheetRect::name), json::field("x", &SheetRect::x),
+                               json::field("y", &SheetRect::y), json::field("w", &SheetRect::w),
+                               json::field("h", &SheetRect::h));
+    }
+};
+struct SheetFile {
+    std::vector<SheetRect> sprites;
+    static constexpr auto fields() { return std::make_tuple(json::field("sprites", &SheetFile::sprites)); }
+};
+
+// The rectangles of a sheet's text; false with a line that says where the text is wrong.
+bool readSheet(const std::string& text, SheetFile& sheet, std::string& error) {
+    json::Document doc;
+    if (auto err = json::parse(text, doc)) {
+        error = "not valid JSON at byte " + std::to_string(err->offset) + ": " + err->message;
+        return false;
+    }
+    if (auto err = json::read(doc.root(), sheet)) {
+        error = err->message;
+        return false;
+    }
+    return true;
+}
+
+int pixels(double d) {
+    if (!(d > -1e9)) return -1000000000;  // NaN too
+    if (d > 1e9) return 1000000000;
+    return static_cast<int>(std::lround(d));
+}
 
 std::string printable(const std::string& path) {
     std::string out;
@@ -325,12 +363,13 @@ const std::vector<SpritePtr>& loadSheet(const std::string& path) {
         return kEmpty;
     }
     auto text = readText(jsonFile->string(), path + ".json");
-    std::vector<detail::SheetRect> rects;
+    SheetFile sheet;
     std::string error;
-    if (!text || !detail::parseSheet(*text, rects, error)) {
+    if (!text || !readSheet(*text, sheet, error)) {
         log::warning("The picture sheet \"" + path + "\" has a bad .json: " + error);
         return kEmpty;
     }
+    const std::vector<SheetRect>& rects = sheet.sprites;
     auto picture = makePicture(decodeFile(pngFile->string(), path), path);
     if (!picture) return kEmpty;
     const int pw = pictureWidth(*picture), ph = pictureHeight(*picture);
@@ -341,10 +380,10 @@ const std::vector<SpritePtr>& loadSheet(const std::string& path) {
         auto sprite = std::make_shared<Sprite>();
         sprite->picture = picture;
         // Rectangles are kept inside the picture, so a bad sheet cannot read past it.
-        sprite->x = std::clamp(r.x, 0, pw);
-        sprite->y = std::clamp(r.y, 0, ph);
-        sprite->w = std::clamp(r.w, 0, pw - sprite->x);
-        sprite->h = std::clamp(r.h, 0, ph - sprite->y);
+        sprite->x = std::clamp(pixels(r.x), 0, pw);
+        sprite->y = std::clamp(pixels(r.y), 0, ph);
+        sprite->w = std::clamp(pixels(r.w), 0, pw - sprite->x);
+        sprite->h = std::clamp(pixels(r.h), 0, ph - sprite->y);
         sprite->name = r.name.empty() ? path + "_" + std::to_string(i) : r.name;
         sprites.push_back(std::move(sprite));
     }

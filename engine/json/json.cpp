@@ -221,278 +221,217 @@ Value Document::root() const {
 
 namespace {
 
-constexpr std::size_t maxDepth = simdjson::DEFAULT_MAX_DEPTH;
+namespace od = simdjson::ondemand;
 
-// simdjson says what went wrong but not where; this second, plain pass over the text finds
-// the first byte at which it stops being JSON. It runs only for text simdjson refused.
-class Locator {
+// The byte of the first character that is not valid UTF-8, by the rule the Writer replaces
+// such bytes by; the text's size when there is none.
+std::size_t firstInvalidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = detail::utf8Length(s, i);
+        if (n == 0) return i;
+        i += n;
+    }
+    return s.size();
+}
+
+// The first control character inside a string: a quote opens or closes a string unless a
+// backslash escapes it, as simdjson reads them.
+std::size_t firstControlInString(std::string_view s) {
+    bool inString = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (!inString) {
+            inString = c == '"';
+        } else if (c == '\\') {
+            ++i;
+        } else if (c == '"') {
+            inString = false;
+        } else if (c < 0x20) {
+            return i;
+        }
+    }
+    return s.size();
+}
+
+// simdjson's DOM parser says what is wrong with a text but not where. Its On-Demand
+// parser, walking the same text value by value, stops at the same fault and knows its
+// place: the start of a value that does not decode, or the token at which the structure
+// breaks. The text is walked as the one element of an array, so that On-Demand's first
+// check (do the root's brackets match) cannot stop it before the fault, and a second
+// element is content after the document. Only a text the DOM parser refused is walked.
+class FaultWalk {
 public:
-    explicit Locator(std::string_view text) : s_(text) {}
+    // text: the wrapped text's first byte after the added '['; size: the text's size.
+    FaultWalk(const char* text, std::size_t size, std::size_t maxDepth)
+        : text_(text), size_(size), maxDepth_(maxDepth + 1) {}
 
-    std::optional<Error> run() {
-        skipWs();
-        if (pos_ == s_.size()) return fail("empty document");
-        if (!value()) return error_;
-        skipWs();
-        if (pos_ != s_.size()) return fail("text after the end of the document");
-        return std::nullopt;
+    // The byte offset of the first fault. The walk finds none when the text begins with a
+    // closing bracket (it closes the wrapping array): then it is the text's first token.
+    std::size_t run(od::document& doc) {
+        if (simdjson::error_code e = walk(doc)) return place(doc, e);
+        std::size_t first = 0;
+        while (first < size_ && (text_[first] == ' ' || text_[first] == '\t' || text_[first] == '\n' || text_[first] == '\r'))
+            ++first;
+        return first;
     }
 
 private:
-    std::optional<Error> fail(std::string message) {
-        error_ = Error{std::move(message), pos_, {}};
-        return error_;
-    }
-    bool failed(std::string message) {
-        fail(std::move(message));
-        return false;
-    }
+    struct Level {
+        bool object = false;
+        int walked = 0;  // elements or members walked so far
+        od::array_iterator element, elementsEnd;
+        od::object_iterator member, membersEnd;
+    };
 
-    void skipWs() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
-            ++pos_;
-    }
-    bool at(char c) const { return pos_ < s_.size() && s_[pos_] == c; }
-
-    // Containers are walked with an explicit stack so deep nesting cannot exhaust ours.
-    bool value() {
-        std::vector<char> open;  // '{' or '['
-        for (;;) {
-            skipWs();
-            if (pos_ == s_.size()) return failed("unexpected end of text, a value was expected");
-            char c = s_[pos_];
-            bool scalarDone = false;
-            if (c == '{' || c == '[') {
-                if (open.size() >= maxDepth) return failed("nesting too deep");
-                open.push_back(c);
-                ++pos_;
-                skipWs();
-                if (c == '{') {
-                    if (at('}')) {
-                        ++pos_;
-                        open.pop_back();
-                        scalarDone = true;
-                    } else if (!memberKey()) {
-                        return false;
-                    } else {
-                        continue;
-                    }
-                } else if (at(']')) {
-                    ++pos_;
-                    open.pop_back();
-                    scalarDone = true;
-                } else {
-                    continue;
-                }
-            } else if (!scalar()) {
-                return false;
+    simdjson::error_code walk(od::document& doc) {
+        if (auto e = visit(doc)) return e;
+        while (!open_.empty()) {
+            Level& level = open_.back();
+            if (open_.size() == 1 && level.walked == 1) {
+                // Back in the wrapping array after the text's value: only the added ']' may
+                // follow. A value that took that ']' for its own ends after the text.
+                const char* next = rootScalarEnd_;  // the iterator stays on a scalar it decoded
+                if (!next && doc.current_location().get(next) != simdjson::SUCCESS)
+                    return simdjson::INCOMPLETE_ARRAY_OR_OBJECT;
+                if (next == text_ + size_) return simdjson::SUCCESS;
+                trailing_ = next;
+                return simdjson::TRAILING_CONTENT;
             }
-            (void)scalarDone;
-            // After a complete value: close containers or move to the next element.
-            for (;;) {
-                if (open.empty()) return true;
-                skipWs();
-                if (pos_ == s_.size())
-                    return failed(open.back() == '{' ? "unexpected end of text, ',' or '}' was expected"
-                                                     : "unexpected end of text, ',' or ']' was expected");
-                char d = s_[pos_];
-                char close = open.back() == '{' ? '}' : ']';
-                if (d == close) {
-                    ++pos_;
-                    open.pop_back();
-                    continue;
-                }
-                if (d != ',') return failed(open.back() == '{' ? "',' or '}' expected" : "',' or ']' expected");
-                ++pos_;
-                if (open.back() == '{') {
-                    skipWs();
-                    if (!memberKey()) return false;
-                }
-                break;
+            if (level.walked > 0) {
+                if (level.object)
+                    ++level.member;
+                else
+                    ++level.element;
             }
+            const bool ended = level.object ? level.member == level.membersEnd : level.element == level.elementsEnd;
+            if (ended) {
+                open_.pop_back();
+                continue;
+            }
+            ++level.walked;
+            od::value child;
+            if (level.object) {
+                od::field field;
+                if (auto e = (*level.member).get(field)) return e;
+                std::string_view key;
+                if (auto e = field.unescaped_key().get(key)) return e;
+                child = field.value();
+            } else if (auto e = (*level.element).get(child)) {
+                return e;
+            }
+            if (auto e = visit(child)) return e;
         }
+        return simdjson::SUCCESS;
     }
 
-    bool memberKey() {
-        if (!at('"'))
-            return failed(pos_ == s_.size() ? "unexpected end of text, a key was expected" : "a quoted key expected");
-        if (!string()) return false;
-        skipWs();
-        if (!at(':')) return failed("':' expected after the key");
-        ++pos_;
-        return true;
-    }
-
-    bool scalar() {
-        char c = s_[pos_];
-        if (c == '"') return string();
-        if (c == '-' || (c >= '0' && c <= '9')) return number();
-        if (literal("true") || literal("false") || literal("null")) return true;
-        return failed("a value was expected");
-    }
-
-    bool literal(std::string_view word) {
-        if (s_.substr(pos_, word.size()) != word) return false;
-        std::size_t end = pos_ + word.size();
-        if (end < s_.size() && std::isalnum(static_cast<unsigned char>(s_[end]))) return false;
-        pos_ = end;
-        return true;
-    }
-
-    bool digits() {
-        std::size_t start = pos_;
-        while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-        return pos_ > start;
-    }
-
-    bool number() {
-        std::size_t start = pos_;
-        if (at('-')) ++pos_;
-        if (at('0')) {
-            ++pos_;
-            if (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') return failed("leading zero in a number");
-        } else if (!digits()) {
-            return failed("digit expected");
-        }
-        bool integral = true;
-        if (at('.')) {
-            integral = false;
-            ++pos_;
-            if (!digits()) return failed("digit expected after the decimal point");
-        }
-        if (at('e') || at('E')) {
-            integral = false;
-            ++pos_;
-            if (at('+') || at('-')) ++pos_;
-            if (!digits()) return failed("digit expected in the exponent");
-        }
-        std::string_view text = s_.substr(start, pos_ - start);
-        if (integral) {
-            bool fits;
-            if (text[0] == '-') {
-                std::int64_t n;
-                fits = std::from_chars(text.data(), text.data() + text.size(), n).ec == std::errc{};
+    // Opens a container (to be walked next) or decodes a scalar.
+    template <class V>
+    simdjson::error_code visit(V& v) {
+        const char* at = nullptr;
+        if (v.current_location().get(at) == simdjson::SUCCESS) valueStart_ = at;
+        od::json_type type;
+        if (auto e = v.type().get(type)) return e;
+        if (type == od::json_type::object || type == od::json_type::array) {
+            if (open_.size() >= maxDepth_) return simdjson::DEPTH_ERROR;
+            Level level;
+            level.object = type == od::json_type::object;
+            if (level.object) {
+                od::object o;
+                if (auto e = v.get_object().get(o)) return e;
+                if (auto e = o.begin().get(level.member)) return e;
+                if (auto e = o.end().get(level.membersEnd)) return e;
             } else {
-                std::uint64_t n;
-                fits = std::from_chars(text.data(), text.data() + text.size(), n).ec == std::errc{};
+                od::array a;
+                if (auto e = v.get_array().get(a)) return e;
+                if (auto e = a.begin().get(level.element)) return e;
+                if (auto e = a.end().get(level.elementsEnd)) return e;
             }
-            if (!fits) {
-                pos_ = start;
-                return failed("integer out of range");
-            }
-        } else {
-            std::string copy(text);
-            if (std::isinf(std::strtod(copy.c_str(), nullptr))) {
-                pos_ = start;
-                return failed("number out of range");
-            }
+            open_.push_back(level);
+            return simdjson::SUCCESS;
         }
-        return true;
+        if (open_.size() == 1) rootScalarEnd_ = valueStart_ + tokenSize(v.raw_json_token());
+        const simdjson::error_code e = decode(v, type);
+        badScalar_ = e != simdjson::SUCCESS;
+        return e;
     }
 
-    bool hex4(unsigned& out) {
-        out = 0;
-        for (int i = 0; i < 4; ++i, ++pos_) {
-            if (pos_ >= s_.size()) return failed("unexpected end of text in a \\u escape");
-            char c = s_[pos_];
-            unsigned d;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
-            else
-                return failed("hex digit expected in a \\u escape");
-            out = out * 16 + d;
-        }
-        return true;
+    // A token with the blanks after it, as a value or a document gives it.
+    static std::size_t tokenSize(std::string_view raw) { return raw.size(); }
+    static std::size_t tokenSize(simdjson::simdjson_result<std::string_view> raw) {
+        std::string_view text;
+        return std::move(raw).get(text) == simdjson::SUCCESS ? text.size() : 0;
     }
 
-    bool string() {
-        ++pos_;  // opening quote
-        for (;;) {
-            if (pos_ >= s_.size()) return failed("unterminated string");
-            unsigned char c = static_cast<unsigned char>(s_[pos_]);
-            if (c == '"') {
-                ++pos_;
-                return true;
+    template <class V>
+    static simdjson::error_code decode(V& v, od::json_type type) {
+        switch (type) {
+            case od::json_type::string: {
+                std::string_view text;
+                return v.get_string().get(text);
             }
-            if (c < 0x20) return failed("control character in a string");
-            if (c == '\\') {
-                std::size_t escape = pos_;
-                ++pos_;
-                if (pos_ >= s_.size()) return failed("unterminated string");
-                char e = s_[pos_];
-                if (e == 'u') {
-                    ++pos_;
-                    unsigned cp;
-                    if (!hex4(cp)) return false;
-                    if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                        pos_ = escape;
-                        return failed("lone low surrogate in a \\u escape");
-                    }
-                    if (cp >= 0xD800 && cp <= 0xDBFF) {
-                        unsigned low;
-                        if (s_.substr(pos_, 2) != "\\u") {
-                            pos_ = escape;
-                            return failed("high surrogate without its low half");
-                        }
-                        pos_ += 2;
-                        if (!hex4(low)) return false;
-                        if (low < 0xDC00 || low > 0xDFFF) {
-                            pos_ = escape;
-                            return failed("high surrogate without its low half");
-                        }
-                    }
-                    continue;
-                }
-                if (std::strchr("\"\\/bfnrt", e) == nullptr || e == '\0') return failed("unknown escape in a string");
-                ++pos_;
-                continue;
+            case od::json_type::number: {
+                od::number n;
+                return v.get_number().get(n);
             }
-            if (c < 0x80) {
-                ++pos_;
-                continue;
+            case od::json_type::boolean: {
+                bool b = false;
+                return v.get_bool().get(b);
             }
-            if (!utf8()) return false;
+            default: {
+                bool isNull = false;
+                if (auto e = v.is_null().get(isNull)) return e;
+                return isNull ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
+            }
         }
     }
 
-    bool utf8() {
-        auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s_[i]); };
-        unsigned char c = byte(pos_);
-        int len;
-        unsigned cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return failed("invalid UTF-8");
-        }
-        if (pos_ + len > s_.size()) return failed("invalid UTF-8");
-        for (int i = 1; i < len; ++i) {
-            unsigned char k = byte(pos_ + i);
-            if ((k & 0xC0) != 0x80) return failed("invalid UTF-8");
-            cp = (cp << 6) | (k & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return failed("invalid UTF-8");
-        pos_ += len;
-        return true;
+    std::size_t offsetOf(const char* at) const {
+        return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(at - text_, 0, static_cast<std::ptrdiff_t>(size_)));
     }
 
-    std::string_view s_;
-    std::size_t pos_ = 0;
-    std::optional<Error> error_;
+    std::size_t place(od::document& doc, simdjson::error_code e) const {
+        if (trailing_) return offsetOf(trailing_);
+        if (e == simdjson::INCOMPLETE_ARRAY_OR_OBJECT) return size_;
+        if (badScalar_ || e == simdjson::DEPTH_ERROR) return valueStart_ ? offsetOf(valueStart_) : 0;
+        const char* at = nullptr;
+        if (doc.current_location().get(at) != simdjson::SUCCESS) return size_;  // the text ends too early
+        return offsetOf(at);
+    }
+
+    const char* text_;
+    std::size_t size_;
+    std::size_t maxDepth_;  // the wrapping array is one level more
+    std::vector<Level> open_;
+    const char* valueStart_ = nullptr;  // of the value visited last
+    bool badScalar_ = false;             // that value is a scalar that does not decode
+    const char* trailing_ = nullptr;     // the first token after the text's value
+    const char* rootScalarEnd_ = nullptr;  // where the next token starts, when the text's value is a scalar
 };
+
+// Where in the text the fault lies that the DOM parser reported as code.
+std::size_t faultOffset(std::string_view text, simdjson::error_code code, std::size_t maxDepth) {
+    switch (code) {
+        case simdjson::EMPTY:
+        case simdjson::UNCLOSED_STRING: return text.size();
+        case simdjson::UTF8_ERROR: return firstInvalidUtf8(text);
+        case simdjson::UNESCAPED_CHARS: return firstControlInString(text);
+        default: break;
+    }
+    // Blanks after the closing bracket, so that a last number or literal ends at the text's end.
+    std::string wrapped;
+    wrapped.reserve(text.size() + 2 + simdjson::SIMDJSON_PADDING);
+    wrapped += '[';
+    wrapped += text;
+    wrapped += ']';
+    const std::size_t length = wrapped.size();
+    wrapped.append(simdjson::SIMDJSON_PADDING, ' ');
+    od::parser parser;
+    od::document doc;
+    if (parser.iterate(simdjson::padded_string_view(wrapped.data(), length, wrapped.size())).get(doc))
+        return text.size();
+    FaultWalk walk(wrapped.data() + 1, text.size(), maxDepth);
+    return walk.run(doc);
+}
 
 }  // namespace
 
@@ -506,15 +445,14 @@ std::optional<Error> parseText(std::string_view text, bool padded, Document& out
     simdjson::error_code code;
     try {
         code = impl.parser.parse(text.data(), text.size(), !padded).get(impl.root);
+        if (code == simdjson::SUCCESS) {
+            impl.parsed = true;
+            return std::nullopt;
+        }
+        return Error{simdjson::error_message(code), faultOffset(text, code, impl.parser.max_depth()), {}};
     } catch (const std::exception& e) {  // allocation failure
         return Error{e.what(), 0, {}};
     }
-    if (code == simdjson::SUCCESS) {
-        impl.parsed = true;
-        return std::nullopt;
-    }
-    if (auto located = Locator(text).run()) return located;
-    return Error{simdjson::error_message(code), 0, {}};
 }
 
 }  // namespace
@@ -630,7 +568,7 @@ Error mismatch(const Path* p, const char* expected, const Value& got) {
 
 void Writer::newline() {
     out_ += '\n';
-    out_.append(stack_.size() * 2, ' ');
+    out_.append((pretty_ ? stack_.size() : lineLevels_) * 2, ' ');
 }
 
 void Writer::beforeValue() {
@@ -642,19 +580,20 @@ void Writer::beforeValue() {
     Level& top = stack_.back();
     if (!top.empty) out_ += ',';
     top.empty = false;
-    if (pretty_) newline();
+    if (pretty_ || top.lines) newline();
 }
 
 void Writer::beginObject() {
     beforeValue();
     out_ += '{';
-    stack_.push_back({false, true});
+    stack_.push_back({false, true, false});
 }
 
-void Writer::beginArray() {
+void Writer::beginArray(bool elementsOnLines) {
     beforeValue();
     out_ += '[';
-    stack_.push_back({true, true});
+    stack_.push_back({true, true, elementsOnLines});
+    if (elementsOnLines) ++lineLevels_;
 }
 
 void Writer::endObject() {
@@ -667,9 +606,10 @@ void Writer::endObject() {
 
 void Writer::endArray() {
     if (stack_.empty()) return;
-    bool empty = stack_.back().empty;
+    const Level top = stack_.back();
     stack_.pop_back();
-    if (pretty_ && !empty) newline();
+    if (top.lines) --lineLevels_;
+    if ((pretty_ || top.lines) && !top.empty) newline();
     out_ += ']';
 }
 
@@ -719,55 +659,74 @@ void Writer::value(float f) {
 }
 
 // Valid UTF-8 is kept as it is; a byte that is not part of a valid sequence becomes U+FFFD,
-// so whatever the caller hands over, the text stays readable JSON.
+// so whatever the caller hands over, the text stays readable JSON. Bytes that need no
+// escape are copied in runs.
 void Writer::writeString(std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
     out_.reserve(out_.size() + s.size() + 2);
     out_ += '"';
+    std::size_t copied = 0;  // bytes before this are written
     std::size_t i = 0;
     while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            switch (c) {
-                case '"': out_ += "\\\""; break;
-                case '\\': out_ += "\\\\"; break;
-                case '\n': out_ += "\\n"; break;
-                case '\r': out_ += "\\r"; break;
-                case '\t': out_ += "\\t"; break;
-                case '\b': out_ += "\\b"; break;
-                case '\f': out_ += "\\f"; break;
-                default:
-                    if (c < 0x20) {
-                        out_ += "\\u00";
-                        out_ += hex[c >> 4];
-                        out_ += hex[c & 15];
-                    } else {
-                        out_ += static_cast<char>(c);
-                    }
-            }
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
             ++i;
             continue;
         }
-        int len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        bool ok = len > 0 && i + len <= s.size();
-        unsigned cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-        for (int k = 1; ok && k < len; ++k) {
-            unsigned char b = static_cast<unsigned char>(s[i + k]);
-            ok = (b & 0xC0) == 0x80;
-            cp = (cp << 6) | (b & 0x3F);
+        if (c >= 0x80) {
+            if (const std::size_t n = detail::utf8Length(s, i)) {
+                i += n;
+                continue;
+            }
         }
-        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
-            ok = false;
-        if (ok) {
-            out_.append(s.data() + i, len);
-            i += len;
-        } else {
-            out_ += "\xEF\xBF\xBD";
-            ++i;
+        out_.append(s.data() + copied, i - copied);
+        switch (c) {
+            case '"': out_ += "\\\""; break;
+            case '\\': out_ += "\\\\"; break;
+            case '\n': out_ += "\\n"; break;
+            case '\r': out_ += "\\r"; break;
+            case '\t': out_ += "\\t"; break;
+            case '\b': out_ += "\\b"; break;
+            case '\f': out_ += "\\f"; break;
+            default:
+                if (c < 0x20) {
+                    out_ += "\\u00";
+                    out_ += hex[c >> 4];
+                    out_ += hex[c & 15];
+                } else {
+                    out_ += "\xEF\xBF\xBD";
+                }
         }
+        copied = ++i;
     }
+    out_.append(s.data() + copied, s.size() - copied);
     out_ += '"';
 }
+
+std::string quote(std::string_view text) {
+    Writer w;
+    w.value(text);
+    return w.take();
+}
+
+namespace detail {
+
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    const std::size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return 0;
+    unsigned cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return 0;  // overlong, surrogate
+    if (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) return 0;
+    return len;
+}
+
+}  // namespace detail
 
 }  // namespace engine::json

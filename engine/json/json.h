@@ -154,14 +154,16 @@ std::optional<Error> parse(const S& text, Document& out) {
 // ---- writing ------------------------------------------------------------------------
 
 // Builds JSON text. Separators and indentation are its business; the caller only says
-// what comes next. Pretty text indents by two blanks, one member or element a line.
+// what comes next. Pretty text indents by two blanks, one member or element a line; compact
+// text may still put the elements of an array one a line (each indented by two blanks per
+// such array it is in), which keeps a long list readable and easy to search line by line.
 class Writer {
 public:
     explicit Writer(bool pretty = false) : pretty_(pretty) {}
 
     void beginObject();
     void endObject();
-    void beginArray();
+    void beginArray(bool elementsOnLines = false);
     void endArray();
     void key(std::string_view name);
 
@@ -182,6 +184,7 @@ public:
 
     const std::string& text() const { return out_; }
     std::string take() { return std::move(out_); }
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
 
 private:
     void beforeValue();
@@ -193,10 +196,12 @@ private:
     struct Level {
         bool array;
         bool empty;
+        bool lines;  // elements one a line
     };
     std::vector<Level> stack_;
     bool pretty_;
     bool afterKey_ = false;
+    int lineLevels_ = 0;  // open arrays whose elements go one a line
 };
 
 // ---- record mapping -----------------------------------------------------------------
@@ -393,6 +398,16 @@ void Writer::write(const T& v) {
         static_assert(sizeof(T) == 0, "engine::json: no mapping for this type (add fields() or writeJson)");
     }
 }
+
+// The text as one JSON string, as the Writer writes it.
+std::string quote(std::string_view text);
+
+namespace detail {
+// The length of the valid UTF-8 sequence that starts at s[i] (1 for ASCII); 0 when the byte
+// there starts none. This is the one rule for invalid UTF-8: the Writer replaces each such
+// byte by U+FFFD, and a text the parser refuses for it is placed at the first.
+std::size_t utf8Length(std::string_view s, std::size_t i);
+}  // namespace detail
 
 template <class T>
 std::string toText(const T& record, bool pretty = false) {

@@ -1,27 +1,15 @@
 #include "engine/runtime/tree_dump.h"
 
-#include <charconv>
-#include <cmath>
-
 #include "engine/core/description.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
+#include "engine/json/json.h"
 
 namespace engine::runtime {
 
 namespace {
-
-void appendNumber(std::string& out, float v) {
-    if (!std::isfinite(v)) {
-        out += "null";
-        return;
-    }
-    char buf[32];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, ec == std::errc() ? end : buf);
-}
 
 const char* levelName(LogLevel l) {
     switch (l) {
@@ -32,66 +20,78 @@ const char* levelName(LogLevel l) {
     return "info";
 }
 
-void dumpObject(std::string& out, const Object& o, const std::string& parentPath, const std::string& sceneName,
-                bool& first) {
+void dumpObject(json::Writer& w, const Object& o, const std::string& parentPath, const std::string& sceneName) {
     if (o.destroyed()) return;
     const std::string path = parentPath.empty() ? o.name() : parentPath + "/" + o.name();
-    out += first ? "\n  " : ",\n  ";
-    first = false;
     const Rect r = o.worldRect();
-    out += "{\"path\":" + jsonQuote(path) + ",\"scene\":" + jsonQuote(sceneName) + ",\"name\":" + jsonQuote(o.name());
-    out += ",\"active\":";
-    out += o.activeSelf() ? "true" : "false";
-    out += ",\"activeInHierarchy\":";
-    out += o.activeInHierarchy() ? "true" : "false";
-    out += ",\"rect\":{\"x\":";
-    appendNumber(out, r.x);
-    out += ",\"y\":";
-    appendNumber(out, r.y);
-    out += ",\"w\":";
-    appendNumber(out, r.w);
-    out += ",\"h\":";
-    appendNumber(out, r.h);
-    out += "},\"components\":[";
-    bool firstComponent = true;
+    w.beginObject();
+    w.key("path");
+    w.value(path);
+    w.key("scene");
+    w.value(sceneName);
+    w.key("name");
+    w.value(o.name());
+    w.key("active");
+    w.value(o.activeSelf());
+    w.key("activeInHierarchy");
+    w.value(o.activeInHierarchy());
+    w.key("rect");
+    w.beginObject();
+    for (const auto& [key, v] : {std::pair{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}) {
+        w.key(key);
+        w.value(v);
+    }
+    w.endObject();
+    w.key("components");
+    w.beginArray();
     for (const auto& c : o.components()) {
         if (c->destroyed()) continue;
-        Description d;
+        w.beginObject();
+        Description d(w);
         d.add("type", c->typeName());
         d.add("enabled", c->enabled());
         c->describe(d);
-        if (!firstComponent) out += ',';
-        firstComponent = false;
-        out += d.toJson();
+        w.endObject();
     }
-    out += "]}";
-    for (const Object* child : o.children()) dumpObject(out, *child, path, sceneName, first);
+    w.endArray();
+    w.endObject();
+    for (const Object* child : o.children()) dumpObject(w, *child, path, sceneName);
 }
 
 }  // namespace
 
 std::string treeDumpJson() {
-    std::string out = "{\"scenes\":[";
+    json::Writer w;
+    w.reserve(1 << 20);
+    w.beginObject();
+    w.key("scenes");
+    w.beginArray();
     const std::vector<Scene*> loaded = scenes::loaded();
-    for (std::size_t i = 0; i < loaded.size(); ++i) {
-        if (i) out += ',';
-        out += jsonQuote(loaded[i]->name());
-    }
-    out += "],\"activeScene\":" + jsonQuote(scenes::activeName()) + ",\"objects\":[";
-    bool first = true;
+    for (const Scene* s : loaded) w.value(s->name());
+    w.endArray();
+    w.key("activeScene");
+    w.value(scenes::activeName());
+    w.key("objects");
+    w.beginArray(true);
     std::vector<Scene*> all = loaded;
     all.push_back(scenes::survivors());
     for (const Scene* s : all)
-        for (const Object* root : s->roots()) dumpObject(out, *root, "", s->name(), first);
-    out += "\n],\"log\":[";
-    const auto& lines = log::lines();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        out += i ? ",\n  " : "\n  ";
-        out += "{\"level\":\"";
-        out += levelName(lines[i].level);
-        out += "\",\"text\":" + jsonQuote(lines[i].text) + "}";
+        for (const Object* root : s->roots()) dumpObject(w, *root, "", s->name());
+    w.endArray();
+    w.key("log");
+    w.beginArray(true);
+    for (const LogLine& line : log::lines()) {
+        w.beginObject();
+        w.key("level");
+        w.value(levelName(line.level));
+        w.key("text");
+        w.value(line.text);
+        w.endObject();
     }
-    out += "\n]}\n";
+    w.endArray();
+    w.endObject();
+    std::string out = w.take();
+    out += '\n';
     return out;
 }
 

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/core/description.h"
 #include "engine/core/time.h"
@@ -9,12 +8,6 @@
 namespace engine::ui {
 
 namespace detail {
-
-std::string colorJson(const Color& c) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "[%.3g,%.3g,%.3g,%.3g]", c.r, c.g, c.b, c.a);
-    return buf;
-}
 
 void placeTopLeft(Object& obj, float x, float y, float w, float h) {
     Transform& t = obj.transform();
@@ -60,7 +53,7 @@ void Image::setFill(float amount) { fillAmount = std::clamp(amount, 0.0f, 1.0f);
 void Image::describe(Description& d) const {
     d.add("sprite", sprite ? sprite->name : std::string());
     d.add("fill", static_cast<double>(fillAmount));
-    d.addRaw("color", detail::colorJson(color));
+    d.add("color", color);
 }
 
 void CanvasGroup::setAlpha(float a) { alpha = std::clamp(a, 0.0f, 1.0f); }

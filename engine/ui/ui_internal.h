@@ -7,8 +7,6 @@
 
 namespace engine::ui::detail {
 
-std::string colorJson(const Color& c);
-
 // Places obj with its top-left corner at (x, y) of its parent's rectangle, w x h in size.
 void placeTopLeft(Object& obj, float x, float y, float w, float h);
 // Makes obj cover its parent's rectangle, inset by the given margins.

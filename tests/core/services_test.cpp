@@ -304,15 +304,24 @@ TEST_F(ResourcesTest, HostileFilesAndPicturesLoadNothingWithOneLine) {
 
 TEST_F(ResourcesTest, BrokenSheetsLoadNothingAndSayWhere) {
     writePng(dir / "root" / "Type" / "Bad.png", 8, 8);
-    const std::string cases[] = {R"({"sprites": [{"x": 0,}]})", R"({"sprites": )", R"([1, 2])",
-                                 R"({"sprites": [{"x": 0}]} trailing)", R"({"sprites": [{"name": "a\q"}]})"};
-    for (const std::string& json : cases) {
+    struct Case {
+        std::string json;
+        std::string where;
+    };
+    const Case cases[] = {
+        {R"({"sprites": [{"x": 0,}]})", "not valid JSON at byte 21"},
+        {R"({"sprites": )", "not valid JSON at byte 12"},
+        {R"({"sprites": [{"x": 0}]} trailing)", "not valid JSON at byte 24"},
+        {R"({"sprites": [{"name": "a\q"}]})", "not valid JSON at byte 22"},
+        {R"([1, 2])", "value: expected an object"},
+        {R"({"sprites": [{"x": 0}, {"y": "2"}]})", "\"sprites[1].y\": expected a number"},
+    };
+    for (const Case& c : cases) {
         resources::clearCache();
         log::clear();
-        write(dir / "root" / "Type" / "Bad.json", json);
-        EXPECT_TRUE(resources::loadSheet("Type/Bad").empty()) << json;
-        EXPECT_TRUE(logHas("has a bad .json")) << json;
-        EXPECT_TRUE(logHas("at byte")) << json;
+        write(dir / "root" / "Type" / "Bad.json", c.json);
+        EXPECT_TRUE(resources::loadSheet("Type/Bad").empty()) << c.json;
+        EXPECT_TRUE(logHas("The picture sheet \"Type/Bad\" has a bad .json: " + c.where)) << c.json;
     }
     resources::clearCache();
     log::clear();
@@ -439,9 +448,10 @@ TEST_F(CoreTest, PerlinNoiseIsSmoothDeterministicAndWithinZeroAndOne) {
     EXPECT_NE(perlinNoise(1.25f, 2.5f), perlinNoise(2.5f, 1.25f));
 }
 
+// Bytes that are not UTF-8 become U+FFFD, as everywhere the JSON writer writes.
 TEST_F(CoreTest, DescriptionsAreValidJsonWhateverTheText) {
     Description d;
-    d.add("text", std::string("Say \"hi\"\n\\ Pok\xC3\xA9mon \x01"));
+    d.add("text", std::string("Say \"hi\"\n\\ Pok\xC3\xA9mon \x01 \xFF\xC3"));
     d.add("on", true);
     d.add("count", 3);
     d.add("big", 1LL << 40);
@@ -449,11 +459,11 @@ TEST_F(CoreTest, DescriptionsAreValidJsonWhateverTheText) {
     d.add("nan", std::nan(""));
     d.add("ids", std::vector<int>{1, 2});
     d.add("names", std::vector<std::string>{"a", "b\"c"});
-    d.addRaw("rect", "[0,0,1,1]");
+    d.add("color", Color{1, 0.8f, 50 / 255.0f, 0});
     EXPECT_EQ(d.toJson(),
-              "{\"text\":\"Say \\\"hi\\\"\\n\\\\ Pok\xC3\xA9mon \\u0001\",\"on\":true,\"count\":3,"
-              "\"big\":1099511627776,\"alpha\":0.5,\"nan\":null,\"ids\":[1,2],\"names\":[\"a\",\"b\\\"c\"],"
-              "\"rect\":[0,0,1,1]}");
+              "{\"text\":\"Say \\\"hi\\\"\\n\\\\ Pok\xC3\xA9mon \\u0001 \xEF\xBF\xBD\xEF\xBF\xBD\",\"on\":true,"
+              "\"count\":3,\"big\":1099511627776,\"alpha\":0.5,\"nan\":null,\"ids\":[1,2],"
+              "\"names\":[\"a\",\"b\\\"c\"],\"color\":[1,0.8,0.196,0]}");
 }
 
 TEST(Settings, DefaultsAndOverrides) {

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
+#include "engine/json/json.h"
 #include "engine/ui/ui.h"
 
 namespace app {
@@ -28,7 +29,7 @@ namespace {
 const char* const kTypes[] = {"bug",   "dark",  "dragon", "electric", "steel",  "fairy",  "fighting", "fire",   "flying",
                               "water", "ghost", "grass",  "ground",   "ice",    "normal", "poison",   "psychic"};
 
-std::string quoted(const std::string& s) { return engine::jsonQuote(s); }
+std::string quoted(const std::string& s) { return engine::json::quote(s); }
 
 void writeFile(const std::filesystem::path& p, const std::string& text) {
     std::filesystem::create_directories(p.parent_path());

@@ -8,6 +8,7 @@
 
 #include "app/entry/dex_handler.h"
 #include "engine/core/log.h"
+#include "engine/json/json.h"
 #include "engine/render/render.h"
 #include "engine/runtime/tree_dump.h"
 #include "tests/dex/dex_fixture.h"
@@ -17,7 +18,7 @@ namespace {
 
 using namespace engine;
 
-std::string jsonString(std::string_view text) { return jsonQuote(std::string(text)); }
+std::string jsonString(std::string_view text) { return json::quote(text); }
 
 // Words of a flavour text, repeated to n bytes.
 std::string words(std::size_t n) {

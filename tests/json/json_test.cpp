@@ -193,11 +193,18 @@ TEST(JsonParse, AStringEndsAtItsSizeWhateverItsBufferHoldsAfterIt) {
         json::Document doc;
         auto err = json::parse(text, doc);
         EXPECT_EQ(!err, c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(doc.root().size(), 2u) << c.text;
-        if (err) EXPECT_EQ(err->offset, c.offset) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(doc.root().size(), 2u) << c.text;
+        }
+        if (err) {
+            EXPECT_EQ(err->offset, c.offset) << c.text;
+        }
     }
 }
 
+// simdjson's own message, placed where it stopped: the token at which the structure breaks,
+// the start of a value that does not decode, the end of a text that ends too early, the
+// first byte that is not UTF-8, the control character inside a string.
 TEST(JsonParse, MalformedTextGivesTheBytePositionOfTheFault) {
     struct Case {
         std::string text;
@@ -208,22 +215,31 @@ TEST(JsonParse, MalformedTextGivesTheBytePositionOfTheFault) {
         {"   ", 3},
         {"{\"a\": 1,}", 8},
         {"{\"a\" 1}", 5},
-        {"[1, 2", 5},
+        {"{1: 2}", 1},
+        {"[, 1]", 1},
         {"[1 2]", 3},
-        {"{\"a\": tru}", 6},
-        {"{\"a\": \"unterminated", 19},
-        {"{\"a\": \"tab\there\"}", 10},
-        {"{\"a\": \"bad \\q\"}", 12},
-        {"[01]", 2},
-        {"[1.]", 3},
+        {"{\"a\": 1}}", 8},
         {"[1] [2]", 4},
-        {"{\"a\": \"\xC3\"}", 7},
-        {"{\"a\": \"\xED\xA0\x80\"}", 7},
-        {"[\"\\ud800\"]", 2},
+        {"{\"a\": 1} x", 9},
+        {"{\"a\": 1}]", 8},
+        {"5 5", 2},
+        {"  ]", 2},
+        {std::string("{\"a\":\0}", 7), 5},
+        {"[1, 2", 5},
+        {"{\"a\": [1, {\"b\": 2", 17},
+        {"{\"a\": tru}", 6},
+        {"{\"a\": [1, {\"b\": nul}]}", 16},
+        {"{\"a\": \"bad \\q\"}", 6},
+        {"[\"\\ud800\"]", 1},
+        {"[01]", 1},
+        {"[1.]", 1},
         {"[18446744073709551616]", 1},
         {"{\"n\": 1e400}", 6},
+        {"{\"a\": \"unterminated", 19},
+        {"{\"a\": \"tab\there\"}", 10},
+        {"{\"a\": \"\xC3\"}", 7},
+        {"{\"a\": \"\xED\xA0\x80\"}", 7},
         {std::string(2000, '[') + std::string(2000, ']'), 1024},
-        {std::string("{\"a\":\0}", 7), 5},
     };
     for (const auto& c : cases) {
         json::Document doc;

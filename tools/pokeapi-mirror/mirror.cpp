@@ -18,7 +18,6 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/core/description.h"
 #include "engine/core/files.h"
 #include "engine/json/json.h"
 
@@ -295,11 +294,14 @@ Answer Catalog::answer(const std::string& path, const std::multimap<std::string,
     if (std::any_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); }))
         return notFound();
     if (parts.size() == 2) {
-        std::string body = "{";
-        for (size_t i = 0; i < resourceNames_.size(); ++i)
-            body += (i ? "," : "") + engine::jsonQuote(resourceNames_[i]) + ":" +
-                    engine::jsonQuote(base + "/api/v2/" + resourceNames_[i] + "/");
-        return json(body + "}");
+        engine::json::Writer w;
+        w.beginObject();
+        for (const std::string& resource : resourceNames_) {
+            w.key(resource);
+            w.value(base + "/api/v2/" + resource + "/");
+        }
+        w.endObject();
+        return json(w.take());
     }
     auto it = resources_.find(parts[2]);
     if (it == resources_.end() || parts.size() > 4) return notFound();
@@ -317,22 +319,34 @@ Answer Catalog::list(const std::string& name, const Resource& r,
     long limit = param("limit", kDefaultLimit);
     long offset = param("offset", 0);
     if (limit == 0) limit = kDefaultLimit;
-    auto page = [&](long o) {
-        return engine::jsonQuote(base + "/api/v2/" + name + "/?offset=" + std::to_string(o) +
-                                 "&limit=" + std::to_string(limit));
+    engine::json::Writer w;
+    auto page = [&](bool there, long o) {
+        if (there)
+            w.value(base + "/api/v2/" + name + "/?offset=" + std::to_string(o) + "&limit=" + std::to_string(limit));
+        else
+            w.null();
     };
-    std::string body = "{\"count\":" + std::to_string(count) + ",\"next\":";
-    body += offset + limit < count ? page(offset + limit) : "null";
-    body += ",\"previous\":";
-    body += offset > 0 ? page(std::max(0L, offset - limit)) : "null";
-    body += ",\"results\":[";
+    w.beginObject();
+    w.key("count");
+    w.value(count);
+    w.key("next");
+    page(offset + limit < count, offset + limit);
+    w.key("previous");
+    page(offset > 0, std::max(0L, offset - limit));
+    w.key("results");
+    w.beginArray();
     for (long i = offset; i < std::min(count, offset + limit); ++i) {
         const Entry& e = r.entries[static_cast<size_t>(i)];
-        std::string url = e.url.starts_with("/") ? base + e.url : e.url;
-        body += (i > offset ? "," : "") + std::string("{\"name\":") + engine::jsonQuote(e.name) +
-                ",\"url\":" + engine::jsonQuote(url) + "}";
+        w.beginObject();
+        w.key("name");
+        w.value(e.name);
+        w.key("url");
+        w.value(e.url.starts_with("/") ? base + e.url : e.url);
+        w.endObject();
     }
-    return json(body + "]}");
+    w.endArray();
+    w.endObject();
+    return json(w.take());
 }
 
 std::optional<std::string> Catalog::readInside(const fs::path& file, std::size_t cap) const {
