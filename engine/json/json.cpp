@@ -427,6 +427,7 @@ std::size_t faultOffset(std::string_view text, simdjson::error_code code, std::s
     wrapped.append(simdjson::SIMDJSON_PADDING, ' ');
     od::parser parser;
     od::document doc;
+    if (parser.allocate(length, maxDepth + 2)) return 0;  // the wrapping array and the one past the limit
     if (parser.iterate(simdjson::padded_string_view(wrapped.data(), length, wrapped.size())).get(doc))
         return text.size();
     FaultWalk walk(wrapped.data() + 1, text.size(), maxDepth);
