@@ -61,6 +61,14 @@ int pixels(double d) {
     return static_cast<int>(std::lround(d));
 }
 
+// A sheet's rectangle kept inside its picture (pw x ph), so a bad sheet cannot read past it.
+void placeInside(Sprite& sprite, const SheetRect& r, int pw, int ph) {
+    sprite.x = std::clamp(pixels(r.x), 0, pw);
+    sprite.y = std::clamp(pixels(r.y), 0, ph);
+    sprite.w = std::clamp(pixels(r.w), 0, pw - sprite.x);
+    sprite.h = std::clamp(pixels(r.h), 0, ph - sprite.y);
+}
+
 std::string printable(const std::string& path) {
     std::string out;
     for (unsigned char ch : path) {
@@ -92,7 +100,7 @@ bool safePath(const std::string& path) {
 // rectangle of every name it lists. Without its files (or with a bad one) it lists nothing.
 struct Atlas {
     std::shared_ptr<PictureData> picture;
-    std::unordered_map<std::string, detail::SheetRect> rects;
+    std::unordered_map<std::string, SheetRect> rects;
 };
 
 struct AtlasRule {
@@ -209,9 +217,9 @@ const Atlas& atlasOf(const std::string& path) {
     const std::string png = c.rootPrefix + path + ".png";
     auto text = readText(c.rootPrefix + path + ".json", path + ".json");
     if (!text) return atlas;  // no atlas: every picture comes from its own file
-    std::vector<detail::SheetRect> rects;
+    SheetFile sheet;
     std::string error;
-    if (!detail::parseSheet(*text, rects, error)) {
+    if (!readSheet(*text, sheet, error)) {
         log::warning("The picture atlas \"" + path + "\" has a bad .json: " + error);
         return atlas;
     }
@@ -221,8 +229,8 @@ const Atlas& atlasOf(const std::string& path) {
         return atlas;
     }
     atlas.picture = filePicture(png, path, *size);
-    atlas.rects.reserve(rects.size());
-    for (detail::SheetRect& r : rects)
+    atlas.rects.reserve(sheet.sprites.size());
+    for (SheetRect& r : sheet.sprites)
         if (!r.name.empty()) atlas.rects.try_emplace(std::move(r.name), r);
     return atlas;
 }
@@ -235,15 +243,9 @@ SpritePtr atlasSprite(const std::string& path) {
         if (!atlas.picture) continue;
         auto it = atlas.rects.find(path.substr(rule.prefix.size()));
         if (it == atlas.rects.end()) continue;
-        const detail::SheetRect& r = it->second;
-        const int pw = atlas.picture->width, ph = atlas.picture->height;
         auto sprite = std::make_shared<Sprite>();
         sprite->picture = atlas.picture;
-        // Rectangles are kept inside the picture, so a bad atlas cannot read past it.
-        sprite->x = std::clamp(r.x, 0, pw);
-        sprite->y = std::clamp(r.y, 0, ph);
-        sprite->w = std::clamp(r.w, 0, pw - sprite->x);
-        sprite->h = std::clamp(r.h, 0, ph - sprite->y);
+        placeInside(*sprite, it->second, atlas.picture->width, atlas.picture->height);
         sprite->name = path;
         if (sprite->w > 0 && sprite->h > 0) return sprite;
     }
@@ -379,11 +381,7 @@ const std::vector<SpritePtr>& loadSheet(const std::string& path) {
         const auto& r = rects[i];
         auto sprite = std::make_shared<Sprite>();
         sprite->picture = picture;
-        // Rectangles are kept inside the picture, so a bad sheet cannot read past it.
-        sprite->x = std::clamp(pixels(r.x), 0, pw);
-        sprite->y = std::clamp(pixels(r.y), 0, ph);
-        sprite->w = std::clamp(pixels(r.w), 0, pw - sprite->x);
-        sprite->h = std::clamp(pixels(r.h), 0, ph - sprite->y);
+        placeInside(*sprite, r, pw, ph);
         sprite->name = r.name.empty() ? path + "_" + std::to_string(i) : r.name;
         sprites.push_back(std::move(sprite));
     }
