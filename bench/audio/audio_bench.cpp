@@ -15,20 +15,24 @@ using namespace engine::audio;
 
 namespace {
 
-ClipPtr noiseClip(int rate, double seconds, unsigned seed) {
+// Noise in floats, or in 16 bits as a 16-bit WAV file is held.
+ClipPtr noiseClip(int rate, double seconds, unsigned seed, bool sixteenBit = false) {
     const int frames = static_cast<int>(rate * seconds);
     std::vector<float> d(static_cast<std::size_t>(frames) * 2);
     for (auto& v : d) {
         seed = seed * 1664525u + 1013904223u;
         v = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
     }
-    return makeClip(rate, 2, std::move(d), "noise");
+    if (!sixteenBit) return makeClip(rate, 2, std::move(d), "noise");
+    std::vector<std::int16_t> ints(d.size());
+    for (std::size_t i = 0; i < d.size(); ++i) ints[i] = static_cast<std::int16_t>(std::lrint(d[i] * 32767));
+    return makeClip(rate, 2, Samples(std::move(ints)), "noise16");
 }
 
 // 16 stereo looping sources, each with its own volume and some in a group, mixed for 10 s
 // of 48000 Hz output in 512-frame buffers. The rate counter "x_realtime" is seconds of
 // audio mixed per second of CPU.
-void mixSixteen(benchmark::State& state, int clipRate) {
+void mixSixteen(benchmark::State& state, int clipRate, bool sixteenBit = false) {
     log::setEcho(false);
     openOfflineDevice(48000, 2);
     Object holder("Bench");
@@ -37,7 +41,7 @@ void mixSixteen(benchmark::State& state, int clipRate) {
     std::vector<AudioSource*> sources;
     for (int i = 0; i < 16; ++i) {
         auto* s = holder.addComponent<AudioSource>();
-        s->clip = noiseClip(clipRate, 3.0 + 0.1 * i, 17u + i);
+        s->clip = noiseClip(clipRate, 3.0 + 0.1 * i, 17u + i, sixteenBit);
         s->loop = true;
         s->volume = 0.05f + 0.01f * i;
         if (i % 2) s->outputGroup = group;
@@ -60,6 +64,8 @@ void mixSixteen(benchmark::State& state, int clipRate) {
 
 void BM_Mix16StereoSources10s(benchmark::State& state) { mixSixteen(state, 48000); }
 void BM_Mix16StereoSources10sResampled44100(benchmark::State& state) { mixSixteen(state, 44100); }
+void BM_Mix16StereoSources10s16Bit(benchmark::State& state) { mixSixteen(state, 48000, true); }
+void BM_Mix16StereoSources10s16BitResampled44100(benchmark::State& state) { mixSixteen(state, 44100, true); }
 
 // Converting a clip to the output's rate, once per clip at load: 30 s of stereo from
 // 44100 Hz to 48000 Hz. "x_realtime" is seconds of clip converted per second of CPU.
@@ -69,7 +75,7 @@ void BM_Convert30sStereo44100To48000(benchmark::State& state) {
     const ClipPtr source = noiseClip(44100, 30.0, 3);
     for (auto _ : state) {
         state.PauseTiming();
-        ClipPtr clip = makeClip(44100, 2, source->data, "noise");  // a clip converted at no rate yet
+        ClipPtr clip = makeClip(44100, 2, Samples(source->data), "noise");  // a clip converted at no rate yet
         state.ResumeTiming();
         prepareClip(clip);
         benchmark::DoNotOptimize(clip->converted.data());
@@ -160,6 +166,8 @@ void BM_DevicePictureRefresh(benchmark::State& state) {
 
 BENCHMARK(BM_Mix16StereoSources10s)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix16StereoSources10sResampled44100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mix16StereoSources10s16Bit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mix16StereoSources10s16BitResampled44100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert30sStereo44100To48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PositionAndClockReadOffline);
 BENCHMARK(BM_PositionAndClockReadSdlDevice);

@@ -171,18 +171,28 @@ std::int64_t toFrame(const Engine& e, double dspTime) {
     return static_cast<std::int64_t>(f);
 }
 
+// A clip read from a file gives its own frames back once converted for the output: at
+// this rate nothing plays them, and they are read again should they be wanted.
+void dropOwnSamples(const AudioClip& clip) {
+    if (!clip.file.empty()) clip.data.release();
+}
+
 detail::VoiceSound soundOf(const Engine& e, const ClipPtr& clip) {
     detail::VoiceSound s;
     if (!clip) return s;
     s.clip = clip.get();
     s.clipFrames = clip->lengthSamples;
     if (const ClipAtRate* converted = detail::convertedFor(*clip, e.rate)) {
+        dropOwnSamples(*clip);
         s.data = converted->data.data();
+        s.format = converted->data.format();
         s.frames = converted->frames;
         s.stride = converted->channels;
     } else {
-        s.data = clip->data.data();
-        s.frames = clip->lengthSamples;
+        const Samples& own = ownSamples(*clip);
+        s.data = own.data();
+        s.format = own.format();
+        s.frames = own.empty() ? 0 : clip->lengthSamples;  // frames that cannot be read are silence
         s.stride = clip->channels;
     }
     return s;
@@ -551,7 +561,7 @@ std::int64_t framesMixed() {
 int outputSampleRate() { return engineState().rate; }
 
 void prepareClip(const ClipPtr& clip) {
-    if (clip) detail::convertedFor(*clip, engineState().rate);
+    if (clip && detail::convertedFor(*clip, engineState().rate)) dropOwnSamples(*clip);
 }
 int outputChannels() { return engineState().channels; }
 

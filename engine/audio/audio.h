@@ -13,25 +13,66 @@
 // main thread.
 namespace engine::audio {
 
-// A clip's first one or two channels converted to another output rate.
+// Interleaved frames in memory: 16-bit integers where the source is 16-bit (or 8-bit), so
+// they take half the room of floats, else floats. The mixer turns 16-bit frames into
+// float as it adds them (v / 32768, exact), so both sound the same.
+class Samples {
+public:
+    enum class Format : std::uint8_t { Float, Int16 };
+
+    Samples() = default;
+    explicit Samples(std::vector<float> values) : floats_(std::move(values)) {}
+    explicit Samples(std::vector<std::int16_t> values) : format_(Format::Int16), ints_(std::move(values)) {}
+
+    Format format() const { return format_; }
+    std::size_t size() const { return format_ == Format::Int16 ? ints_.size() : floats_.size(); }
+    bool empty() const { return size() == 0; }
+    std::size_t bytes() const { return format_ == Format::Int16 ? ints_.size() * 2 : floats_.size() * 4; }
+    const float* floats() const { return floats_.data(); }
+    const std::int16_t* ints() const { return ints_.data(); }
+    const void* data() const {
+        return format_ == Format::Int16 ? static_cast<const void*>(ints_.data()) : static_cast<const void*>(floats_.data());
+    }
+    float operator[](std::size_t i) const { return format_ == Format::Int16 ? ints_[i] / 32768.0f : floats_[i]; }
+    std::vector<float> toFloat() const;
+    // Keeps the first `values` values (a trailing partial frame goes).
+    void truncate(std::size_t values);
+    // Gives the memory back.
+    void release();
+
+private:
+    Format format_ = Format::Float;
+    std::vector<float> floats_;
+    std::vector<std::int16_t> ints_;
+};
+
+// A clip's first one or two channels converted to another output rate, in the format of
+// the clip's own samples.
 struct ClipAtRate {
     int rate = 0;
     int channels = 0;
     std::int64_t frames = 0;
-    std::vector<float> data;
+    Samples data;
 };
 
-// Decoded audio in float, interleaved. Length and positions count frames per channel, at
-// the clip's own rate, whatever rate the output runs at.
+// Decoded audio, interleaved. Length and positions count frames per channel, at the
+// clip's own rate, whatever rate the output runs at.
 struct AudioClip {
     int sampleRate = 0;
     int channels = 0;
     int lengthSamples = 0;
-    std::vector<float> data;
+    // The clip's own frames. A clip read from a file gives them back once it is converted
+    // for the output (nothing plays them there) and reads them again from `file` should
+    // they be wanted (another output rate, or its own); see ownSamples.
+    mutable Samples data;
     std::string name;
+    std::filesystem::path file;  // where it was read from; empty for a clip made in memory
     // The sound at each output rate other than its own it was played at, made once when
     // first needed (see prepareClip) and kept while the clip lives.
     mutable std::vector<std::shared_ptr<const ClipAtRate>> converted;
+
+    // Bytes of samples held in memory: its own frames and every conversion.
+    std::size_t heldBytes() const;
 };
 using ClipPtr = std::shared_ptr<const AudioClip>;
 
@@ -41,10 +82,15 @@ using ClipPtr = std::shared_ptr<const AudioClip>;
 // undecodable.
 ClipPtr loadClip(const std::string& resourcePath);
 // WAV (PCM 8/16/24/32-bit, float 32/64-bit) or OGG Vorbis, chosen by the file's content.
+// 8- and 16-bit PCM is held in 16 bits, the rest in floats.
 ClipPtr loadClipFile(const std::filesystem::path& file);
 ClipPtr decodeClip(const std::string& bytes, const std::string& name);
 ClipPtr makeClip(int sampleRate, int channels, std::vector<float> interleaved, std::string name);
+ClipPtr makeClip(int sampleRate, int channels, Samples interleaved, std::string name);
 void clearClipCache();
+// The clip's own frames, read again from its file when they were given back (empty, with a
+// warning line, when the file no longer holds the same sound). Main thread only.
+const Samples& ownSamples(const AudioClip& clip);
 // Converts a clip whose rate is not the output's (libsoxr, 20-bit quality) now rather than
 // at its first play; loadClip and loadClipFile do it for every clip they load once a
 // device is open (not for the default output before one is). A clip of L samples at rate
@@ -52,7 +98,8 @@ void clearClipCache();
 // whole frame (its speed is off by less than half a frame per pass). Clip sample s sounds
 // from output frame ceil(s x F / L); at output frame j of its clip a source reports clip
 // sample floor(j x L / F), and a position that was set reads back as set until the source
-// moves on.
+// moves on. The conversion keeps the clip's format (a 16-bit clip is rounded to 16 bits
+// again), and a clip read from a file then gives its own frames back.
 void prepareClip(const ClipPtr& clip);
 
 // 16-bit PCM WAV of interleaved float frames (clamped to -1..1). false when it cannot be written.

@@ -69,8 +69,16 @@ ClipPtr decodeWav(const std::string& bytes, const std::string& name) {
         return fail(name, "unsupported sample format " + std::to_string(format) + "/" + std::to_string(bits));
     const int bytesPerSample = bits / 8;
     const std::size_t frames = std::min<std::size_t>(dataSize / (bytesPerSample * channels), INT_MAX);
-    std::vector<float> out(frames * channels);
-    for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::size_t n = frames * channels;
+    if (!isFloat && bits <= 16) {  // held as it is: 16-bit (8-bit widened, exactly)
+        std::vector<std::int16_t> out(n);
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = bits == 8 ? static_cast<std::int16_t>((data[i] - 128) * 256)
+                               : static_cast<std::int16_t>(le16(data + 2 * i));
+        return makeClip(static_cast<int>(rate), channels, Samples(std::move(out)), name);
+    }
+    std::vector<float> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
         const unsigned char* p = data + i * bytesPerSample;
         float v = 0;
         if (isFloat && bits == 32) {
@@ -81,10 +89,6 @@ ClipPtr decodeWav(const std::string& bytes, const std::string& name) {
             double d;
             std::memcpy(&d, &u, 8);
             v = static_cast<float>(d);
-        } else if (bits == 8) {
-            v = (p[0] - 128) / 128.0f;
-        } else if (bits == 16) {
-            v = static_cast<std::int16_t>(le16(p)) / 32768.0f;
         } else if (bits == 24) {
             const std::int32_t s = static_cast<std::int32_t>((p[0] << 8) | (p[1] << 16) | (std::uint32_t(p[2]) << 24)) >> 8;
             v = s / 8388608.0f;
@@ -141,6 +145,9 @@ ClipPtr loadClipFile(const std::filesystem::path& file) {
         return nullptr;
     }
     ClipPtr clip = decodeClip(*bytes, file.stem().string());
+    bytes.reset();
+    if (!clip) return nullptr;
+    std::const_pointer_cast<AudioClip>(clip)->file = file;
     if (detail::outputChosen()) prepareClip(clip);
     return clip;
 }
@@ -155,7 +162,9 @@ ClipPtr loadClip(const std::string& resourcePath) {
         auto bytes = readFile(*path);
         if (!bytes) break;
         ClipPtr clip = decodeClip(*bytes, resourcePath);
+        bytes.reset();
         if (clip) {
+            std::const_pointer_cast<AudioClip>(clip)->file = *path;
             if (detail::outputChosen()) prepareClip(clip);
             cache[resourcePath] = clip;
         }
@@ -166,15 +175,56 @@ ClipPtr loadClip(const std::string& resourcePath) {
 }
 
 ClipPtr makeClip(int sampleRate, int channels, std::vector<float> interleaved, std::string name) {
+    return makeClip(sampleRate, channels, Samples(std::move(interleaved)), std::move(name));
+}
+
+ClipPtr makeClip(int sampleRate, int channels, Samples interleaved, std::string name) {
     auto c = std::make_shared<AudioClip>();
     c->sampleRate = std::max(sampleRate, 1);
     c->channels = std::max(channels, 1);
     const std::size_t frames = std::min<std::size_t>(interleaved.size() / c->channels, INT_MAX);
-    interleaved.resize(frames * c->channels);  // a trailing partial frame is dropped
+    interleaved.truncate(frames * c->channels);  // a trailing partial frame is dropped
     c->lengthSamples = static_cast<int>(frames);
     c->data = std::move(interleaved);
     c->name = std::move(name);
     return c;
+}
+
+const Samples& ownSamples(const AudioClip& clip) {
+    if (!clip.data.empty() || clip.lengthSamples == 0 || clip.file.empty()) return clip.data;
+    auto bytes = readFile(clip.file);
+    ClipPtr again = bytes ? decodeClip(*bytes, clip.name) : nullptr;
+    if (!again || again->sampleRate != clip.sampleRate || again->channels != clip.channels ||
+        again->lengthSamples != clip.lengthSamples) {
+        log::warning("Cannot read audio clip " + clip.name + " again from " + clip.file.string() +
+                     ": the file no longer holds its sound");
+        return clip.data;
+    }
+    clip.data = std::move(again->data);
+    return clip.data;
+}
+
+std::size_t AudioClip::heldBytes() const {
+    std::size_t n = data.bytes();
+    for (const auto& c : converted) n += c->data.bytes();
+    return n;
+}
+
+std::vector<float> Samples::toFloat() const {
+    if (format_ == Format::Float) return floats_;
+    std::vector<float> out(ints_.size());
+    for (std::size_t i = 0; i < ints_.size(); ++i) out[i] = ints_[i] / 32768.0f;
+    return out;
+}
+
+void Samples::truncate(std::size_t values) {
+    if (values < floats_.size()) floats_.resize(values);
+    if (values < ints_.size()) ints_.resize(values);
+}
+
+void Samples::release() {
+    std::vector<float>().swap(floats_);
+    std::vector<std::int16_t>().swap(ints_);
 }
 
 void clearClipCache() { clipCache().clear(); }

@@ -3,6 +3,7 @@
 #include <soxr.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -32,11 +33,39 @@ struct SoxrDeleter {
     void operator()(soxr_t s) const { soxr_delete(s); }
 };
 
+// Output values, turned back into the clip's own format: a 16-bit clip stays 16-bit.
+class Output {
+public:
+    Output(Samples::Format format, std::size_t values) : format_(format) {
+        if (format_ == Samples::Format::Int16) ints_.assign(values, 0);
+        else floats_.assign(values, 0.0f);
+    }
+    void set(std::size_t i, float v) {
+        if (format_ == Samples::Format::Float) {
+            floats_[i] = v;
+            return;
+        }
+        ints_[i] = static_cast<std::int16_t>(std::clamp(std::lrint(v * 32768.0f), -32768L, 32767L));
+    }
+    void silence() {
+        std::fill(floats_.begin(), floats_.end(), 0.0f);
+        std::fill(ints_.begin(), ints_.end(), std::int16_t{0});
+    }
+    Samples take() {
+        return format_ == Samples::Format::Int16 ? Samples(std::move(ints_)) : Samples(std::move(floats_));
+    }
+
+private:
+    Samples::Format format_;
+    std::vector<float> floats_;
+    std::vector<std::int16_t> ints_;
+};
+
 // The clip read as an endless loop from sample 0: y = the output of the endless input.
 // Once the filter has seen a full kernel of the loop, y repeats every `frames` frames, so
 // z[j] = y[k] for the first k >= guard with k = j (mod frames) is the loop at the output
 // rate without an edge: every frame has the loop on both sides of it.
-std::shared_ptr<ClipAtRate> convert(const AudioClip& clip, int outputRate) {
+std::shared_ptr<ClipAtRate> convert(const AudioClip& clip, const Samples& own, int outputRate) {
     auto out = std::make_shared<ClipAtRate>();
     out->rate = outputRate;
     out->channels = std::min(clip.channels, 2);
@@ -44,8 +73,12 @@ std::shared_ptr<ClipAtRate> convert(const AudioClip& clip, int outputRate) {
     const int ch = out->channels;
     const std::int64_t clipFrames = clip.lengthSamples;
     const std::int64_t frames = out->frames;
-    out->data.assign(static_cast<std::size_t>(frames) * ch, 0.0f);
+    Output data(own.format(), static_cast<std::size_t>(frames) * ch);
     if (frames == 0) return out;
+    if (own.size() < static_cast<std::size_t>(clipFrames) * clip.channels) {  // its frames could not be read
+        out->data = data.take();
+        return out;
+    }
 
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
@@ -55,6 +88,7 @@ std::shared_ptr<ClipAtRate> convert(const AudioClip& clip, int outputRate) {
                                                         static_cast<unsigned>(ch), &error, &io, &quality, nullptr));
     if (!soxr || error) {
         log::warning("Cannot convert audio clip " + clip.name + ": " + soxr_strerror(error));
+        out->data = data.take();
         return out;  // silent rather than at the wrong speed
     }
     // Far more than the kernel reaches at any ratio a clip can have against the output.
@@ -65,20 +99,20 @@ std::shared_ptr<ClipAtRate> convert(const AudioClip& clip, int outputRate) {
     std::vector<float> in(kChunk * ch);
     std::vector<float> got(4 * kChunk * static_cast<std::size_t>(std::min<std::int64_t>(upsampling, 256)) * ch);
     const std::size_t gotFrames = got.size() / ch;
-    const float* src = clip.data.data();
     const int stride = clip.channels;
     std::int64_t readAt = 0;    // next clip sample fed, wrapping
     std::int64_t produced = 0;  // output frames of the endless input so far
     while (produced < guard + frames) {
         for (std::size_t i = 0; i < kChunk; ++i) {
-            for (int c = 0; c < ch; ++c) in[i * ch + c] = src[readAt * stride + c];
+            for (int c = 0; c < ch; ++c) in[i * ch + c] = own[static_cast<std::size_t>(readAt * stride + c)];
             if (++readAt == clipFrames) readAt = 0;
         }
         std::size_t used = 0, done = 0;
         error = soxr_process(soxr.get(), in.data(), kChunk, &used, got.data(), gotFrames, &done);
         if (error) {
             log::warning("Cannot convert audio clip " + clip.name + ": " + soxr_strerror(error));
-            std::fill(out->data.begin(), out->data.end(), 0.0f);
+            data.silence();
+            out->data = data.take();
             return out;
         }
         // Whatever soxr did not take is fed again: step the read position back.
@@ -86,9 +120,10 @@ std::shared_ptr<ClipAtRate> convert(const AudioClip& clip, int outputRate) {
         for (std::size_t i = 0; i < done; ++i, ++produced) {
             if (produced < guard || produced >= guard + frames) continue;
             const std::size_t j = static_cast<std::size_t>(produced % frames);
-            for (int c = 0; c < ch; ++c) out->data[j * ch + c] = got[i * ch + c];
+            for (int c = 0; c < ch; ++c) data.set(j * ch + c, got[i * ch + c]);
         }
     }
+    out->data = data.take();
     return out;
 }
 
@@ -98,7 +133,7 @@ const ClipAtRate* convertedFor(const AudioClip& clip, int outputRate) {
     if (clip.sampleRate == outputRate || clip.sampleRate <= 0) return nullptr;
     for (const auto& c : clip.converted)
         if (c->rate == outputRate) return c.get();
-    clip.converted.push_back(convert(clip, outputRate));
+    clip.converted.push_back(convert(clip, ownSamples(clip), outputRate));
     return clip.converted.back().get();
 }
 

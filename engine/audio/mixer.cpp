@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace engine::audio::detail {
 
@@ -11,43 +12,44 @@ namespace {
 
 // Adds n frames of a sound with IC channels (0: more than two, of which the first two)
 // into an output of OC channels, with gain g + i x dg on frame i. The steady case has a
-// loop of its own that the compiler turns into vector code.
-template <int IC, int OC>
-void addFrames(const float* __restrict s, int stride, float* __restrict o, int n, float g, float dg) {
+// loop of its own that the compiler turns into vector code. 16-bit frames come with their
+// gain divided by 32768, which is exact, so they sound as their float values would.
+template <int IC, int OC, class T>
+void addFrames(const T* __restrict s, int stride, float* __restrict o, int n, float g, float dg) {
     if constexpr (IC == 2 && OC == 2) {
         if (dg == 0) {
-            for (int k = 0; k < 2 * n; ++k) o[k] += s[k] * g;
+            for (int k = 0; k < 2 * n; ++k) o[k] += static_cast<float>(s[k]) * g;
         } else {
             for (int i = 0; i < n; ++i) {
                 const float gi = g + dg * static_cast<float>(i);
-                o[2 * i] += s[2 * i] * gi;
-                o[2 * i + 1] += s[2 * i + 1] * gi;
+                o[2 * i] += static_cast<float>(s[2 * i]) * gi;
+                o[2 * i + 1] += static_cast<float>(s[2 * i + 1]) * gi;
             }
         }
     } else if constexpr (IC == 1 && OC == 2) {
         if (dg == 0) {
             for (int i = 0; i < n; ++i) {
-                o[2 * i] += s[i] * g;
-                o[2 * i + 1] += s[i] * g;
+                o[2 * i] += static_cast<float>(s[i]) * g;
+                o[2 * i + 1] += static_cast<float>(s[i]) * g;
             }
         } else {
             for (int i = 0; i < n; ++i) {
-                const float v = s[i] * (g + dg * static_cast<float>(i));
+                const float v = static_cast<float>(s[i]) * (g + dg * static_cast<float>(i));
                 o[2 * i] += v;
                 o[2 * i + 1] += v;
             }
         }
     } else if constexpr (IC == 1 && OC == 1) {
         if (dg == 0) {
-            for (int i = 0; i < n; ++i) o[i] += s[i] * g;
+            for (int i = 0; i < n; ++i) o[i] += static_cast<float>(s[i]) * g;
         } else {
-            for (int i = 0; i < n; ++i) o[i] += s[i] * (g + dg * static_cast<float>(i));
+            for (int i = 0; i < n; ++i) o[i] += static_cast<float>(s[i]) * (g + dg * static_cast<float>(i));
         }
     } else {
         const int st = IC == 0 ? stride : IC;
         for (int i = 0; i < n; ++i) {
             const float gi = g + dg * static_cast<float>(i);
-            const float l = s[i * st], r = s[i * st + 1];
+            const float l = static_cast<float>(s[i * st]), r = static_cast<float>(s[i * st + 1]);
             if constexpr (OC == 2) {
                 o[2 * i] += l * gi;
                 o[2 * i + 1] += r * gi;
@@ -60,9 +62,14 @@ void addFrames(const float* __restrict s, int stride, float* __restrict o, int n
 
 // Mixes up to n frames of the voice from its position, wrapping when it loops. Returns
 // the frames rendered: fewer when a sound that does not loop ends.
-template <int IC, int OC>
+template <int IC, int OC, class T>
 int renderSound(Voice& v, float* out, int n, float g, float dg) {
     const VoiceSound& snd = v.sound;
+    const T* data = static_cast<const T*>(snd.data);
+    if constexpr (std::is_same_v<T, std::int16_t>) {
+        g *= 1.0f / 32768;
+        dg *= 1.0f / 32768;
+    }
     const std::int64_t len = snd.frames;
     std::int64_t p = v.pos;
     int done = 0;
@@ -72,29 +79,36 @@ int renderSound(Voice& v, float* out, int n, float g, float dg) {
             p %= len;
         }
         const int run = static_cast<int>(std::min<std::int64_t>(n - done, len - p));
-        addFrames<IC, OC>(snd.data + p * snd.stride, snd.stride, out + static_cast<std::ptrdiff_t>(done) * OC, run,
-                          g + dg * static_cast<float>(done), dg);
+        addFrames<IC, OC, T>(data + p * snd.stride, snd.stride, out + static_cast<std::ptrdiff_t>(done) * OC, run,
+                             g + dg * static_cast<float>(done), dg);
         done += run;
         p += run;
     }
     // The next buffer's frames of this voice lie on another page, where the hardware's
     // prefetcher would start over: ask for them now.
     if (p < len) {
-        const float* next = snd.data + p * snd.stride;
+        const T* next = data + p * snd.stride;
         const std::int64_t ahead = std::min<std::int64_t>(n, len - p) * snd.stride;
-        for (std::int64_t k = 0; k < ahead; k += 16) __builtin_prefetch(next + k);
+        constexpr std::int64_t kLine = 64 / sizeof(T);
+        for (std::int64_t k = 0; k < ahead; k += kLine) __builtin_prefetch(next + k);
     }
     v.pos = p;
     return done;
 }
 
-template <int OC>
+template <int OC, class T>
 int renderAny(Voice& v, float* out, int n, float g, float dg) {
     switch (v.sound.stride) {
-        case 1: return renderSound<1, OC>(v, out, n, g, dg);
-        case 2: return renderSound<2, OC>(v, out, n, g, dg);
-        default: return renderSound<0, OC>(v, out, n, g, dg);
+        case 1: return renderSound<1, OC, T>(v, out, n, g, dg);
+        case 2: return renderSound<2, OC, T>(v, out, n, g, dg);
+        default: return renderSound<0, OC, T>(v, out, n, g, dg);
     }
+}
+
+template <int OC>
+int renderFormat(Voice& v, float* out, int n, float g, float dg) {
+    if (v.sound.format == Samples::Format::Int16) return renderAny<OC, std::int16_t>(v, out, n, g, dg);
+    return renderAny<OC, float>(v, out, n, g, dg);
 }
 
 }  // namespace
@@ -289,7 +303,8 @@ int Mixer::render(Voice& v, float* out, int frames, int channels) {
         const int chunk = ramping ? std::min(v.rampLeft, frames - done) : frames - done;
         const float dg = ramping ? v.gainStep : 0.0f;
         float* o = out + static_cast<std::ptrdiff_t>(done) * channels;
-        const int got = channels == 2 ? renderAny<2>(v, o, chunk, v.gain, dg) : renderAny<1>(v, o, chunk, v.gain, dg);
+        const int got =
+            channels == 2 ? renderFormat<2>(v, o, chunk, v.gain, dg) : renderFormat<1>(v, o, chunk, v.gain, dg);
         done += got;
         if (ramping) {
             v.rampLeft -= got;

@@ -19,10 +19,12 @@ inline constexpr int kRampFrames = 64;  // volume changes while sounding glide o
 enum class VoiceState : std::uint8_t { Stopped, Scheduled, Playing };
 
 // What a voice plays: the clip's own frames when it is at the output rate, else its
-// conversion; either way frames at the output rate, `stride` floats apart.
+// conversion; either way frames at the output rate, `stride` values apart, as floats or
+// as 16-bit integers.
 struct VoiceSound {
     const AudioClip* clip = nullptr;
-    const float* data = nullptr;
+    const void* data = nullptr;
+    Samples::Format format = Samples::Format::Float;
     std::int64_t frames = 0;
     std::int64_t clipFrames = 0;  // the clip's length in its own samples, for positions
     int stride = 1;

@@ -68,7 +68,7 @@ TEST_F(AudioTest, WavSampleFormatsDecodeToFloat) {
         ASSERT_TRUE(clip);
         EXPECT_EQ(clip->channels, c.channels);
         EXPECT_EQ(clip->lengthSamples, static_cast<int>(c.want.size()) / c.channels);
-        EXPECT_EQ(clip->data, c.want);
+        EXPECT_EQ(clip->data.toFloat(), c.want);
     }
     EXPECT_EQ(decodeClip(cases[0].bytes, "t")->sampleRate, 44100);
 }
@@ -105,8 +105,9 @@ TEST_F(AudioTest, WrittenWavReadsBackSampleForSample) {
     EXPECT_EQ(clip->channels, 2);
     ASSERT_EQ(clip->converted.size(), 1u) << "converted for the 48000 Hz output when loaded";
     EXPECT_EQ(clip->converted[0]->frames, (clip->lengthSamples * 48000LL + 22050) / 44100);
-    frames.resize(clip->data.size());
-    EXPECT_EQ(clip->data, frames);
+    const std::vector<float> read = ownSamples(*clip).toFloat();
+    frames.resize(read.size());
+    EXPECT_EQ(read, frames);
     std::filesystem::remove_all(dir);
 }
 
@@ -141,7 +142,63 @@ TEST_F(AudioTest, OggVorbisDecodesWhenAnEncoderIsAtHand) {
     EXPECT_EQ(clip->channels, 2);
     EXPECT_NEAR(clip->lengthSamples, 22050, 64);
     float peak = 0;
-    for (float v : clip->data) peak = std::max(peak, std::abs(v));
+    for (float v : ownSamples(*clip).toFloat()) peak = std::max(peak, std::abs(v));
     EXPECT_NEAR(peak, 0.5f, 0.05f);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(AudioTest, AClipFromAFileHoldsOnlyWhatPlaysAtTheOutputsRate) {
+    const auto dir = tempDir("held");
+    const auto file = dir / "steps.wav";
+    constexpr int kFrames = 4410;
+    std::vector<float> frames(2 * kFrames);
+    for (int k = 0; k < 2 * kFrames; ++k) frames[k] = static_cast<float>((k * 37) % 20000 - 10000) / 32768.0f;
+    ASSERT_TRUE(writeWav(file, frames.data(), kFrames, 2, 44100));
+
+    openOfflineDevice(44100, 2);  // at its own rate: its 16-bit frames, nothing else
+    ClipPtr own = loadClipFile(file);
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->data.format(), Samples::Format::Int16);
+    EXPECT_TRUE(own->converted.empty());
+    EXPECT_EQ(own->heldBytes(), 2u * 2 * kFrames);
+
+    openOfflineDevice(48000, 2);  // at another rate: the conversion, in 16 bits; its own frames go
+    ClipPtr clip = loadClipFile(file);
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->converted.size(), 1u);
+    const std::int64_t at48 = clip->converted[0]->frames;
+    EXPECT_EQ(clip->converted[0]->data.format(), Samples::Format::Int16);
+    EXPECT_TRUE(clip->data.empty());
+    EXPECT_EQ(clip->heldBytes(), static_cast<std::size_t>(at48) * 2 * 2);
+
+    // Wanted at its own rate again, its frames are read again from the file and play exactly.
+    openOfflineDevice(44100, 2);
+    AudioSource* s = source(clip);
+    s->play();
+    EXPECT_EQ(render(kFrames), frames);
+    EXPECT_EQ(clip->heldBytes(), static_cast<std::size_t>(kFrames + at48) * 2 * 2);
+    // At a third rate they are converted from and given back again.
+    openOfflineDevice(96000, 2);
+    prepareClip(clip);
+    ASSERT_EQ(clip->converted.size(), 2u);
+    EXPECT_TRUE(clip->data.empty());
+
+    // A clip made in memory has nowhere to read them again from: it keeps them.
+    ClipPtr made = makeClip(44100, 2, std::vector<float>(frames), "made");
+    prepareClip(made);
+    EXPECT_EQ(made->data.size(), frames.size());
+
+    // A file that no longer holds the sound: silence and one warning line, not another sound.
+    const float shorter[] = {0.5f, 0.5f};
+    ASSERT_TRUE(writeWav(file, shorter, 1, 2, 44100));
+    openOfflineDevice(44100, 2);
+    log::clear();
+    s->clip = nullptr;
+    s->clip = clip;
+    s->play();
+    const auto out = render(256);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0; }));
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_EQ(log::lines().size(), 1u);
     std::filesystem::remove_all(dir);
 }
