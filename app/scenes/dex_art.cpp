@@ -7,37 +7,6 @@ namespace app::art {
 
 namespace {
 
-std::uint32_t crcTable[256];
-bool crcReady = false;
-
-std::uint32_t crc32(const unsigned char* data, std::size_t n, std::uint32_t crc = 0xFFFFFFFFu) {
-    if (!crcReady) {
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            crcTable[i] = c;
-        }
-        crcReady = true;
-    }
-    for (std::size_t i = 0; i < n; ++i) crc = crcTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
-}
-
-void put32(std::string& out, std::uint32_t v) {
-    out.push_back(static_cast<char>(v >> 24));
-    out.push_back(static_cast<char>(v >> 16));
-    out.push_back(static_cast<char>(v >> 8));
-    out.push_back(static_cast<char>(v));
-}
-
-void chunk(std::string& out, const char* type, const std::string& data) {
-    put32(out, static_cast<std::uint32_t>(data.size()));
-    std::string body = std::string(type, 4) + data;
-    out += body;
-    put32(out, crc32(reinterpret_cast<const unsigned char*>(body.data()), body.size()) ^ 0xFFFFFFFFu);
-}
-
-
 std::uint32_t mix(std::uint32_t a, std::uint32_t b, float t) {
     auto ch = [&](int shift) {
         const float x = static_cast<float>((a >> shift) & 0xFF), y = static_cast<float>((b >> shift) & 0xFF);
@@ -93,49 +62,6 @@ constexpr std::array<const char*, 7> kX = {"#...#", "#...#", ".#.#.", "..#..", "
 
 }  // namespace
 
-std::string encodePng(const Pixels& p) {
-    std::string raw;
-    raw.reserve(static_cast<std::size_t>(p.h) * (p.w * 4 + 1));
-    for (int y = 0; y < p.h; ++y) {
-        raw.push_back(0);  // no filter
-        for (int x = 0; x < p.w; ++x) {
-            const std::uint32_t c = p.get(x, y);
-            raw.push_back(static_cast<char>(c >> 24));
-            raw.push_back(static_cast<char>(c >> 16));
-            raw.push_back(static_cast<char>(c >> 8));
-            raw.push_back(static_cast<char>(c));
-        }
-    }
-    std::string z = {'\x78', '\x01'};
-    for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
-        const bool last = at + n >= raw.size();
-        z.push_back(last ? 1 : 0);
-        z.push_back(static_cast<char>(n & 0xFF));
-        z.push_back(static_cast<char>(n >> 8));
-        z.push_back(static_cast<char>(~n & 0xFF));
-        z.push_back(static_cast<char>((~n >> 8) & 0xFF));
-        z.append(raw, at, n);
-        if (last) break;
-    }
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char ch : raw) {
-        a = (a + ch) % 65521;
-        b = (b + a) % 65521;
-    }
-    put32(z, (b << 16) | a);
-
-    std::string out = "\x89PNG\r\n\x1a\n";
-    std::string header;
-    put32(header, static_cast<std::uint32_t>(p.w));
-    put32(header, static_cast<std::uint32_t>(p.h));
-    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA
-    chunk(out, "IHDR", header);
-    chunk(out, "IDAT", z);
-    chunk(out, "IEND", "");
-    return out;
-}
-
 void fillCircle(Pixels& p, float cx, float cy, float r, std::uint32_t c) {
     for (int y = static_cast<int>(cy - r - 1); y <= static_cast<int>(cy + r + 1); ++y)
         for (int x = static_cast<int>(cx - r - 1); x <= static_cast<int>(cx + r + 1); ++x) {
@@ -153,7 +79,7 @@ void drawCloud(Pixels& p, float x, float y, float scale, std::uint32_t c) {
 }
 
 engine::SpritePtr sprite(const Pixels& p, const std::string& name, bool pixelArt) {
-    auto made = engine::spriteFromImageBytes(encodePng(p), name);
+    auto made = engine::spriteFromPixels(p.w, p.h, p.rgba, name);
     if (!made || pixelArt) return made;
     auto smooth = std::make_shared<engine::Sprite>(*made);
     smooth->pixelArt = false;

@@ -27,8 +27,6 @@ void fillCircle(Pixels& p, float cx, float cy, float r, std::uint32_t c);
 // A cloud of three puffs on a flat base, centred on its largest puff at (x, y).
 void drawCloud(Pixels& p, float x, float y, float scale, std::uint32_t c);
 
-// An uncompressed PNG of the pixels.
-std::string encodePng(const Pixels& p);
 engine::SpritePtr sprite(const Pixels& p, const std::string& name, bool pixelArt = true);
 
 engine::SpritePtr logo();            // "GALAR DEX" in chunky letters

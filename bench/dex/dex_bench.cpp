@@ -140,7 +140,7 @@ void StartUpToFirstDrawnFrame(benchmark::State& state) {
         state.ResumeTiming();
         scenes::load("Dex");
         frame();
-        renderer->drawFrame();
+        ui::drawFrame(*renderer);
     }
     state.counters["images_drawn"] = renderer->lastFrame().images;
     renderer.reset();

@@ -1,9 +1,12 @@
-// Drawing figures of the headless renderer: the EngineDemo list and a screen of cards.
+// Drawing figures of the renderer: the EngineDemo list and a screen of cards, headless and
+// on the window path, with the heap allocations per frame.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "bench/alloc_counter.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/picture_data.h"
@@ -34,18 +37,67 @@ std::unique_ptr<render::Renderer> demo(bool occlusion) {
             if (auto* helper = view->getComponent<ui::ScrollOcclusion>()) view->destroyComponent(helper);
     World::runFrames(3);
     auto r = render::Renderer::createHeadless();
-    r->drawFrame();
+    ui::drawFrame(*r);
     return r;
 }
 
 // One frame of the demo drawn, nothing changing.
 void BM_DrawEngineDemo(benchmark::State& state) {
     auto r = demo(true);
-    for (auto _ : state) r->drawFrame();
+    const benchalloc::Mark from = benchalloc::mark();
+    for (auto _ : state) ui::drawFrame(*r);
+    benchalloc::report(state, from);
     report(state, *r);
     World::reset();
 }
 BENCHMARK(BM_DrawEngineDemo)->Unit(benchmark::kMillisecond);
+
+// A frame of the demo updated and drawn, idle or while its list scrolls back and forth
+// over rows drawn before, on the window path (SDL's dummy video driver unless another is
+// asked for) or headless: time and heap allocations per frame.
+void BM_DrawnFrame(benchmark::State& state) {
+    const bool window = state.range(0) != 0, scrolling = state.range(1) != 0;
+    std::unique_ptr<render::Renderer> r;
+    if (window) {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) r = render::Renderer::createWindow("render_bench", 960);
+    } else {
+        r = render::Renderer::createHeadless();
+    }
+    if (!r) {
+        state.SkipWithError("no renderer");
+        return;
+    }
+    log::setEcho(false);
+    World::reset();
+    ui::install();
+    ui::registerEngineDemo();
+    scenes::load("EngineDemo");
+    const Vec2 centre = findObject("ScrollView")->worldRect().center();
+    int n = 0;
+    const auto step = [&] {
+        if (scrolling) input::addScroll(centre, (n / 15) % 2 == 0 ? 40.0f : -40.0f);
+        ++n;
+        World::frame(1.0f / 60);
+        ui::drawFrame(*r);
+    };
+    while (n < 90) step();  // textures, copies and buffers made; back at the top
+    const benchalloc::Mark from = benchalloc::mark();
+    for (auto _ : state) step();
+    benchalloc::report(state, from);
+    report(state, *r);
+    state.SetLabel(std::string(window ? "window" : "headless") + (scrolling ? ", scrolling" : ", idle"));
+    r.reset();
+    World::reset();
+    if (window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_DrawnFrame)
+    ->ArgNames({"window", "scrolling"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // Update, layout and draw of a frame while the 1000-item list scrolls.
 void BM_ScrollingFrame(benchmark::State& state) {
@@ -59,7 +111,7 @@ void BM_ScrollingFrame(benchmark::State& state) {
         if (++n % 200 == 0) dy = -dy;  // back and forth within the list
         input::addScroll(centre, dy);
         World::frame(1.0f / 60);
-        r->drawFrame();
+        ui::drawFrame(*r);
     }
     report(state, *r);
     state.SetLabel(occlusion ? "with occlusion helper" : "without occlusion helper");
@@ -122,8 +174,8 @@ void BM_DrawThirtyCards(benchmark::State& state) {
     scenes::load("Cards");
     World::frame(1.0f / 60);
     auto r = render::Renderer::createHeadless();
-    r->drawFrame();
-    for (auto _ : state) r->drawFrame();
+    ui::drawFrame(*r);
+    for (auto _ : state) ui::drawFrame(*r);
     report(state, *r);
     World::reset();
 }

@@ -1,9 +1,11 @@
 // One frame of the EngineDemo scene's 1000-item scroll view while it scrolls, with and
-// without the occlusion helper: update + layout, and drawn.
+// without the occlusion helper: update + layout, the draw list made of it, and drawn;
+// heap allocations per frame beside the times.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "bench/alloc_counter.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -55,7 +57,9 @@ struct Demo {
 
 void BM_ScrollFrame(benchmark::State& state) {
     Demo demo(state.range(0) != 0);
+    const benchalloc::Mark from = benchalloc::mark();
     for (auto _ : state) demo.scrollFrame();
+    benchalloc::report(state, from);
     state.counters["shownItems"] = demo.shownItems();
 }
 BENCHMARK(BM_ScrollFrame)->ArgName("occlusion")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -63,10 +67,35 @@ BENCHMARK(BM_ScrollFrame)->ArgName("occlusion")->Arg(1)->Arg(0)->Unit(benchmark:
 void BM_IdleFrame(benchmark::State& state) {
     Demo demo(state.range(0) != 0);
     demo.scrollFrame();
+    const benchalloc::Mark from = benchalloc::mark();
     for (auto _ : state) World::frame(kDt);
+    benchalloc::report(state, from);
     state.counters["shownItems"] = demo.shownItems();
 }
 BENCHMARK(BM_IdleFrame)->ArgName("occlusion")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The visible tree turned into the frame's draw list, idle or after a scroll step.
+void BM_BuildDrawList(benchmark::State& state) {
+    const bool scrolling = state.range(0) != 0;
+    Demo demo(true);
+    render::DrawList list;
+    ui::buildDrawList(list);
+    const benchalloc::Mark from = benchalloc::mark();
+    for (auto _ : state) {
+        if (scrolling) {
+            state.PauseTiming();
+            demo.scrollFrame();
+            state.ResumeTiming();
+        }
+        ui::buildDrawList(list);
+        benchmark::DoNotOptimize(list.commands.data());
+    }
+    if (!scrolling) benchalloc::report(state, from);
+    state.counters["commands"] = static_cast<double>(list.commands.size());
+    state.counters["culled"] = list.culled;
+    state.SetLabel(scrolling ? "scrolling" : "idle");
+}
+BENCHMARK(BM_BuildDrawList)->ArgName("scrolling")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollFrameDrawn(benchmark::State& state) {
     Demo demo(state.range(0) != 0);
@@ -75,10 +104,12 @@ void BM_ScrollFrameDrawn(benchmark::State& state) {
         state.SkipWithError("no headless renderer");
         return;
     }
+    const benchalloc::Mark from = benchalloc::mark();
     for (auto _ : state) {
         demo.scrollFrame();
-        renderer->drawFrame();
+        ui::drawFrame(*renderer);
     }
+    benchalloc::report(state, from);
     state.counters["shownItems"] = demo.shownItems();
     state.counters["imagesDrawn"] = renderer->lastFrame().images;
     state.counters["textsDrawn"] = renderer->lastFrame().texts;

@@ -19,6 +19,9 @@ class Description;
 namespace detail {
 struct Access;
 }
+namespace ui {
+struct DrawParts;
+}
 
 // Shared life token: reset when its owner is destroyed, so every handle sees it go.
 struct LifeToken {};
@@ -170,6 +173,9 @@ public:
     // What the tree dump shows of this component: its type name and visible state.
     virtual const char* typeName() const = 0;
     virtual void describe(Description& d) const {}
+    // What it makes of its object's drawing: the user interface's graphics, masks, groups
+    // and effects name themselves in the parts each frame's draw list is made from.
+    virtual void addDrawParts(ui::DrawParts& parts) const {}
 
     // Stepwise tasks that end with this component (destroyed, or stopAllTasks). The task
     // runs at once up to its first wait, then the engine resumes it once per frame; it goes

@@ -154,4 +154,50 @@ SDL_Surface* decodePng(std::string_view bytes, std::string& error) {
     return rgba;
 }
 
+std::string encodePng(SDL_Surface* surface, std::string& error) {
+    std::string out;
+    SDL_RWops* rw = surface ? SDL_AllocRW() : nullptr;
+    if (!rw) {
+        error = surface ? SDL_GetError() : "no pixels";
+        return {};
+    }
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &out;
+    rw->size = [](SDL_RWops* ctx) -> Sint64 { return static_cast<Sint64>(static_cast<std::string*>(ctx->hidden.unknown.data1)->size()); };
+    // Bytes are only ever appended; a seek reports the end.
+    rw->seek = [](SDL_RWops* ctx, Sint64, int) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(ctx->hidden.unknown.data1)->size());
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* ctx, const void* data, size_t size, size_t count) -> size_t {
+        static_cast<std::string*>(ctx->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* ctx) -> int {
+        SDL_FreeRW(ctx);
+        return 0;
+    };
+    if (IMG_SavePNG_RW(surface, rw, 1) != 0) {
+        error = IMG_GetError();
+        return {};
+    }
+    return out;
+}
+
+std::string encodePng(int w, int h, const std::uint32_t* rgba, std::string& error) {
+    if (w <= 0 || h <= 0 || !rgba) {
+        error = "no pixels";
+        return {};
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(rgba), w, h, 32, w * 4,
+                                                        SDL_PIXELFORMAT_RGBA8888);
+    if (!s) {
+        error = SDL_GetError();
+        return {};
+    }
+    std::string out = encodePng(s, error);
+    SDL_FreeSurface(s);
+    return out;
+}
+
 }  // namespace engine::pictures

@@ -2,6 +2,7 @@
 // Pictures from outside (files, web answers, the data source): only PNG is decoded, and
 // only after its signature and the size its header states have passed, so that no
 // picture can ask for more memory than the cap allows.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,5 +30,11 @@ std::optional<PngSize> checkPngFile(int fd, std::string& error);
 // Decodes PNG bytes that pass checkPng into a new RGBA32 surface (the caller frees it);
 // null with error otherwise.
 SDL_Surface* decodePng(std::string_view bytes, std::string& error);
+
+// PNG bytes of a surface (any format), made in memory so that a file of them is written
+// and checked in one go; empty, with error, when they cannot be made.
+std::string encodePng(SDL_Surface* surface, std::string& error);
+// PNG bytes of w x h pixels, each 0xRRGGBBAA, row by row.
+std::string encodePng(int w, int h, const std::uint32_t* rgba, std::string& error);
 
 }  // namespace engine::pictures

@@ -294,6 +294,25 @@ SpritePtr spriteFromImageBytes(const std::string& bytes, const std::string& name
     return picture ? wholeSprite(std::move(picture), name) : nullptr;
 }
 
+SpritePtr spriteFromPixels(int w, int h, const std::vector<std::uint32_t>& rgba, const std::string& name) {
+    if (w <= 0 || h <= 0 || w > pictures::kMaxSide || h > pictures::kMaxSide ||
+        rgba.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
+        log::warning("Refused the picture \"" + printable(name) + "\": " + std::to_string(w) + " x " + std::to_string(h) +
+                     " pixels from " + std::to_string(rgba.size()));
+        return nullptr;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA8888);
+    if (!surface) {
+        log::warning("Refused the picture \"" + printable(name) + "\": " + SDL_GetError());
+        return nullptr;
+    }
+    for (int y = 0; y < h; ++y)
+        std::memcpy(static_cast<Uint8*>(surface->pixels) + y * surface->pitch, rgba.data() + static_cast<std::size_t>(y) * w,
+                    static_cast<std::size_t>(w) * 4);
+    auto picture = makePicture(surface, name);
+    return picture ? wholeSprite(std::move(picture), name) : nullptr;
+}
+
 namespace resources {
 
 void setRoot(const std::filesystem::path& root) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,6 +26,9 @@ using SpritePtr = std::shared_ptr<const Sprite>;
 // Makes a sprite of a whole picture decoded from PNG bytes; nullptr (and one warning line)
 // for bytes that are no PNG or state a size above 2048 x 2048.
 SpritePtr spriteFromImageBytes(const std::string& bytes, const std::string& name);
+// Makes a sprite of w x h pixels, each 0xRRGGBBAA, row by row (pictures drawn in code);
+// nullptr (and one warning line) for no pixels or a side above 2048.
+SpritePtr spriteFromPixels(int w, int h, const std::vector<std::uint32_t>& rgba, const std::string& name);
 int pictureWidth(const PictureData& p);
 int pictureHeight(const PictureData& p);
 

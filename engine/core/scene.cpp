@@ -191,11 +191,16 @@ void dontDestroyOnLoad(Object* object) {
 namespace detail {
 std::vector<Object*> allRootsInOrder() {
     std::vector<Object*> out;
+    allRootsInOrder(out);
+    return out;
+}
+
+void allRootsInOrder(std::vector<Object*>& out) {
+    out.clear();
     forEachScene([&](Scene* scene) {
         for (Object* root : scene->roots()) out.push_back(root);
         return false;
     });
-    return out;
 }
 }  // namespace detail
 

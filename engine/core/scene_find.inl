@@ -2,6 +2,7 @@
 namespace engine {
 namespace detail {
 std::vector<Object*> allRootsInOrder();
+void allRootsInOrder(std::vector<Object*>& out);  // into storage the caller keeps
 }
 template <class T>
 T* findComponent() {

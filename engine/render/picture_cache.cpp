@@ -11,8 +11,9 @@ namespace engine::render {
 namespace {
 constexpr float kEdgeBand = 0.06f;  // noise width of the coloured band along the cut
 constexpr long long kUnusedFrames = 30;
-// A picture's texture (and the pixels of one from a file) is kept while it was drawn in
-// the last few seconds: a list scrolled back and forth does not decode its pictures again.
+// A picture's texture (and the pixels of one from a file) and its scaled copies are kept
+// while it was drawn in the last few seconds: a list scrolled back and forth does not
+// decode or scale its pictures again.
 constexpr long long kUnusedPictureFrames = 600;
 constexpr std::size_t kScaledBudgetBytes = 48u << 20;
 
@@ -237,7 +238,7 @@ void PictureCache::endFrame() {
     }
     std::erase_if(bounds_, [](const auto& entry) { return entry.second.picture.expired(); });
     for (auto it = scaled_.begin(); it != scaled_.end();) {
-        if (frame_ - it->second.lastUsed > kUnusedFrames) {
+        if (frame_ - it->second.lastUsed > kUnusedPictureFrames) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             scaledBytes_ -= std::size_t(it->second.w) * it->second.h * 4;
             it = scaled_.erase(it);

@@ -1,6 +1,6 @@
 #pragma once
-// The drawing back end: draws the canvases of the loaded scenes through SDL2, in a window
-// or headless onto a 720 x 1280 surface, and saves screenshots as PNG.
+// The drawing back end: draws a frame's draw list through SDL2, in a window or headless
+// onto a 720 x 1280 surface, and saves screenshots as PNG.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/draw_list.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -41,9 +42,9 @@ struct WindowIcon {
 
 // What the last frame drew; tests and benchmarks read it.
 struct FrameStats {
-    int images = 0;       // Image graphics drawn (plain rectangles included)
-    int texts = 0;        // Text graphics drawn
-    int culled = 0;       // graphics skipped because they lay outside the canvas or the clip
+    int images = 0;       // rectangles and pictures drawn
+    int texts = 0;        // texts drawn
+    int culled = 0;       // graphics the list left out for lying outside the canvas or the clip
     int textCacheSize = 0;
     std::size_t textCacheBytes = 0;
     int textRenders = 0;  // texts rasterised this frame (cache misses)
@@ -62,13 +63,18 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Draws every canvas of the loaded scenes; in a window the frame is presented.
-    void drawFrame();
+    // Where the canvas goes in the output as it is now (a window may have changed size):
+    // what the next frame's list is laid out for.
+    CanvasMapping frameMapping();
+    // Draws a frame's list in order; in a window the frame is presented. Nothing is
+    // allocated once the textures the list needs are made.
+    void drawFrame(const DrawList& list);
     // Counts a frame that is not drawn (a headless run draws only for screenshots), so that
     // the texture caches still let go of what has not been used for a while.
     void skipFrame();
-    // The frame drawn last, as PNG (720 x 1280 headless, the window's pixels otherwise).
-    bool saveScreenshot(const std::string& path) const;
+    // The frame drawn last, as PNG (720 x 1280 headless, the window's pixels otherwise). A
+    // window's frame is gone once presented: frame is drawn again for it.
+    bool saveScreenshot(const std::string& path, const DrawList* frame = nullptr) const;
 
     // Window coordinates (as SDL's mouse events give them) to canvas units.
     Vec2 windowToCanvas(Vec2 windowPoint) const;

@@ -11,10 +11,10 @@
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
-#include "engine/core/object.h"
+#include "engine/core/picture_check.h"
+#include "engine/core/resources.h"
 #include "engine/render/picture_cache.h"
 #include "engine/render/text_cache.h"
-#include "engine/ui/ui.h"
 
 namespace engine::render {
 
@@ -24,82 +24,27 @@ constexpr int kCanvasW = 720;
 constexpr int kCanvasH = 1280;
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 constexpr int kCircleSize = 64;  // the anti-aliased disc the rounded corners are cut from
+// Corners of a size not drawn for this many frames give their texture back.
+constexpr long long kUnusedCornerFrames = 600;
 
-// The turn of a drawing: x' = a*x + c*y + tx, y' = b*x + d*y + ty (canvas units).
-struct Affine {
-    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-    bool turned = false;  // not the identity
-    Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-    // this after inner.
-    Affine after(const Affine& in) const {
-        Affine r;
-        r.a = a * in.a + c * in.b;
-        r.b = b * in.a + d * in.b;
-        r.c = a * in.c + c * in.d;
-        r.d = b * in.c + d * in.d;
-        r.tx = a * in.tx + c * in.ty + tx;
-        r.ty = b * in.tx + d * in.ty + ty;
-        r.turned = true;
-        return r;
+Uint8 byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+TextHAlign hAlignOf(TextAlign a) {
+    switch (a) {
+        case TextAlign::TopLeft:
+        case TextAlign::Left:
+        case TextAlign::BottomLeft: return TextHAlign::Left;
+        case TextAlign::TopRight:
+        case TextAlign::Right:
+        case TextAlign::BottomRight: return TextHAlign::Right;
+        default: return TextHAlign::Center;
     }
-};
-
-// A turn about z spins the drawing about the pivot; a turn about x or y foreshortens it
-// (the cosine of the angle; a back side shows mirrored).
-Affine turnOf(const Object& o) {
-    const Vec3 e = o.transform().localEulerAngles;
-    if (e.x == 0 && e.y == 0 && e.z == 0) return {};
-    const Vec3 p = o.position();
-    const float cz = std::cos(e.z * kDegToRad), sz = std::sin(e.z * kDegToRad);
-    const float fx = std::cos(e.y * kDegToRad), fy = std::cos(e.x * kDegToRad);
-    // diag(fx, fy) * R(z); R(z) turns counter-clockwise as seen, in y-down coordinates.
-    Affine t;
-    t.a = fx * cz;
-    t.c = fx * sz;
-    t.b = -fy * sz;
-    t.d = fy * cz;
-    t.tx = p.x - (t.a * p.x + t.c * p.y);
-    t.ty = p.y - (t.b * p.x + t.d * p.y);
-    t.turned = true;
-    return t;
-}
-
-Rect boundsOf(const Rect& r, const Affine& m) {
-    if (!m.turned) return r;
-    const Vec2 q[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.w, r.y}), m.apply({r.x, r.y + r.h}),
-                       m.apply({r.x + r.w, r.y + r.h})};
-    float x0 = q[0].x, x1 = q[0].x, y0 = q[0].y, y1 = q[0].y;
-    for (const Vec2& v : q) {
-        x0 = std::min(x0, v.x);
-        x1 = std::max(x1, v.x);
-        y0 = std::min(y0, v.y);
-        y1 = std::max(y1, v.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 Rect intersect(const Rect& a, const Rect& b) {
     const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
     return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
-
-bool visibleIn(const Rect& r, const Rect& clip) {
-    return r.w > 0 && r.h > 0 && clip.w > 0 && clip.h > 0 && r.overlaps(clip);
-}
-
-Uint8 byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
-
-TextHAlign hAlignOf(ui::TextAlign a) {
-    switch (a) {
-        case ui::TextAlign::TopLeft:
-        case ui::TextAlign::Left:
-        case ui::TextAlign::BottomLeft: return TextHAlign::Left;
-        case ui::TextAlign::TopRight:
-        case ui::TextAlign::Right:
-        case ui::TextAlign::BottomRight: return TextHAlign::Right;
-        default: return TextHAlign::Center;
-    }
 }
 
 // The part of a rect an aspect-keeping picture covers: centred, as large as fits.
@@ -110,35 +55,13 @@ Rect fitAspect(const Rect& r, float pictureW, float pictureH) {
     return {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h};
 }
 
-// A PNG of a surface made in memory, so that the file is written and checked in one go
+// Written from bytes made in memory, so that the file is written and checked in one go
 // (SDL's file writes report no failure of the buffered bytes, as on a full disk).
-bool encodePng(SDL_Surface* surface, std::string& out) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return false;
-    out.clear();
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &out;
-    rw->size = [](SDL_RWops* ctx) -> Sint64 { return static_cast<Sint64>(static_cast<std::string*>(ctx->hidden.unknown.data1)->size()); };
-    // Bytes are only ever appended; a seek reports the end.
-    rw->seek = [](SDL_RWops* ctx, Sint64, int) -> Sint64 {
-        return static_cast<Sint64>(static_cast<std::string*>(ctx->hidden.unknown.data1)->size());
-    };
-    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-    rw->write = [](SDL_RWops* ctx, const void* data, size_t size, size_t count) -> size_t {
-        static_cast<std::string*>(ctx->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
-        return count;
-    };
-    rw->close = [](SDL_RWops* ctx) -> int {
-        SDL_FreeRW(ctx);
-        return 0;
-    };
-    return IMG_SavePNG_RW(surface, rw, 1) == 0;
-}
-
 bool writePng(SDL_Surface* surface, const std::string& path) {
-    std::string bytes, error;
-    if (!encodePng(surface, bytes)) {
-        log::error("Cannot write the screenshot " + path + ": " + IMG_GetError());
+    std::string error;
+    const std::string bytes = pictures::encodePng(surface, error);
+    if (bytes.empty()) {
+        log::error("Cannot write the screenshot " + path + ": " + error);
         return false;
     }
     if (!files::writeWhole(path, bytes, error)) {
@@ -176,26 +99,44 @@ WindowPlace placeWindow(const WindowPlace& usable, int wantedHeight) {
     return out;
 }
 
+
 struct Renderer::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Surface* surface = nullptr;  // headless target
     SDL_Texture* white = nullptr;    // 1 x 1, for turned plain rectangles
-    SDL_Texture* circle = nullptr;   // for rounded corners
+    SDL_Surface* circle = nullptr;   // the disc rounded corners are stretched from
+    // A software renderer blends an unscaled copy without the scratch surfaces a scaled
+    // copy takes: pictures and corners are scaled once and kept.
+    bool software = false;
     TextCache texts;
     PictureCache pictures;
     CanvasMapping map;
     FrameStats stats;
-    std::vector<Object*> canvases;
+    std::vector<Rect> clips;  // the clip stack of the list being drawn
     SDL_Rect currentClip{0, 0, 0, 0};
     bool clipSet = false;
+    // The four corners of a disc, each stretched to w x h pixels, side by side in a
+    // 2w x 2h texture: rounded panels of one corner size share it. A copy per kind of
+    // modulation (colour, alpha, both, none): SDL remaps, and allocates, each time a
+    // texture's modulation is switched on or off.
+    struct Corners {
+        int w = 0, h = 0;
+        int modulation = 0;
+        SDL_Texture* texture = nullptr;
+        long long lastUsed = 0;
+    };
+    std::vector<Corners> corners;
+    long long frame = 0;
 
     ~Impl() {
-        if (ui::fontMetricsInstalled() && &ui::fontMetrics() == &texts) ui::setFontMetrics(nullptr);
+        if (fonts() == &texts) setFonts(nullptr);
         texts.clear();
         pictures.clear();
+        for (Corners& c : corners)
+            if (c.texture) SDL_DestroyTexture(c.texture);
         if (white) SDL_DestroyTexture(white);
-        if (circle) SDL_DestroyTexture(circle);
+        if (circle) SDL_FreeSurface(circle);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (surface) SDL_FreeSurface(surface);
         if (window) SDL_DestroyWindow(window);
@@ -204,11 +145,15 @@ struct Renderer::Impl {
     bool setUp() {
         if (!TTF_WasInit() && TTF_Init() != 0) log::error(std::string("SDL_ttf cannot start: ") + TTF_GetError());
         IMG_Init(IMG_INIT_PNG);
+        SDL_RendererInfo info{};
+        software = surface || (SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE));
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         texts.setRenderer(renderer);
-        ui::setFontMetrics(&texts);
-        pictures.setRenderer(renderer, surface != nullptr);
+        setFonts(&texts);
+        pictures.setRenderer(renderer, software);
         makeShapes();
+        clips.reserve(16);
+        corners.reserve(16);
         return true;
     }
 
@@ -218,24 +163,60 @@ struct Renderer::Impl {
             SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
             white = SDL_CreateTextureFromSurface(renderer, s);
             SDL_FreeSurface(s);
+            if (white) SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
         }
-        s = SDL_CreateRGBSurfaceWithFormat(0, kCircleSize, kCircleSize, 32, SDL_PIXELFORMAT_RGBA32);
-        if (s) {
+        circle = SDL_CreateRGBSurfaceWithFormat(0, kCircleSize, kCircleSize, 32, SDL_PIXELFORMAT_RGBA32);
+        if (circle) {
             const float r = kCircleSize / 2.0f;
             for (int y = 0; y < kCircleSize; ++y)
                 for (int x = 0; x < kCircleSize; ++x) {
                     const float dx = x + 0.5f - r, dy = y + 0.5f - r;
                     const float cover = std::clamp(r - std::sqrt(dx * dx + dy * dy) + 0.5f, 0.0f, 1.0f);
-                    auto* px = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+                    auto* px = static_cast<Uint8*>(circle->pixels) + y * circle->pitch + x * 4;
                     px[0] = px[1] = px[2] = 255;
                     px[3] = byte(cover);
                 }
-            circle = SDL_CreateTextureFromSurface(renderer, s);
-            SDL_FreeSurface(s);
-            if (circle) SDL_SetTextureScaleMode(circle, SDL_ScaleModeLinear);
         }
-        for (SDL_Texture* t : {white, circle})
-            if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    }
+
+    // The corners stretched to w x h pixels each, made on first use.
+    SDL_Texture* cornersOf(int w, int h, int modulation) {
+        for (Corners& c : corners)
+            if (c.w == w && c.h == h && c.modulation == modulation) {
+                c.lastUsed = frame;
+                return c.texture;
+            }
+        Corners made{w, h, modulation, nullptr, frame};
+        SDL_Surface* s = circle ? SDL_CreateRGBSurfaceWithFormat(0, 2 * w, 2 * h, 32, SDL_PIXELFORMAT_RGBA32) : nullptr;
+        if (s) {
+            const int half = kCircleSize / 2;
+            bool ok = true;
+            for (int i = 0; i < 4; ++i) {
+                const SDL_Rect from{(i % 2) * half, (i / 2) * half, half, half};
+                SDL_Rect to{(i % 2) * w, (i / 2) * h, w, h};
+                ok = ok && SDL_SoftStretchLinear(circle, &from, s, &to) == 0;
+            }
+            if (ok) made.texture = SDL_CreateTextureFromSurface(renderer, s);
+            SDL_FreeSurface(s);
+            if (made.texture) {
+                SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(made.texture, SDL_ScaleModeLinear);
+            }
+        }
+        corners.push_back(made);
+        return made.texture;
+    }
+
+    void endFrame() {
+        texts.endFrame();
+        pictures.endFrame();
+        ++frame;
+        if (frame % 30 != 0) return;
+        std::erase_if(corners, [this](const Corners& c) {
+            if (frame - c.lastUsed <= kUnusedCornerFrames) return false;
+            if (c.texture) SDL_DestroyTexture(c.texture);
+            return true;
+        });
     }
 
     void updateMapping() {
@@ -267,7 +248,7 @@ struct Renderer::Impl {
     }
 
     // Draws a texture part into a canvas rect, turned by m.
-    void copy(SDL_Texture* tex, const SDL_Rect* src, const Rect& dst, const Affine& m) {
+    void copy(SDL_Texture* tex, const SDL_Rect* src, const Rect& dst, const Turn& m) {
         if (!m.turned) {
             const SDL_FRect d = toPixels(dst);
             SDL_RenderCopyF(renderer, tex, src, &d);
@@ -285,7 +266,7 @@ struct Renderer::Impl {
         SDL_RenderCopyExF(renderer, tex, src, &d, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
     }
 
-    void fillRect(const Rect& r, Color c, const Affine& m) {
+    void fillRect(const Rect& r, Color c, const Turn& m) {
         if (m.turned) {
             SDL_SetTextureColorMod(white, byte(c.r), byte(c.g), byte(c.b));
             SDL_SetTextureAlphaMod(white, byte(c.a));
@@ -300,14 +281,17 @@ struct Renderer::Impl {
     void fillPixels(const SDL_FRect& d, Color c) {
         const Uint8 a = byte(c.a);
         if (a == 0) return;
+        // Whole pixels from rounded edges: rectangles side by side meet without a seam.
+        int x0 = static_cast<int>(std::lround(d.x)), y0 = static_cast<int>(std::lround(d.y));
+        int x1 = static_cast<int>(std::lround(d.x + d.w)), y1 = static_cast<int>(std::lround(d.y + d.h));
+        if (x1 <= x0 || y1 <= y0) return;  // SDL would fill a line for it
         if (!surface || a == 255) {
             setFillColor(c);
-            SDL_RenderFillRectF(renderer, &d);
+            const SDL_Rect whole{x0, y0, x1 - x0, y1 - y0};
+            SDL_RenderFillRect(renderer, &whole);
             return;
         }
         SDL_RenderFlush(renderer);  // what was drawn before lies below
-        int x0 = static_cast<int>(std::lround(d.x)), y0 = static_cast<int>(std::lround(d.y));
-        int x1 = static_cast<int>(std::lround(d.x + d.w)), y1 = static_cast<int>(std::lround(d.y + d.h));
         if (clipSet) {
             x0 = std::max(x0, currentClip.x);
             y0 = std::max(y0, currentClip.y);
@@ -343,73 +327,74 @@ struct Renderer::Impl {
 
     void fillRounded(const Rect& r, float radius, Color c) {
         radius = std::min({radius, r.w / 2, r.h / 2});
-        if (radius * map.scale < 1 || !circle) {
+        // On whole output pixels, so that the parts meet without a seam at any scale.
+        const SDL_FRect p = toPixels(r);
+        const int x0 = static_cast<int>(std::lround(p.x)), y0 = static_cast<int>(std::lround(p.y));
+        const int x1 = static_cast<int>(std::lround(p.x + p.w)), y1 = static_cast<int>(std::lround(p.y + p.h));
+        const int k = std::min({static_cast<int>(std::lround(radius * map.scale)), (x1 - x0) / 2, (y1 - y0) / 2});
+        if (k < 1 || !circle) {
             fillRect(r, c, {});
             return;
         }
-        fillPixels(toPixels({r.x + radius, r.y, r.w - 2 * radius, r.h}), c);
-        fillPixels(toPixels({r.x, r.y + radius, radius, r.h - 2 * radius}), c);
-        fillPixels(toPixels({r.x + r.w - radius, r.y + radius, radius, r.h - 2 * radius}), c);
-        SDL_SetTextureColorMod(circle, byte(c.r), byte(c.g), byte(c.b));
-        SDL_SetTextureAlphaMod(circle, byte(c.a));
-        const int half = kCircleSize / 2;
-        const SDL_Rect quarters[4] = {{0, 0, half, half}, {half, 0, half, half}, {0, half, half, half}, {half, half, half, half}};
-        const Rect corners[4] = {{r.x, r.y, radius, radius},
-                                 {r.x + r.w - radius, r.y, radius, radius},
-                                 {r.x, r.y + r.h - radius, radius, radius},
-                                 {r.x + r.w - radius, r.y + r.h - radius, radius, radius}};
+        const auto pixels = [](int x, int y, int w, int h) {
+            return SDL_FRect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+        };
+        fillPixels(pixels(x0 + k, y0, x1 - x0 - 2 * k, y1 - y0), c);
+        fillPixels(pixels(x0, y0 + k, k, y1 - y0 - 2 * k), c);
+        fillPixels(pixels(x1 - k, y0 + k, k, y1 - y0 - 2 * k), c);
+        const Uint8 red = byte(c.r), green = byte(c.g), blue = byte(c.b), alpha = byte(c.a);
+        SDL_Texture* tex = cornersOf(k, k, (red != 255 || green != 255 || blue != 255 ? 1 : 0) | (alpha != 255 ? 2 : 0));
+        if (!tex) return;
+        SDL_SetTextureColorMod(tex, red, green, blue);
+        SDL_SetTextureAlphaMod(tex, alpha);
+        const int cornerX[4] = {x0, x1 - k, x0, x1 - k}, cornerY[4] = {y0, y0, y1 - k, y1 - k};
         for (int i = 0; i < 4; ++i) {
-            const SDL_FRect d = toPixels(corners[i]);
-            SDL_RenderCopyF(renderer, circle, &quarters[i], &d);
+            const SDL_Rect part{(i % 2) * k, (i / 2) * k, k, k};
+            const SDL_Rect at{cornerX[i], cornerY[i], k, k};
+            SDL_RenderCopy(renderer, tex, &part, &at);
         }
     }
 
-    void drawImage(const ui::Image& image, const ui::Dissolve* dissolve, const Rect& rect, float alpha,
-                   const Affine& m) {
-        Color c = image.drawColor();
-        c.a *= alpha;
-        if (c.a <= 0) return;
-        const float fill = image.fillMethod == ui::FillMethod::Horizontal ? std::clamp(image.fillAmount, 0.0f, 1.0f) : 1.0f;
-        if (fill <= 0) return;
-        const Sprite* sprite = image.sprite.get();
-        if (!sprite || !sprite->picture || sprite->w <= 0 || sprite->h <= 0) {
-            if (image.sprite) return;  // a sprite that failed to load draws nothing
-            const Rect r{rect.x, rect.y, rect.w * fill, rect.h};
-            if (image.cornerRadius > 0 && !m.turned)
-                fillRounded(r, image.cornerRadius, c);
-            else
-                fillRect(r, c, m);
-            ++stats.images;
-            return;
-        }
-        const float progress = dissolve ? dissolve->progress : 0;
-        if (progress >= 1) return;
+    void drawRect(const DrawCommand& cmd) {
+        if (cmd.kind == DrawKind::RoundedRect)
+            fillRounded(cmd.rect, cmd.radius, cmd.color);
+        else
+            fillRect(cmd.rect, cmd.color, cmd.turn);
+        ++stats.images;
+    }
+
+    void drawPicture(const DrawCommand& cmd) {
+        const Sprite* sprite = cmd.sprite;
+        if (!sprite || !sprite->picture || sprite->w <= 0 || sprite->h <= 0 || cmd.dissolve >= 1) return;
+        const Color c = cmd.color;
+        const Turn& m = cmd.turn;
         SDL_Texture* tex = nullptr;
         SDL_Rect src{sprite->x, sprite->y, sprite->w, sprite->h};
-        if (image.fitOpaque) {
+        if (cmd.fit == PictureFit::Opaque) {
             src = pictures.opaqueBounds(*sprite);
             if (src.w <= 0 || src.h <= 0) return;  // nothing but transparent pixels
         }
-        if (progress > 0) {
-            tex = pictures.dissolved(*sprite, progress, dissolve->edgeColor);
+        if (cmd.dissolve > 0) {
+            tex = pictures.dissolved(*sprite, cmd.dissolve, cmd.dissolveEdge);
             src.x -= sprite->x;  // the dissolved texture holds the sprite's rectangle alone
             src.y -= sprite->y;
         } else {
             tex = pictures.texture(*sprite);
         }
         if (!tex) return;
-        Rect r = image.fitOpaque        ? fitPicture(rect, src.w, src.h, sprite->pixelArt)
-                 : image.preserveAspect ? fitAspect(rect, static_cast<float>(sprite->w), static_cast<float>(sprite->h))
-                                        : rect;
-        if (fill < 1) {
-            r.w *= fill;
-            src.w = std::max(1, static_cast<int>(std::lround(src.w * fill)));
+        Rect r = cmd.fit == PictureFit::Opaque   ? fitPicture(cmd.rect, src.w, src.h, sprite->pixelArt)
+                 : cmd.fit == PictureFit::Aspect ? fitAspect(cmd.rect, static_cast<float>(sprite->w), static_cast<float>(sprite->h))
+                                                 : cmd.rect;
+        if (cmd.fill < 1) {
+            r.w *= cmd.fill;
+            src.w = std::max(1, static_cast<int>(std::lround(src.w * cmd.fill)));
         }
-        if (surface && progress <= 0 && !m.turned) {
-            // Headless: scale once, then blend unscaled copies.
+        if (software && cmd.dissolve <= 0 && !m.turned) {
+            // Scale once, then blend unscaled copies. The size does not follow the place's
+            // fractions, so a picture moving through a list keeps its copy.
             const SDL_FRect d = toPixels(r);
             const int x0 = static_cast<int>(std::lround(d.x)), y0 = static_cast<int>(std::lround(d.y));
-            const int w = static_cast<int>(std::lround(d.x + d.w)) - x0, h = static_cast<int>(std::lround(d.y + d.h)) - y0;
+            const int w = static_cast<int>(std::lround(d.w)), h = static_cast<int>(std::lround(d.h));
             if (w <= 0 || h <= 0) return;
             if ((w != src.w || h != src.h) && w <= kCanvasW * 2 && h <= kCanvasH * 2)
                 if (SDL_Texture* once = pictures.scaled(*sprite, src, w, h, sprite->pixelArt)) {
@@ -439,109 +424,76 @@ struct Renderer::Impl {
         return {(px - map.offsetX) / map.scale, (py - map.offsetY) / map.scale, pw / map.scale, ph / map.scale};
     }
 
-    void drawText(const ui::Text& text, const Object& o, const Rect& rect, float alpha, const Affine& m) {
-        Color c = text.drawColor();
-        c.a *= alpha;
-        if (c.a <= 0 || (text.text.empty() && !text.caret) || text.fontSize <= 0) return;
-        const float scaleY = std::fabs(o.lossyScale().y);
-        // Laid out at the output's pixel size, so it fits in a window as it does headless.
-        const ui::TextLayout& laid = text.layout(map.scale);
-        const int pixelSize = laid.pixelSize;
-        if (pixelSize < 1) return;
-        const TextHAlign h = hAlignOf(text.alignment);
+    void drawText(const DrawCommand& cmd) {
+        const Color c = cmd.color;
+        const Turn& m = cmd.turn;
+        const bool caret = cmd.caretWidth > 0;
+        if (cmd.pixelSize < 1) return;
         const std::uint32_t rgb = (std::uint32_t(byte(c.r)) << 16) | (std::uint32_t(byte(c.g)) << 8) | byte(c.b);
         TextTexture t;
-        if (!laid.shown.empty()) {
-            t = texts.get(laid.shown, pixelSize, text.bold, 0, h, rgb);
-            if (!t.texture && !text.caret) return;
+        if (!cmd.text.empty()) {
+            t = texts.get(cmd.text, cmd.pixelSize, cmd.bold, 0, hAlignOf(cmd.align), rgb);
+            if (!t.texture && !caret) return;
         }
         const float w = t.w / map.scale;
-        const float hgt = (t.texture ? t.h : texts.lineHeight(pixelSize, text.bold)) / map.scale;
-        const Rect at = ui::placeText(rect, w, hgt, text.alignment);
+        const float hgt = (t.texture ? t.h : texts.lineHeight(cmd.pixelSize, cmd.bold)) / map.scale;
+        const Rect at = placeText(cmd.rect, w, hgt, cmd.align);
         const float x = at.x, y = at.y;
         if (t.texture) {
             SDL_SetTextureAlphaMod(t.texture, byte(c.a));
-            copy(t.texture, nullptr, {x, y, w, hgt}, m);
+            if (m.turned) {
+                copy(t.texture, nullptr, {x, y, w, hgt}, m);
+            } else {
+                // Rasterised at the output's size: copied pixel for pixel.
+                SDL_FRect d = toPixels({x, y, w, hgt});
+                d.w = static_cast<float>(t.w);
+                d.h = static_cast<float>(t.h);
+                SDL_RenderCopyF(renderer, t.texture, nullptr, &d);
+            }
             ++stats.texts;
         }
-        if (text.caret) {
+        if (caret) {
             // Beside the last line's end: input fields hold one line.
-            const float lineH = texts.lineHeight(pixelSize, text.bold) / map.scale;
-            const float caretW = std::max(2.0f / map.scale, text.fontSize * scaleY * 0.07f);
+            const float lineH = texts.lineHeight(cmd.pixelSize, cmd.bold) / map.scale;
+            const float caretW = cmd.caretWidth;
             const float caretX = w > 0 ? x + w + caretW / 2 : x - 2 * caretW;  // before a placeholder's text
             fillRect({caretX, y + hgt - lineH * 0.9f, caretW, lineH * 0.8f}, c, m);
         }
     }
 
-    void drawObject(const Object& o, float alpha, const Rect& clip, const Affine& parentTurn) {
-        if (!o.activeSelf()) return;
-        const ui::CanvasGroup* group = nullptr;
-        const ui::Mask* mask = nullptr;
-        const ui::Image* image = nullptr;
-        const ui::Text* text = nullptr;
-        const ui::Dissolve* dissolve = nullptr;
-        for (const auto& owned : o.components()) {
-            const Component* comp = owned.get();
-            if (comp->destroyed() || !comp->enabled()) continue;
-            if (auto* g = dynamic_cast<const ui::Graphic*>(comp)) {
-                if (auto* im = dynamic_cast<const ui::Image*>(g)) {
-                    if (!image) image = im;
-                } else if (auto* t = dynamic_cast<const ui::Text*>(g)) {
-                    if (!text) text = t;
-                }
-            } else if (auto* cg = dynamic_cast<const ui::CanvasGroup*>(comp)) {
-                if (!group) group = cg;
-            } else if (auto* mk = dynamic_cast<const ui::Mask*>(comp)) {
-                if (!mask) mask = mk;
-            } else if (auto* ds = dynamic_cast<const ui::Dissolve*>(comp)) {
-                if (!dissolve) dissolve = ds;
-            }
-        }
-        if (group) alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
-        if (alpha <= 0) return;  // nothing below shows
-
-        const Affine turn = turnOf(o);
-        const Affine m = turn.turned ? (parentTurn.turned ? parentTurn.after(turn) : turn) : parentTurn;
-        const bool hasGraphic = (image && (!mask || mask->showMaskGraphic)) || text;
-        Rect rect{};
-        Rect bounds{};
-        if (hasGraphic || mask) {
-            rect = o.worldRect();
-            bounds = boundsOf(rect, m);
-        }
-        if (hasGraphic) {
-            if (visibleIn(bounds, clip)) {
-                setClip(clip);
-                if (image && (!mask || mask->showMaskGraphic)) drawImage(*image, dissolve, rect, alpha, m);
-                if (text) drawText(*text, o, rect, alpha, m);
-            } else {
-                ++stats.culled;
-            }
-        }
-        if (o.children().empty()) return;
-        const Rect inner = mask ? intersect(clip, bounds) : clip;
-        if (inner.w <= 0 || inner.h <= 0) return;  // a mask with nothing showing hides every child
-        for (const Object* child : o.children()) drawObject(*child, alpha, inner, m);
-    }
-
-    void draw() {
+    void draw(const DrawList& list) {
         updateMapping();
         stats = FrameStats{};
         clipSet = false;
         SDL_RenderSetClipRect(renderer, nullptr);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        const Rect canvasRect{0, 0, static_cast<float>(kCanvasW), static_cast<float>(kCanvasH)};
-        ui::canvasesInDrawOrder(canvases);
-        for (const Object* canvas : canvases)
-            if (canvas->activeInHierarchy()) drawObject(*canvas, 1.0f, canvasRect, {});
+        clips.clear();
+        clips.push_back({0, 0, static_cast<float>(kCanvasW), static_cast<float>(kCanvasH)});
+        for (const DrawCommand& cmd : list.commands) {
+            switch (cmd.kind) {
+                case DrawKind::PushClip: clips.push_back(intersect(clips.back(), cmd.rect)); continue;
+                case DrawKind::PopClip:
+                    if (clips.size() > 1) clips.pop_back();
+                    continue;
+                default: break;
+            }
+            setClip(clips.back());
+            switch (cmd.kind) {
+                case DrawKind::Rect:
+                case DrawKind::RoundedRect: drawRect(cmd); break;
+                case DrawKind::Picture: drawPicture(cmd); break;
+                case DrawKind::Text: drawText(cmd); break;
+                default: break;
+            }
+        }
         SDL_RenderSetClipRect(renderer, nullptr);
         clipSet = false;
+        stats.culled = list.culled;
         stats.textCacheSize = texts.size();
         stats.textCacheBytes = texts.bytes();
         stats.textRenders = texts.rendersThisFrame();
-        texts.endFrame();
-        pictures.endFrame();
+        endFrame();
     }
 };
 
@@ -599,26 +551,32 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
-void Renderer::skipFrame() {
-    impl_->texts.endFrame();
-    impl_->pictures.endFrame();
+void Renderer::skipFrame() { impl_->endFrame(); }
+
+CanvasMapping Renderer::frameMapping() {
+    impl_->updateMapping();
+    return impl_->map;
 }
 
-void Renderer::drawFrame() {
-    impl_->draw();
+void Renderer::drawFrame(const DrawList& list) {
+    impl_->draw(list);
     if (impl_->surface)
         SDL_RenderFlush(impl_->renderer);
     else
         SDL_RenderPresent(impl_->renderer);
 }
 
-bool Renderer::saveScreenshot(const std::string& path) const {
+bool Renderer::saveScreenshot(const std::string& path, const DrawList* frame) const {
     if (impl_->surface) {
         SDL_RenderFlush(impl_->renderer);
         return writePng(impl_->surface, path);
     }
-    // A window's back buffer is gone after presenting: draw the frame again and read it.
-    impl_->draw();
+    // A window's back buffer is gone after presenting: the frame is drawn again and read.
+    if (!frame) {
+        log::error("Cannot write the screenshot " + path + ": no frame to draw");
+        return false;
+    }
+    impl_->draw(*frame);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/ui/text_layout.h"
+#include "engine/render/font_metrics.h"
 
 namespace engine::render {
 
@@ -20,7 +20,7 @@ struct TextTexture {
 };
 
 // Also the font service that text layout measures with.
-class TextCache : public ui::FontMetrics {
+class TextCache : public FontMetrics {
 public:
     TextCache() = default;
     ~TextCache() override;

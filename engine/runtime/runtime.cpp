@@ -220,8 +220,8 @@ private:
     // Headless frames are drawn when someone looks: a screenshot draws the current frame.
     bool screenshot(const std::string& file) {
         if (!renderer_) return false;
-        if (opt_.headless) renderer_->drawFrame();
-        return renderer_->saveScreenshot(file);
+        if (opt_.headless) ui::drawFrame(*renderer_);
+        return ui::saveScreenshot(*renderer_, file);
     }
 
     void frame(float dt) {
@@ -230,7 +230,7 @@ private:
         if (opt_.headless)
             renderer_->skipFrame();
         else
-            renderer_->drawFrame();
+            ui::drawFrame(*renderer_);
     }
 
     // Runs the script to its end (or a quit), then --seconds more.

@@ -38,10 +38,13 @@ Object& rootCanvasObject(Object& obj) {
 }
 
 bool groupsAllowInteraction(const Object& obj) {
-    for (const Object* o = &obj; o; o = o->parent())
-        for (auto* g : o->getComponents<CanvasGroup>())
-            if (g->enabled() && !g->interactable) return false;
-    return true;
+    bool allowed = true;
+    for (const Object* o = &obj; o && allowed; o = o->parent())
+        forEach<CanvasGroup>(*o, [&](CanvasGroup& g) {
+            allowed = !g.enabled() || g.interactable;
+            return !allowed;
+        });
+    return allowed;
 }
 
 }  // namespace detail

@@ -18,12 +18,6 @@ Handle<Component> gOpenDropdown;
 std::vector<input::Scroll> gSideways;  // queued for the next delivery of the frame's input
 std::vector<std::function<bool()>> gBackKeyHandlers;
 
-Rect intersect(const Rect& a, const Rect& b) {
-    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
-
 enum class RayKind { Tap, Scroll };
 
 // The topmost object of o's subtree (o included) under p that catches rays, in drawing
@@ -56,7 +50,7 @@ Object* visit(Object* o, Vec2 p, bool blocks, const Rect* clip, RayKind kind) {
     Rect childClip{};
     const Rect* childClipPtr = clip;
     if (masks) {
-        childClip = clip ? intersect(*clip, rect) : rect;
+        childClip = clip ? detail::intersect(*clip, rect) : rect;
         childClipPtr = &childClip;
         childrenReachable = childClip.contains(p);
     }
@@ -92,10 +86,13 @@ Object* raycastAll(Vec2 p, RayKind kind) {
 }
 
 Selectable* controlFor(Object* hit) {
-    for (Object* o = hit; o; o = o->parent())
-        for (auto* s : o->getComponents<Selectable>())
-            if (s->enabled()) return s;
-    return nullptr;
+    Selectable* found = nullptr;
+    for (Object* o = hit; o && !found; o = o->parent())
+        detail::forEach<Selectable>(*o, [&](Selectable& s) {
+            if (s.enabled()) found = &s;
+            return found != nullptr;
+        });
+    return found;
 }
 
 // The open drop-down list takes rays first; nullptr when none is open.
@@ -138,9 +135,17 @@ void setFocusedField(InputField* f) { gFocused = f ? Handle<Component>(f) : Hand
 
 void canvasesInDrawOrder(std::vector<Object*>& out) {
     out.clear();
-    for (Object* root : engine::detail::allRootsInOrder()) collectCanvases(root, out);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Object* a, const Object* b) { return sortOrderOf(a) < sortOrderOf(b); });
+    thread_local std::vector<Object*> roots;
+    engine::detail::allRootsInOrder(roots);
+    for (Object* root : roots) collectCanvases(root, out);
+    // Stable, in place: a frame sorts its few canvases without a scratch buffer.
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        Object* o = out[i];
+        const int order = sortOrderOf(o);
+        std::size_t j = i;
+        for (; j > 0 && sortOrderOf(out[j - 1]) > order; --j) out[j] = out[j - 1];
+        out[j] = o;
+    }
 }
 
 std::vector<Object*> canvasesInDrawOrder() {
@@ -152,8 +157,10 @@ std::vector<Object*> canvasesInDrawOrder() {
 float groupAlpha(const Object& object) {
     float a = 1;
     for (const Object* o = &object; o; o = o->parent())
-        for (auto* g : o->getComponents<CanvasGroup>())
-            if (g->enabled()) a *= g->alpha;
+        detail::forEach<CanvasGroup>(*o, [&](CanvasGroup& g) {
+            if (g.enabled()) a *= g.alpha;
+            return false;
+        });
     return a;
 }
 

@@ -49,7 +49,6 @@ private:
 };
 
 EstimatedMetrics gEstimate;
-FontMetrics* gMetrics = nullptr;
 
 enum class BreakKind {
     Space,  // the line may end before this blank
@@ -296,9 +295,9 @@ private:
 
 }  // namespace
 
-void setFontMetrics(FontMetrics* metrics) { gMetrics = metrics; }
-FontMetrics& fontMetrics() { return gMetrics ? *gMetrics : gEstimate; }
-bool fontMetricsInstalled() { return gMetrics != nullptr; }
+void setFontMetrics(FontMetrics* metrics) { render::setFonts(metrics); }
+FontMetrics& fontMetrics() { return render::fonts() ? *render::fonts() : gEstimate; }
+bool fontMetricsInstalled() { return render::fonts() != nullptr; }
 
 TextLayout layoutText(std::string_view text, const TextBox& box, FontMetrics& m) {
     TextLayout out;
@@ -392,29 +391,6 @@ TextLayout layoutText(std::string_view text, const TextBox& box, FontMetrics& m)
     }
     out.overflow = out.width > box.width || out.height > box.height;
     return out;
-}
-
-Rect placeText(const Rect& rect, float w, float h, TextAlign align) {
-    float x = rect.x, y = rect.y;
-    switch (align) {
-        case TextAlign::Top:
-        case TextAlign::Center:
-        case TextAlign::Bottom: x += (rect.w - w) / 2; break;
-        case TextAlign::TopRight:
-        case TextAlign::Right:
-        case TextAlign::BottomRight: x += rect.w - w; break;
-        default: break;
-    }
-    switch (align) {
-        case TextAlign::Left:
-        case TextAlign::Center:
-        case TextAlign::Right: y += (rect.h - h) / 2; break;
-        case TextAlign::BottomLeft:
-        case TextAlign::Bottom:
-        case TextAlign::BottomRight: y += rect.h - h; break;
-        default: break;
-    }
-    return {x, y, w, h};
 }
 
 }  // namespace engine::ui

@@ -8,21 +8,14 @@
 #include <string_view>
 
 #include "engine/core/math.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/font_metrics.h"
 
 namespace engine::ui {
 
-enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
-
-// Pixel measures of text at a pixel size, regular or bold.
-class FontMetrics {
-public:
-    virtual ~FontMetrics() = default;
-    virtual int width(std::string_view line, int pixelSize, bool bold) = 0;
-    // How many bytes of line (whole code points) fit in maxWidth pixels.
-    virtual std::size_t fit(std::string_view line, int pixelSize, bool bold, int maxWidth) = 0;
-    // A block of n lines is n line skips tall.
-    virtual int lineSkip(int pixelSize, bool bold) = 0;
-};
+using render::FontMetrics;
+using render::TextAlign;
+using render::placeText;
 
 // The service layout measures with; nullptr brings back the estimate.
 void setFontMetrics(FontMetrics* metrics);
@@ -54,8 +47,5 @@ struct TextLayout {
 };
 
 TextLayout layoutText(std::string_view text, const TextBox& box, FontMetrics& metrics);
-
-// Where a block of w x h goes in rect under an alignment.
-Rect placeText(const Rect& rect, float w, float h, TextAlign align);
 
 }  // namespace engine::ui

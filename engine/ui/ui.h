@@ -17,6 +17,10 @@ namespace engine {
 class Scene;
 }
 
+namespace engine::render {
+class Renderer;
+}
+
 namespace engine::ui {
 
 constexpr float kCanvasWidth = 720;
@@ -88,6 +92,21 @@ private:
     int nextId_ = 1;
 };
 
+class Image;
+class Text;
+class Mask;
+class CanvasGroup;
+class Dissolve;
+
+// What an object's enabled components make of its drawing; the first of each kind counts.
+struct DrawParts {
+    const Image* image = nullptr;
+    const Text* text = nullptr;
+    const Mask* mask = nullptr;
+    const CanvasGroup* group = nullptr;
+    const Dissolve* dissolve = nullptr;
+};
+
 // The root of a drawn user interface. Objects under it are drawn in tree order (later
 // siblings on top); sortOrder orders canvases (higher on top: overlays).
 class Canvas : public ComponentOf<Canvas> {
@@ -142,6 +161,7 @@ public:
     std::unique_ptr<Component> clone() const override { return std::make_unique<Text>(*this); }
     const char* typeName() const override { return "Text"; }
     void describe(Description& d) const override;
+    void addDrawParts(DrawParts& parts) const override;
 
 private:
     mutable std::string laidOutText_;
@@ -167,6 +187,7 @@ public:
     std::unique_ptr<Component> clone() const override { return std::make_unique<Image>(*this); }
     const char* typeName() const override { return "Image"; }
     void describe(Description& d) const override;
+    void addDrawParts(DrawParts& parts) const override;
 };
 
 // Base of the controls that take taps.
@@ -206,6 +227,7 @@ class Mask : public ComponentOf<Mask> {
 public:
     bool showMaskGraphic = true;
     const char* typeName() const override { return "Mask"; }
+    void addDrawParts(DrawParts& parts) const override;
 };
 
 // Alpha multiplies the whole subtree; a non-interactable group takes no taps (its
@@ -219,6 +241,7 @@ public:
     void setAlpha(float a);
     const char* typeName() const override { return "CanvasGroup"; }
     void describe(Description& d) const override;
+    void addDrawParts(DrawParts& parts) const override;
 };
 
 // A drop-down list. A tap opens the option list as an overlay: objects under the root
@@ -469,6 +492,7 @@ public:
     void update() override;
     const char* typeName() const override { return "Dissolve"; }
     void describe(Description& d) const override;
+    void addDrawParts(DrawParts& parts) const override;
 };
 
 // The event system: taps reach the topmost interactable control under the finger (an
@@ -509,6 +533,16 @@ std::vector<Object*> canvasesInDrawOrder();
 void canvasesInDrawOrder(std::vector<Object*>& out);
 // The product of the alphas of the enabled groups on the object and above it.
 float groupAlpha(const Object& object);
+
+// Drawing. Each frame the active objects under the canvases, in drawing order, become one
+// flat list: their rectangles, rounded panels, pictures, texts and clips, with groups'
+// alpha and turns applied and what lies outside the canvas or its clip left out. Text is
+// laid out at pixelsPerUnit output pixels per canvas unit. out keeps its storage.
+void buildDrawList(render::DrawList& out, float pixelsPerUnit = 1);
+// Builds the frame's list (in storage kept for it) and draws it.
+void drawFrame(render::Renderer& renderer);
+// The frame as PNG: headless the one drawn last, in a window the current one drawn again.
+bool saveScreenshot(render::Renderer& renderer, const std::string& path);
 
 // Recomputes every layout group and size fitter at once (an immediate layout pass).
 void forceLayout();

@@ -1,11 +1,28 @@
 #pragma once
 // Helpers shared by the controls' implementation files.
+#include <algorithm>
 #include <string>
 
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 
 namespace engine::ui::detail {
+
+// The part of a that lies in b (empty: no width or no height).
+inline Rect intersect(const Rect& a, const Rect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// Calls f with each live T on obj, in order, allocating nothing (getComponents makes a
+// list); f returns true to stop.
+template <class T, class F>
+void forEach(const Object& obj, F&& f) {
+    for (const auto& c : obj.components())
+        if (!c->destroyed() && engine::detail::isA<T>(*c))
+            if (f(*dynamic_cast<T*>(c.get()))) return;
+}
 
 // Places obj with its top-left corner at (x, y) of its parent's rectangle, w x h in size.
 void placeTopLeft(Object& obj, float x, float y, float w, float h);

@@ -8,6 +8,7 @@
 #include "app/entry/dex_handler.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
+#include "engine/core/picture_check.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
 #include "engine/json/json.h"
@@ -34,6 +35,13 @@ std::string quoted(const std::string& s) { return engine::json::quote(s); }
 void writeFile(const std::filesystem::path& p, const std::string& text) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string png(const app::art::Pixels& p) {
+    std::string error;
+    std::string bytes = engine::pictures::encodePng(p.w, p.h, p.rgba.data(), error);
+    EXPECT_FALSE(bytes.empty()) << error;
+    return bytes;
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -115,7 +123,7 @@ void FixtureData::write(const std::filesystem::path& root) const {
     for (const auto& name : sprites) {
         app::art::Pixels p(4, 4);
         for (auto& px : p.rgba) px = 0x3366CCFF;
-        writeFile(root / "Sprites" / (name + ".png"), app::art::encodePng(p));
+        writeFile(root / "Sprites" / (name + ".png"), png(p));
     }
     // An 18-icon sheet whose entries are named by position.
     app::art::Pixels sheet(18 * 4, 4);
@@ -123,7 +131,7 @@ void FixtureData::write(const std::filesystem::path& root) const {
     for (int k = 0; k < 18; ++k)
         rects += std::string(k ? "," : "") + "{\"name\":\"icon" + std::to_string(k) + "\",\"x\":" +
                  std::to_string(k * 4) + ",\"y\":0,\"w\":4,\"h\":4}";
-    writeFile(root / "Type" / "PokeTypes.png", app::art::encodePng(sheet));
+    writeFile(root / "Type" / "PokeTypes.png", png(sheet));
     writeFile(root / "Type" / "PokeTypes.json", "{\"sprites\":[" + rects + "]}");
 }
 

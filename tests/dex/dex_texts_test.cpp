@@ -49,21 +49,21 @@ TEST_F(DexTest, HugeTextsOfTheDataFilesAreDrawnCutWithOneLineEach) {
     openDex();
 
     const auto started = std::chrono::steady_clock::now();
-    renderer->drawFrame();
+    ui::drawFrame(*renderer);
     openPage("001");
-    renderer->drawFrame();
+    ui::drawFrame(*renderer);
     tap("Ability0");
     frame();
-    renderer->drawFrame();
+    ui::drawFrame(*renderer);
     auto* page = findObject("DexHandler")->getComponent<app::DexHandler>();
     ASSERT_TRUE(page->abPanel->object().activeSelf());
     store().DropChange(1);
     frame();
-    renderer->drawFrame();
+    ui::drawFrame(*renderer);
     const std::string dump = runtime::treeDumpJson();
     for (int i = 0; i < 30; ++i) {
         frame();
-        renderer->drawFrame();
+        ui::drawFrame(*renderer);
     }
     // Whole seconds would mean the texts were laid out or drawn whole.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));

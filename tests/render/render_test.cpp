@@ -173,8 +173,8 @@ protected:
         return *s;
     }
     std::unique_ptr<Shot> draw() {
-        renderer_->drawFrame();
-        EXPECT_TRUE(renderer_->saveScreenshot(file_));
+        ui::drawFrame(*renderer_);
+        EXPECT_TRUE(ui::saveScreenshot(*renderer_, file_));
         auto shot = std::make_unique<Shot>(file_);
         EXPECT_TRUE(shot->ok());
         return shot;
@@ -389,7 +389,7 @@ TEST_F(RenderTest, HugeTextsDrawOnlyWhatFitsTheirBoxAndSayOnceThatTheyWereCut) {
             texts.push_back(t);
         }
     });
-    for (int frame = 0; frame < 3; ++frame) renderer_->drawFrame();
+    for (int frame = 0; frame < 3; ++frame) ui::drawFrame(*renderer_);
     auto shot = draw();
     int cutLines = 0;
     for (const auto& line : log::lines()) cutLines += line.text.find("is drawn from its first") != std::string::npos;
@@ -505,6 +505,59 @@ TEST_F(RenderTest, MasksClipChildrenAndNestedMasksIntersect) {
     expectColor(*shot, 320, 420, kBlack);
     EXPECT_EQ(shot->countUnlike(400, 0, 720, 1280, kBlack), 0);
     EXPECT_EQ(shot->countUnlike(0, 400, 720, 1280, kBlack), 0);
+}
+
+TEST_F(RenderTest, AListMadeByHandIsDrawnInOrderInsideItsClips) {
+    // No scene at all: the renderer draws primitives.
+    DrawList list;
+    const auto add = [&](DrawKind kind, Rect r, Color c = {}) -> DrawCommand& {
+        DrawCommand& cmd = list.commands.emplace_back();
+        cmd.kind = kind;
+        cmd.rect = r;
+        cmd.color = c;
+        return cmd;
+    };
+    add(DrawKind::Rect, {0, 0, 720, 200}, {1, 0, 0, 1});
+    add(DrawKind::PushClip, {100, 0, 200, 1280});
+    add(DrawKind::Rect, {0, 100, 720, 200}, {0, 1, 0, 1});
+    add(DrawKind::PushClip, {0, 250, 720, 50});  // and within the one around it
+    add(DrawKind::Rect, {0, 0, 720, 1280}, {0, 0, 1, 1});
+    add(DrawKind::PopClip, {});
+    add(DrawKind::PopClip, {});
+    add(DrawKind::RoundedRect, {400, 400, 200, 200}, {1, 1, 1, 1}).radius = 50;
+    DrawCommand& text = add(DrawKind::Text, {0, 700, 720, 100}, {1, 1, 1, 1});
+    text.text = "Drawn";
+    text.pixelSize = 40;
+    renderer_->drawFrame(list);
+    ASSERT_TRUE(renderer_->saveScreenshot(file_));
+    Shot shot(file_);
+    ASSERT_TRUE(shot.ok());
+    expectColor(shot, 50, 50, kRed);
+    expectColor(shot, 50, 150, kRed);  // the green one is cut to its clip
+    expectColor(shot, 150, 150, kGreen);
+    expectColor(shot, 350, 150, kRed);
+    expectColor(shot, 150, 275, kBlue);  // blue within both clips only
+    expectColor(shot, 150, 240, kGreen);
+    expectColor(shot, 350, 275, kBlack);
+    expectColor(shot, 150, 400, kBlack);
+    expectColor(shot, 402, 402, kBlack);  // the corner is cut away
+    expectColor(shot, 500, 500, kWhite);
+    EXPECT_GT(shot.countUnlike(200, 700, 520, 800, kBlack), 50);
+    EXPECT_EQ(renderer_->lastFrame().images, 4);
+    EXPECT_EQ(renderer_->lastFrame().texts, 1);
+}
+
+TEST_F(RenderTest, RoundedPanelsAtFractionalPlacesAreWholeWithoutSeams) {
+    build([](Scene& s, Object* canvas) {
+        imageOn(box(s, "Panel", canvas, 100.6f, 200.6f, 300.3f, 200.2f), {0, 1, 0, 1})->cornerRadius = 12.5f;
+        // A pill of an odd height, half transparent: no row is blended twice.
+        imageOn(box(s, "Pill", canvas, 100.4f, 600.4f, 300.5f, 25), {1, 1, 1, 0.5f})->cornerRadius = 12.5f;
+    });
+    auto shot = draw();
+    EXPECT_EQ(shot->countUnlike(102, 215, 400, 386, kGreen), 0);
+    EXPECT_EQ(shot->countUnlike(115, 202, 387, 400, kGreen), 0);
+    EXPECT_EQ(shot->countUnlike(116, 601, 386, 625, {128, 128, 128, 255}, 2), 0);
+    EXPECT_EQ(shot->countUnlike(103, 612, 398, 614, {128, 128, 128, 255}, 2), 0);
 }
 
 TEST_F(RenderTest, GroupAlphaMultipliesTheSubtreeAndHiddenThingsDrawNothing) {
@@ -634,22 +687,22 @@ TEST_F(RenderTest, TextTexturesAreReusedAndFreedWhenUnused) {
         label->text = "Pikachu";
         label->color = Color::white();
     });
-    renderer_->drawFrame();
+    ui::drawFrame(*renderer_);
     EXPECT_EQ(renderer_->lastFrame().textRenders, 1);
-    renderer_->drawFrame();
+    ui::drawFrame(*renderer_);
     EXPECT_EQ(renderer_->lastFrame().textRenders, 0);
     // A fade reuses the texture; another colour or text is another one.
     label->color = {1, 1, 1, 0.5f};
-    renderer_->drawFrame();
+    ui::drawFrame(*renderer_);
     EXPECT_EQ(renderer_->lastFrame().textRenders, 0);
     label->color = {1, 0, 0, 1};
-    renderer_->drawFrame();
+    ui::drawFrame(*renderer_);
     EXPECT_EQ(renderer_->lastFrame().textRenders, 1);
     label->text = "Raichu";
-    renderer_->drawFrame();
+    ui::drawFrame(*renderer_);
     EXPECT_EQ(renderer_->lastFrame().textRenders, 1);
     EXPECT_EQ(renderer_->lastFrame().textCacheSize, 3);
-    for (int i = 0; i < 200; ++i) renderer_->drawFrame();
+    for (int i = 0; i < 200; ++i) ui::drawFrame(*renderer_);
     EXPECT_EQ(renderer_->lastFrame().textCacheSize, 1);
     auto shot = draw();
     EXPECT_GT(shot->countUnlike(0, 0, 720, 100, kBlack), 50);
@@ -670,10 +723,10 @@ TEST_F(RenderTest, TextTexturesAreFreedByFramesRunAndKeptUnderTheirBudget) {
         label->fontSize = 48;
     });
     label->text = "Pikachu";
-    renderer_->drawFrame();
+    ui::drawFrame(*renderer_);
     for (int i = 0; i < 200; ++i) renderer_->skipFrame();
     label->text = "Raichu";
-    renderer_->drawFrame();
+    ui::drawFrame(*renderer_);
     EXPECT_EQ(renderer_->lastFrame().textCacheSize, 1);
 
     std::string page;
@@ -681,7 +734,7 @@ TEST_F(RenderTest, TextTexturesAreFreedByFramesRunAndKeptUnderTheirBudget) {
     std::size_t most = 0;
     for (int i = 0; i < 24; ++i) {  // each a texture of a few MB, all within the unused-frames window
         label->text = std::to_string(i) + " " + page;
-        renderer_->drawFrame();
+        ui::drawFrame(*renderer_);
         most = std::max(most, renderer_->lastFrame().textCacheBytes);
         EXPECT_EQ(renderer_->lastFrame().textRenders, 1);
     }
@@ -709,7 +762,7 @@ TEST_F(RenderTest, PicturesFromFilesNotDrawnForAWhileGiveTheirPixelsBack) {
     image->sprite = picture;
     expectColor(*draw(), 360, 360, kRed);
     EXPECT_TRUE(picture->picture->surface.decoded());
-    for (int i = 0; i < 200; ++i) renderer_->drawFrame();  // drawn all the while: kept
+    for (int i = 0; i < 200; ++i) ui::drawFrame(*renderer_);  // drawn all the while: kept
     EXPECT_TRUE(picture->picture->surface.decoded());
     image->object().setActive(false);
     for (int i = 0; i < 700; ++i) renderer_->skipFrame();

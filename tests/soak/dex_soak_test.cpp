@@ -77,7 +77,7 @@ public:
         audio::advanceOffline(dt_);
         // As a headless run: frames are counted, and drawn once a game minute.
         if (++frames_ % static_cast<long long>(60 / dt_) == 0)
-            renderer_->drawFrame();
+            ui::drawFrame(*renderer_);
         else
             renderer_->skipFrame();
     }
@@ -214,7 +214,7 @@ TEST(DexSoak, MemoryStaysFlatOverHoursOfRandomUse) {
                 "%lld pages opened; %.0f s of wall time\n",
                 warmUp / 60, atWarmUp, highest, final, soak.taps(), soak.pages(), wall);
     EXPECT_LE(highest - atWarmUp, 20.0);
-    if (const char* shot = std::getenv("GALARDEX_SOAK_SCREENSHOT")) soak.renderer_->saveScreenshot(shot);
+    if (const char* shot = std::getenv("GALARDEX_SOAK_SCREENSHOT")) ui::saveScreenshot(*soak.renderer_, shot);
     scenes::loadAsync("Title");
     World::reset();
     soak.renderer_.reset();
