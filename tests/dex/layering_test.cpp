@@ -1,7 +1,8 @@
 // The include rules between the app's layers, read from the sources: the data loader uses no
 // user interface, the card list knows nothing of the page, the page nothing of the store,
 // the online page nothing of the scenes, and no app file includes a platform library that
-// the engine keeps behind a service (ICU behind engine/text). The engine never includes the app.
+// the engine keeps behind a service (ICU behind engine/text). The engine never includes the app,
+// its renderer nothing of the user interface it draws the lists of.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,6 +55,7 @@ TEST(IncludeRules, EachLayerIncludesOnlyWhatLiesBelowIt) {
     aboveList.push_back("app/entry/");
     const Rule rules[] = {
         {{"engine/"}, {"app/"}},
+        {{"engine/render/", "engine/core/"}, {"engine/ui/"}},
         {{"app/"}, {"unicode/"}},
         {{"app/dex/records.h", "app/dex/dex_records.h", "app/dex/dex_records.cpp", "app/dex/dex_loader.h",
           "app/dex/dex_loader.cpp"},
