@@ -24,15 +24,30 @@ const TextLayout& Text::layout(float pixelsPerUnit) const {
     box.bold = bold;
     box.wrap = wrap;
     box.keepEnd = keepEnd;
-    if (laidOut_ && box == laidOutBox_ && laidOutText_ == text) return layout_;
-    layout_ = layoutText(text, box, fontMetrics());
-    laidOutBox_ = box;
-    laidOutText_ = text;
-    laidOut_ = true;
-    if (layout_.capped)
+    const bool sameText = laidOutText_ == text;
+    if (sameText)
+        for (int i = 0; i < 2; ++i)
+            if (laidOut_[i].valid && laidOut_[i].box == box) {
+                lastLaidOut_ = i;
+                return laidOut_[i].layout;
+            }
+    if (!sameText) {
+        laidOutText_ = text;
+        laidOut_[0].valid = laidOut_[1].valid = false;
+    }
+    // The one used longer ago makes way.
+    const int slot = 1 - lastLaidOut_;
+    LaidOut& made = laidOut_[slot];
+    const bool saidCut = laidOut_[lastLaidOut_].valid && laidOut_[lastLaidOut_].layout.capped;
+    made.layout = layoutText(text, box, fontMetrics());
+    made.box = box;
+    made.valid = true;
+    lastLaidOut_ = slot;
+    // Said once per text, not once for each size it is laid out at.
+    if (made.layout.capped && !saidCut)
         log::warning("The text of " + object().name() + " (" + std::to_string(text.size()) + " bytes) is drawn from its first " +
                      std::to_string(kMaxTextBytes) + " bytes");
-    return layout_;
+    return made.layout;
 }
 
 Rect Text::drawnRect(float pixelsPerUnit) const {

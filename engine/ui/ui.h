@@ -164,10 +164,16 @@ public:
     void addDrawParts(DrawParts& parts) const override;
 
 private:
-    mutable std::string laidOutText_;
-    mutable TextBox laidOutBox_{};
-    mutable TextLayout layout_;
-    mutable bool laidOut_ = false;
+    // Laid out in canvas units (the layout pass, the tree dump) and at the output's pixels
+    // (the drawing): each keeps its own, so a window's frame lays out nothing anew.
+    struct LaidOut {
+        TextBox box{};
+        TextLayout layout;
+        bool valid = false;
+    };
+    mutable std::string laidOutText_;  // what both were laid out from
+    mutable LaidOut laidOut_[2];
+    mutable int lastLaidOut_ = 0;
 };
 
 enum class FillMethod { None, Horizontal };

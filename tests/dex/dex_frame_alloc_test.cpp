@@ -1,7 +1,7 @@
 // Drawn frames allocate nothing once warm, on the window path (SDL's dummy video driver):
 // the list idle, scrolling back and forth, and taking taps and keys that reach no control;
-// the entry page idle. Counts every allocation made through operator new and through
-// SDL's allocator (SDL, SDL_ttf and SDL_image allocate through it).
+// the entry page and its ability panel idle. Counts every allocation made through operator
+// new and through SDL's allocator (SDL, SDL_ttf and SDL_image allocate through it).
 #include <SDL.h>
 
 #include <algorithm>
@@ -150,16 +150,23 @@ TEST_F(DrawnFrames, TheListIdleScrollingAndTakingInputAllocatesNothing) {
     EXPECT_GT(renderer_->lastFrame().texts, 10);
 }
 
-TEST_F(DrawnFrames, AnOpenPageIdleAllocatesNothing) {
+TEST_F(DrawnFrames, AnOpenPageAndItsAbilityPanelIdleAllocateNothing) {
     if (!useBuiltResources()) GTEST_SKIP() << "the dex resources are not built";
     openDex();
     openPage("001");
     for (int i = 0; i < 30; ++i) drawn();
-
-    const Allocations idle = count(20, [&](int) { drawn(); });
-    EXPECT_EQ(idle.news, 0);
-    EXPECT_EQ(idle.sdl, 0);
+    const Allocations page = count(20, [&](int) { drawn(); });
+    EXPECT_EQ(page.news, 0);
+    EXPECT_EQ(page.sdl, 0);
     EXPECT_GT(renderer_->lastFrame().texts, 10);
+
+    // Its effect text takes the height of its lines: laid out for the layout pass in canvas
+    // units and for the drawing at the window's pixels, each once.
+    tap("Ability0");
+    for (int i = 0; i < 60; ++i) drawn();
+    const Allocations panel = count(20, [&](int) { drawn(); });
+    EXPECT_EQ(panel.news, 0);
+    EXPECT_EQ(panel.sdl, 0);
 }
 
 }  // namespace

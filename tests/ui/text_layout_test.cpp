@@ -263,5 +263,27 @@ TEST_F(TextComponentTest, AFittingTextTakesTheHeightOfItsLinesInsideAGroup) {
     EXPECT_FLOAT_EQ(a->object().rectSize().y, 0);
 }
 
+TEST_F(TextComponentTest, LaidOutInCanvasUnitsAndAtAWindowsPixelsItKeepsBothUntilItsTextChanges) {
+    Text* t = nullptr;
+    makeScene([&](Scene& s) {
+        Object* o = s.createObject("T", createCanvas(s, "Canvas"));
+        ui::detail::placeTopLeft(*o, 0, 0, 200, 100);
+        t = o->addComponent<Text>();
+        t->text = "one two three four five";
+        t->fontSize = 20;
+    });
+    EXPECT_EQ(t->layout(1).pixelSize, 20);
+    EXPECT_EQ(t->layout(0.5f).pixelSize, 10);
+    const long long measured = metrics_.calls;
+    for (int frame = 0; frame < 3; ++frame) {  // the layout pass, then the drawing
+        EXPECT_EQ(t->layout(1).lines, 2);
+        EXPECT_EQ(t->layout(0.5f).lines, 2);
+    }
+    EXPECT_EQ(metrics_.calls, measured) << "nothing laid out again";
+    t->text = "one";
+    EXPECT_EQ(t->layout(0.5f).shown, "one");
+    EXPECT_EQ(t->layout(1).shown, "one");
+}
+
 }  // namespace
 }  // namespace uitest
