@@ -4,6 +4,8 @@
 #include "app/list/card_pooling.h"
 #include "app/list/query_dex.h"
 #include "app/list/search_handler.h"
+#include "app/list/search_rule.h"
+#include "app/list/type_badges.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
@@ -32,6 +34,9 @@ void CardList::makeCards(engine::Vec3 at, const std::function<void()>& onTap) {
         return;
     }
     const auto& pokemon = records().pokemon;
+    searchNames_.clear();
+    searchNames_.reserve(pokemon.size());
+    for (const PokemonData& poke : pokemon) searchNames_.push_back(searchName(poke.N));
     currentList.reserve(pokemon.size());
     for (const PokemonData& poke : pokemon) {
         engine::Object* card = engine::instantiate(*CardTemplate, at, pool->cardList);
@@ -61,6 +66,7 @@ void CardList::DrawCardInfo(engine::Object* card, const PokemonData& poke) {
     if (auto* index = card->getComponent<CardIndex>()) {
         index->id = poke.id;
         index->name = poke.N;
+        index->searchName = searchNameOf(poke);
     }
     if (engine::Object* number = card->child(1))
         if (auto* label = number->getComponent<engine::ui::Text>()) label->text = numberText(poke.id);
@@ -69,6 +75,17 @@ void CardList::DrawCardInfo(engine::Object* card, const PokemonData& poke) {
     if (engine::Object* picture = card->child(3))
         if (auto* image = picture->getComponent<engine::ui::Image>())
             showPicture(image, engine::resources::loadSprite("Sprites/" + poke.N));
+    if (engine::Object* types = card->child(5)) showTypeBadges(*types, poke);
+}
+
+std::string CardList::searchNameOf(const PokemonData& poke) const {
+    const auto& pokemon = records().pokemon;
+    const std::less<const PokemonData*> before;
+    if (!before(&poke, pokemon.data()) && before(&poke, pokemon.data() + pokemon.size())) {
+        const auto k = static_cast<std::size_t>(&poke - pokemon.data());
+        if (k < searchNames_.size() && pokemon[k].N == poke.N) return searchNames_[k];
+    }
+    return searchName(poke.N);  // a record from elsewhere, or renamed since the cards were made
 }
 
 void CardList::DrawReorderedDex(std::span<const PokemonData* const> query) {

@@ -55,6 +55,10 @@ public:
     void forgetList(engine::Object& owner);
 
 private:
+    // The search's form of each record's name, by position in records().pokemon.
+    std::string searchNameOf(const PokemonData& poke) const;
+
+    std::vector<std::string> searchNames_;  // folded once, when the cards are made
     engine::Handle<engine::Object> list_;  // DexList, watched: it goes with its scene
     bool watchingList_ = false;
 };

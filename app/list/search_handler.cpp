@@ -2,8 +2,8 @@
 
 #include "app/list/card_index.h"
 #include "app/list/card_list.h"
-#include "app/list/name_order.h"
 #include "app/list/query_dex.h"
+#include "app/list/search_rule.h"
 
 namespace app {
 
@@ -33,11 +33,11 @@ void SearchHandler::Search() {
     CardList* d = cards;
     if (!d || !d->DexList || !search) return;
     d->currentList.clear();
-    const std::string q = lowerCase(search->text());
+    const SearchText q(search->text());
     for (engine::Object* child : d->DexList->children()) {
         auto* card = child->getComponent<CardIndex>();
         if (!card) continue;
-        const bool match = card->name.find(q) != std::string::npos;
+        const bool match = q.matches(card->id, card->searchName);
         card->InUse = match;
         child->setActive(match);
         if (match) d->currentList.push_back(card);

@@ -7,7 +7,7 @@ namespace app {
 class CardList;
 class queryDex;
 
-// The name search: narrows the cards of the list to those whose name contains the text.
+// The name search: narrows the cards of the list to those the text finds (search_rule.h).
 class SearchHandler : public engine::ComponentOf<SearchHandler> {
 public:
     engine::ui::InputField* search = nullptr;

@@ -21,6 +21,7 @@ using namespace app::widgets;
 
 constexpr float kHeaderHeight = 252;
 constexpr float kCardHeight = 136;
+constexpr float kBadgesX = 266, kBadgeWidth = 132, kBadgeHeight = 34, kBadgeGap = 10;
 
 // The order menu is the frame of its drop-down's open list: when the list closes without a
 // choice (a tap beside it, or the option already chosen) the menu closes with it.
@@ -35,7 +36,7 @@ public:
 };
 
 // The card template: button, mask and CardIndex on the root; decoration, number, name and
-// picture as children 0 to 3.
+// picture as children 0 to 3, the chevron, then the row of type badges (child 5).
 Object* makeCardTemplate(Scene& scene, Object* parent) {
     Object* card = box(scene, "CardTemplate", parent, 24, 0, ui::kCanvasWidth - 48, kCardHeight);
     auto* background = panel(card, Color::white(), 24, true);
@@ -47,12 +48,27 @@ Object* makeCardTemplate(Scene& scene, Object* parent) {
 
     Object* decor = box(scene, "CardDecor", card, 14, 12, 140, 112);
     panel(decor, kSoft, 56);
-    labelAt(scene, "CardNumber", card, "000", 176, 24, 300, 36, 28, kMuted, ui::TextAlign::Left, true);
+    labelAt(scene, "CardNumber", card, "000", 176, 24, 84, 36, 28, kMuted, ui::TextAlign::Left, true);
     labelAt(scene, "CardName", card, "", 176, 58, 440, 56, 40, kInk, ui::TextAlign::Left, true);
     Object* art = box(scene, "CardPicture", card, 22, 18, 124, 100);
     picture(art, nullptr)->fitOpaque = true;  // small monsters fill the circle as large ones do
     labelAt(scene, "CardChevron", card, "\u203A", ui::kCanvasWidth - 48 - 64, 0, 40, kCardHeight, 56, hex(0xC3C8D6),
             ui::TextAlign::Center, false);
+
+    // Beside the number, a badge per type: the icon on a white disc, the name, in the type's colour.
+    Object* types = box(scene, "CardTypes", card, kBadgesX, 25, 2 * kBadgeWidth + kBadgeGap, kBadgeHeight);
+    for (int k = 0; k < 2; ++k) {
+        Object* badge = box(scene, "TypeBadge" + std::to_string(k), types, k * (kBadgeWidth + kBadgeGap), 0, kBadgeWidth,
+                            kBadgeHeight);
+        panel(badge, kMuted, kBadgeHeight / 2);
+        constexpr float disc = kBadgeHeight - 6;
+        Object* iconDisc = box(scene, "TypeDisc", badge, 3, 3, disc, disc);
+        panel(iconDisc, Color::white(), disc / 2);
+        picture(box(scene, "TypeIcon", iconDisc, 3, 3, disc - 6, disc - 6), nullptr);
+        labelAt(scene, "TypeName", badge, "", disc + 8, 0, kBadgeWidth - disc - 16, kBadgeHeight, 19, Color::white(),
+                ui::TextAlign::Center, true);
+        badge->setActive(false);
+    }
     card->setActive(false);
     return card;
 }
@@ -135,7 +151,7 @@ void buildDex(Scene& scene) {
     panel(searchBox, Color::white(), 53);
     // The texts end before the close control.
     constexpr float closeX = 572 - 86, textX = 34, textW = closeX - 10 - textX;
-    field->placeholder = labelAt(scene, "SearchPlaceholder", searchBox, "Search by name", textX, 0, textW, 106, 32, kMuted,
+    field->placeholder = labelAt(scene, "SearchPlaceholder", searchBox, "Name or number", textX, 0, textW, 106, 32, kMuted,
                                  ui::TextAlign::Left, false);
     field->textComponent = labelAt(scene, "SearchText", searchBox, "", textX, 0, textW, 106, 32, kInk, ui::TextAlign::Left, false);
     auto* searchClose = button(scene, "SearchClose", searchBox, closeX, 18, 70, 70, kSoft, 35, "\u2715", 28, kInk);

@@ -15,4 +15,9 @@ std::string lowerCase(std::string_view text);
 // sorts before b, and equal keys for texts that sort as equal.
 std::string sortKey(std::string_view text);
 
+// A text as a search compares it: case folded, accents taken off the letters (compatibility
+// forms decomposed), and only letters and digits kept: "Mr. Mime", "mr-mime" and "MRMIME"
+// all fold to "mrmime", "Flabébé" to "flabebe". Folding a text twice changes nothing more.
+std::string searchFold(std::string_view text);
+
 }  // namespace engine::text

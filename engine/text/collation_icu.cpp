@@ -1,5 +1,7 @@
 #include <unicode/coll.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <memory>
@@ -64,6 +66,35 @@ std::string sortKey(std::string_view text) {
     key.resize(static_cast<std::size_t>(length));
     if (!key.empty() && key.back() == '\0') key.pop_back();  // the terminating zero
     return key;
+}
+
+std::string searchFold(std::string_view text) {
+    bool ascii = true;
+    for (unsigned char ch : text) ascii = ascii && ch < 0x80;
+    std::string out;
+    out.reserve(text.size());
+    if (ascii) {
+        for (char ch : text) {
+            if (ch >= 'A' && ch <= 'Z') out += static_cast<char>(ch - 'A' + 'a');
+            else if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) out += ch;
+        }
+        return out;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkd = icu::Normalizer2::getNFKDInstance(status);
+    icu::UnicodeString u = fromUtf8(text);
+    u.foldCase();
+    // Decomposed after folding, since folding can give back letters with accents (U+1E9E).
+    icu::UnicodeString decomposed = U_SUCCESS(status) ? nfkd->normalize(u, status) : u;
+    if (U_FAILURE(status)) decomposed = u;
+    icu::UnicodeString kept;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        i += U16_LENGTH(c);
+        if (u_isalnum(c)) kept.append(c);  // marks, spaces, punctuation and symbols go
+    }
+    kept.toUTF8String(out);
+    return out;
 }
 
 }  // namespace engine::text

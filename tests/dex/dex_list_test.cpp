@@ -10,6 +10,7 @@
 #include "app/list/name_order.h"
 #include "app/list/query_dex.h"
 #include "app/list/search_handler.h"
+#include "app/list/search_rule.h"
 #include "engine/core/input.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
@@ -32,6 +33,56 @@ FixtureData namedFixture() {
     rename(40, "eve", {"grass"});
     rename(50, "zed", {"water", "fire"});
     return f;
+}
+
+// How a typed text is folded and what it finds, name by name.
+TEST(SearchRule, FoldsCaseAccentsSpacesAndPunctuationAndFindsNumbers) {
+    struct Case {
+        const char* typed;
+        int id;
+        const char* name;
+        bool found;
+    };
+    const Case cases[] = {
+        {"mr mime", 122, "mr-mime", true},
+        {"MrMime", 122, "mr-mime", true},
+        {"Mr. Mime", 122, "mr-mime", true},
+        {"mr  rime", 866, "mr. rime", true},
+        {"farfetch\u2019d", 83, "farfetchd", true},
+        {"farfetchd", 865, "sirfetch\u2019d", false},
+        {"sirfetchd", 865, "sirfetch\u2019d", true},
+        {"Type: Null", 772, "type-null", true},
+        {"flabebe", 669, "flab\u00E9b\u00E9", true},   // the accented name, typed plainly
+        {"FLAB\u00C9B\u00C9", 669, "flabebe", true},  // and the other way round
+        {"flabe\u0301be\u0301", 669, "flab\u00E9b\u00E9", true},  // accents as combining marks
+        {"stra\u00DFe", 1, "strasse", true},
+        {"\uFB01", 1, "fish", true},  // a ligature is its letters
+        {"nidoran\u2640", 29, "nidoran-f", true},
+        {"nidoran\u2640", 32, "nidoran-m", false},
+        {"nidoran\u2642", 32, "nidoran-m", true},
+        {"porygon 2", 233, "porygon2", true},
+        {"25", 25, "pikachu", true},
+        {"025", 25, "pikachu", true},
+        {"#25", 25, "pikachu", true},
+        {"# 0 2 5", 25, "pikachu", true},
+        {"25", 251, "celebi", true},    // a number finds the numbers it starts
+        {"025", 251, "celebi", false},  // as the cards write them
+        {"0", 99, "kingler", true},
+        {"00", 99, "kingler", false},
+        {"005", 5, "charmeleon", true},
+        {"05", 5, "charmeleon", false},
+        {"52", 25, "pikachu", false},
+        {"2", 233, "porygon2", true},    // digits in a name count too
+        {"25x", 25, "pikachu", false},
+        {"", 1, "bulbasaur", true},      // nothing to fold: every card
+        {"- . ", 1, "bulbasaur", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " / " + c.name);
+        EXPECT_EQ(app::SearchText(c.typed).matches(c.id, app::searchName(c.name)), c.found);
+    }
+    EXPECT_EQ(app::searchName("Flab\u00E9b\u00E9"), "flabebe");
+    EXPECT_EQ(app::searchName(app::searchName("Mr. Mime")), "mrmime");
 }
 
 class ListTest : public DexTest {
@@ -73,6 +124,20 @@ protected:
         EXPECT_EQ(store().DexList->childCount() + pool->cardList->childCount(),
                   static_cast<int>(store().pokemon.size()));
         for (Object* c : pool->cardList->children()) EXPECT_FALSE(c->activeSelf());
+    }
+    // The type names a card's badges show, and those of its record, in order.
+    static std::vector<std::string> badges(const app::CardIndex& card) {
+        std::vector<std::string> out;
+        const Object* row = card.object().child(5);
+        if (!row || row->name() != "CardTypes") return {"no badges"};
+        for (Object* badge : row->children())
+            if (badge->activeSelf()) out.push_back(app::lowerCase(badge->child(1)->getComponent<ui::Text>()->text));
+        return out;
+    }
+    static std::vector<std::string> typesOf(int id) {
+        std::vector<std::string> out;
+        for (const auto& t : store().findPokemon(id)->T) out.push_back(t.n);
+        return out;
     }
     std::vector<int> idsWithType(const std::string& type) {
         std::vector<int> ids;
@@ -116,10 +181,11 @@ TEST_F(ListTest, OrderChoiceFadesReordersInPlaceAndScrollsToTop) {
     EXPECT_TRUE(std::equal(cardsBefore.begin(), cardsBefore.end(), store().DexList->children().begin()));
     for (std::size_t k = 0; k < cardsBefore.size(); ++k)
         ASSERT_EQ(store().currentList[k], cardsBefore[k]->getComponent<app::CardIndex>());
-    // Each card shows its record.
+    // Each card shows its record, its types too.
     for (auto* c : store().currentList) {
         ASSERT_EQ(c->object().child(2)->getComponent<ui::Text>()->text, c->name);
         ASSERT_EQ(c->object().child(1)->getComponent<ui::Text>()->text, app::PokeDataFromJSON::numberText(c->id));
+        ASSERT_EQ(badges(*c), typesOf(c->id)) << c->id;
     }
 
     chooseOrder(app::Filter::NumberDesc);
@@ -215,6 +281,7 @@ TEST_F(ListTest, SearchKeepsTheCardsWhoseNameContainsTheText) {
         {"MON12", range({12, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129})},  // the query is lower-cased
         {"n807", {807}},                                                          // a name's end
         {"\xC3\x89" "CHO", {30}},                                                 // "ÉCHO": beyond ASCII too
+        {"e-c h.o", {30}},                                                        // accents, spaces, punctuation
         {"twi", {10, 20, 810}},
         {"zzz", {}},
     };
@@ -471,6 +538,49 @@ TEST_F(ListTest, NextFollowsTheSortedFilteredList) {
     tap("Back");
     tap("Back");
     EXPECT_EQ(text("Name"), order.back());
+}
+
+// The search as a user types it, on the real data: each text and the cards it lists.
+TEST_F(DexTest, TheSearchOnTheRealDataForgivesCaseAccentsSpacesAndPunctuationAndFindsByNumber) {
+    if (!useBuiltResources()) GTEST_SKIP() << "the dex resources are not built";
+    openDex();
+    auto* search = findComponent<app::SearchHandler>();
+    struct Case {
+        const char* typed;
+        std::vector<int> ids;
+    };
+    const std::vector<int> from250 = {25, 250, 251, 252, 253, 254, 255, 256, 257, 258, 259};
+    const Case cases[] = {
+        {"25", from250},
+        {"#25", from250},
+        {"025", {25}},
+        {"#025", {25}},
+        {"pikachu", {25}},
+        {"mr mime", {122}},
+        {"mrmime", {122}},
+        {"Mr. Mime", {122}},
+        {"mime", {122, 439}},
+        {"mr. rime", {866}},
+        {"farfetchd", {83}},
+        {"Farfetch'd", {83}},
+        {"fetch", {83, 865}},
+        {"sirfetchd", {865}},
+        {"type null", {772}},
+        {"TYPE: NULL", {772}},
+        {"flab\u00E9b\u00E9", {669}},
+        {"nidoran\u2640", {29}},
+        {"ho oh", {250}},
+        {"jangmo o", {782}},
+        {"89", {89, 890, 891, 892, 893, 894, 895, 896, 897, 898}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        search->search->setText(c.typed);
+        EXPECT_EQ(listedIds(), c.ids);
+        EXPECT_EQ(inUseIds(), c.ids);
+    }
+    search->search->setText("");
+    EXPECT_EQ(listedIds().size(), 898u);
 }
 
 }  // namespace

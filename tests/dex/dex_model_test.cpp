@@ -44,6 +44,7 @@ constexpr float kFirstCardTop = kHeaderBottom + 16;
 struct Record {
     int id;
     std::string name;
+    std::string foldedName;
     std::vector<std::string> types;
     int abilities = 0;
     const std::string* nameKey = nullptr;  // the platform's culture-aware order of names
@@ -51,10 +52,29 @@ struct Record {
 
 const char* const kOrderNames[] = {"No. ascending", "No. descending", "A to Z", "Z to A"};
 
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
+// A text as the search compares it: lower case, letters and digits only. Beyond ASCII the
+// model knows the letters its steps type (É, é: an e) and takes the rest for punctuation,
+// which is what the names hold ("sirfetch’d").
+std::string folded(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= 'A' && c <= 'Z') out += static_cast<char>(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
+        else if (s.compare(i, 2, "\xC3\x89") == 0 || s.compare(i, 2, "\xC3\xA9") == 0) out += 'e';
+    }
+    return out;
+}
+
+// The search's rule: the folded name contains the folded text, or the text is digits that
+// start the number, written plainly or as the cards write it.
+bool found(const std::string& text, int id, const std::string& foldedName) {
+    const std::string q = folded(text);
+    if (foldedName.find(q) != std::string::npos) return true;
+    if (q.empty() || q.find_first_not_of("0123456789") != std::string::npos) return false;
+    std::string plain = std::to_string(id), written = plain;
+    while (written.size() < 3) written = "0" + written;
+    return plain.rfind(q, 0) == 0 || written.rfind(q, 0) == 0;
 }
 
 // What the rules say the screen holds.
@@ -76,11 +96,10 @@ struct Model {
         if (key == listedKey_) return listed_;
         std::vector<const Record*> out;
         const std::string wantedType = type > 0 ? std::string(app::typeNames[type - 1]) : std::string();
-        const std::string q = lowerAscii(text);
         for (const Record& r : *records) {
             const bool ofType =
                 wantedType.empty() || std::find(r.types.begin(), r.types.end(), wantedType) != r.types.end();
-            if (ofType && r.name.find(q) != std::string::npos) out.push_back(&r);
+            if (ofType && found(text, r.id, r.foldedName)) out.push_back(&r);
         }
         std::sort(out.begin(), out.end(), [this](const Record* a, const Record* b) {
             switch (order) {
@@ -121,7 +140,7 @@ protected:
         start();
         if (records_.empty())
             for (const app::PokemonData& p : store().pokemon) {
-                Record r{p.id, p.N, {}, static_cast<int>(p.Ab.size()), &app::sortKey(p.N)};
+                Record r{p.id, p.N, folded(p.N), {}, static_cast<int>(p.Ab.size()), &app::sortKey(p.N)};
                 for (const auto& t : p.T) r.types.push_back(t.n);
                 records_.push_back(std::move(r));
             }
@@ -382,8 +401,10 @@ std::optional<std::string> ModelTest::check(const Model& m) const {
 }
 
 const std::vector<ModelTest::Operation>& ModelTest::operations() {
-    // Bits of real names, so that searches find something; now and then a capital or a stray letter.
-    static const char* const kBits[] = {"a", "e", "o", "ch", "ar", "on", "mon", "z", "-", ". ", "2", "Bu", "SAUR", "ee", "qx"};
+    // Bits of real names, so that searches find something; now and then a capital, a stray
+    // letter, an accent, punctuation, or a number with or without its zeros and sign.
+    static const char* const kBits[] = {"a", "e", "o", "ch", "ar", "on", "mon", "z", "-", ". ", "2", "Bu", "SAUR",
+                                        "ee", "qx", "#", "0", "25", "1", " ", "'", "\xC3\x89", "Mr m", "fetch'd"};
     auto pick = [](std::mt19937& rng, int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     auto tapElsewhere = [](Model& m) { m.keyboard = false; };  // a tap on another control ends the typing
     // A tap on the page while the ability panel is open lands on its shade, which closes it.
@@ -457,7 +478,10 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
          },
          [](Model& m, const Step& s, int) {
              m.keyboard = true;
-             m.text.resize(m.text.size() - std::min<std::size_t>(m.text.size(), s.a));
+             for (int k = 0; k < s.a && !m.text.empty(); ++k) {  // a character at a time
+                 while (m.text.size() > 1 && (static_cast<unsigned char>(m.text.back()) & 0xC0) == 0x80) m.text.pop_back();
+                 m.text.pop_back();
+             }
              m.atTop = true;
          }},
         {Op::Clear, "close the search", 3, [](const Model& m) { return m.onList() && m.fieldShown; },
