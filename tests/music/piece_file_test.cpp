@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -30,7 +31,8 @@ protected:
         engine::log::clear();
         engine::audio::openOfflineDevice(44100, 2);
         dir = fs::path(::testing::TempDir()) /
-              (std::string("piece_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              (std::string("piece_") + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "clips");
         writeClip("clips/a.wav", 4 * 88200, 0.25f);
