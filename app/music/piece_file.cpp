@@ -283,7 +283,8 @@ bool inside(const fs::path& resolved, const fs::path& folder) {
 
 class ClipLoader {
 public:
-    explicit ClipLoader(const fs::path& folder) : folder_(folder.empty() ? fs::path(".") : folder) {
+    ClipLoader(const fs::path& folder, engine::audio::ClipLoading how)
+        : folder_(folder.empty() ? fs::path(".") : folder), how_(how) {
         std::error_code ec;
         resolvedFolder_ = fs::canonical(folder_, ec);
         if (ec) resolvedFolder_.clear();
@@ -317,7 +318,7 @@ public:
             error = where + " " + quoted + " is larger than " + std::to_string(kMaxClipFileBytes >> 20) + " MiB";
             return nullptr;
         }
-        engine::audio::ClipPtr clip = engine::audio::loadClipFile(resolved);
+        engine::audio::ClipPtr clip = engine::audio::loadClipFile(resolved, how_);
         if (!clip) {
             error = where + " cannot read clip " + quoted;
             return nullptr;
@@ -358,6 +359,7 @@ public:
 
 private:
     fs::path folder_;
+    engine::audio::ClipLoading how_;
     fs::path resolvedFolder_;
     std::map<std::string, engine::audio::ClipPtr> cache_;
     std::int32_t rate_ = 0;
@@ -434,7 +436,7 @@ bool readPieceText(std::string_view text, const fs::path& clipFolder, MusicSecti
         return false;
     }
 
-    ClipLoader clips(clipFolder);
+    ClipLoader clips(clipFolder, piece.ClipLoading);
     std::vector<MusicSection> sections;
     for (std::size_t k = 0; k < piece.Sections.size(); ++k) {
         const SectionRecord& r = piece.Sections[k];

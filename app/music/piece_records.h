@@ -10,7 +10,20 @@
 
 #include "app/music/music.h"
 #include "app/music/music_section.h"
+#include "engine/audio/audio.h"
 #include "engine/json/json.h"
+
+namespace app::piece_detail {
+inline constexpr const char* kLoadingNames[] = {"Auto", "Held", "Streamed"};
+}
+
+// The engine's enumeration by name, where the record mapping looks for it (its own namespace).
+namespace engine::audio {
+bool readJson(const engine::json::Value& v, ClipLoading& out);
+inline void writeJson(engine::json::Writer& w, ClipLoading v) {
+    w.value(app::piece_detail::kLoadingNames[static_cast<int>(v)]);
+}
+}  // namespace engine::audio
 
 namespace app {
 
@@ -244,6 +257,8 @@ struct PieceRecord {
     bool PlayOnStart = false;
     std::int64_t RandomSeed = 0;
     int StingerVoices = 4;
+    // How the clips are kept: Auto streams the long ones from their files (engine/audio).
+    engine::audio::ClipLoading ClipLoading = engine::audio::ClipLoading::Auto;
     std::vector<SectionRecord> Sections;
     std::vector<ModeRecord> Modes = {ModeRecord{}};
     ModeFadesRecord ModeTransitionParam;
@@ -256,6 +271,7 @@ struct PieceRecord {
         return std::make_tuple(field("Volume", &PieceRecord::Volume), field("NumTracks", &PieceRecord::NumTracks),
                                field("PlayOnStart", &PieceRecord::PlayOnStart), field("RandomSeed", &PieceRecord::RandomSeed),
                                field("StingerVoices", &PieceRecord::StingerVoices),
+                               field("ClipLoading", &PieceRecord::ClipLoading),
                                field("Sections", &PieceRecord::Sections), field("Modes", &PieceRecord::Modes),
                                field("ModeTransitionParam", &PieceRecord::ModeTransitionParam),
                                field("SectionTransitionOverrides", &PieceRecord::SectionTransitionOverrides),

@@ -2,7 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -29,6 +32,20 @@ ClipPtr noiseClip(int rate, double seconds, unsigned seed, bool sixteenBit = fal
     return makeClip(rate, 2, Samples(std::move(ints)), "noise16");
 }
 
+// Mixes 10 s of 48000 Hz output in 512-frame buffers per iteration.
+void mixTenSeconds(benchmark::State& state) {
+    constexpr int kBuffer = 512;
+    constexpr int kFrames = 48000 * 10;
+    std::vector<float> out(kBuffer * 2);
+    for (auto _ : state) {
+        for (int at = 0; at < kFrames; at += kBuffer) {
+            renderOffline(out.data(), kBuffer);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.counters["x_realtime"] = benchmark::Counter(10.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // 16 stereo looping sources, each with its own volume and some in a group, mixed for 10 s
 // of 48000 Hz output in 512-frame buffers. The rate counter "x_realtime" is seconds of
 // audio mixed per second of CPU.
@@ -49,20 +66,42 @@ void mixSixteen(benchmark::State& state, int clipRate, bool sixteenBit = false) 
         s->play();
         sources.push_back(s);
     }
-    constexpr int kBuffer = 512;
-    constexpr int kFrames = 48000 * 10;
-    std::vector<float> out(kBuffer * 2);
-    for (auto _ : state) {
-        for (int at = 0; at < kFrames; at += kBuffer) {
-            renderOffline(out.data(), kBuffer);
-            benchmark::DoNotOptimize(out.data());
+    mixTenSeconds(state);
+    openOfflineDevice();
+}
+
+// The same sixteen sources streamed from 16-bit WAV files: offline the mixer decodes from
+// the file as it goes (a device leaves that to the loader's thread).
+void mixSixteenStreamed(benchmark::State& state, int clipRate) {
+    log::setEcho(false);
+    openOfflineDevice(48000, 2);
+    const auto dir = std::filesystem::temp_directory_path() / ("galardex_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        Object holder("Bench");
+        auto group = mixerGroup("Bench");
+        group->volume = 0.8f;
+        for (int i = 0; i < 16; ++i) {
+            const ClipPtr noise = noiseClip(clipRate, 3.0 + 0.1 * i, 17u + i);
+            const auto file = dir / ("noise" + std::to_string(i) + ".wav");
+            writeWav(file, noise->data.floats(), noise->lengthSamples, 2, clipRate);
+            auto* s = holder.addComponent<AudioSource>();
+            s->clip = loadClipFile(file, ClipLoading::Streamed);
+            s->loop = true;
+            s->volume = 0.05f + 0.01f * i;
+            if (i % 2) s->outputGroup = group;
+            s->setTimeSamples(1000 * i);
+            s->play();
         }
+        mixTenSeconds(state);
     }
-    state.counters["x_realtime"] = benchmark::Counter(10.0, benchmark::Counter::kIsIterationInvariantRate);
+    std::filesystem::remove_all(dir);
     openOfflineDevice();
 }
 
 void BM_Mix16StereoSources10s(benchmark::State& state) { mixSixteen(state, 48000); }
+void BM_Mix16StreamedSources10s(benchmark::State& state) { mixSixteenStreamed(state, 48000); }
+void BM_Mix16StreamedSources10sResampled44100(benchmark::State& state) { mixSixteenStreamed(state, 44100); }
 void BM_Mix16StereoSources10sResampled44100(benchmark::State& state) { mixSixteen(state, 44100); }
 void BM_Mix16StereoSources10s16Bit(benchmark::State& state) { mixSixteen(state, 48000, true); }
 void BM_Mix16StereoSources10s16BitResampled44100(benchmark::State& state) { mixSixteen(state, 44100, true); }
@@ -168,6 +207,8 @@ BENCHMARK(BM_Mix16StereoSources10s)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix16StereoSources10sResampled44100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix16StereoSources10s16Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix16StereoSources10s16BitResampled44100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mix16StreamedSources10s)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mix16StreamedSources10sResampled44100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert30sStereo44100To48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PositionAndClockReadOffline);
 BENCHMARK(BM_PositionAndClockReadSdlDevice);

@@ -11,6 +11,7 @@
 
 #include "engine/audio/convert.h"
 #include "engine/audio/mixer.h"
+#include "engine/audio/stream.h"
 #include "engine/core/description.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -29,6 +30,11 @@ struct AudioSource::State {
     int registry = -1;
     int voice = -1;
     ClipPtr sentClip;  // keeps the clip alive while the mixer may read it
+    detail::VoiceSound sentSound;
+    // A streamed sound's frames ahead of the voice, kept alive while the mixer may read them;
+    // and where a stream must be primed at the next start, when the voice was rewound.
+    std::shared_ptr<detail::Stream> sentStream;
+    bool primeAtStart = false;
     float sentVolume = 1;
     bool sentLoop = false;
     int sentGroup = -1;
@@ -84,12 +90,15 @@ struct Engine {
         std::uint64_t seq = 0;
         int voice = -1;
         ClipPtr clip;
+        std::shared_ptr<detail::Stream> stream;
     };
     std::vector<Retired> retired;
     std::vector<Group> groups;
     std::vector<float> scratch;
     double offlineTarget = 0;
     bool warnedFull = false;
+    detail::StreamLoader loader;
+    std::int64_t starvedSeen = 0;
     bool chosen = false;  // a device was opened
 };
 
@@ -113,6 +122,7 @@ void Engine::resetState() {
     for (auto& g : groups) g.sent = 1;
     offlineTarget = 0;
     warnedFull = false;
+    starvedSeen = 0;
     for (auto& [s, owner] : owners) {
         const int registry = s->registry;
         *s = AudioSource::State{};
@@ -184,10 +194,16 @@ detail::VoiceSound soundOf(const Engine& e, const ClipPtr& clip) {
     s.clipFrames = clip->lengthSamples;
     if (const ClipAtRate* converted = detail::convertedFor(*clip, e.rate)) {
         dropOwnSamples(*clip);
-        s.data = converted->data.data();
-        s.format = converted->data.format();
+        s.data = converted->file ? nullptr : converted->data.data();
+        s.format = converted->file ? Samples::Format::Int16 : converted->data.format();
         s.frames = converted->frames;
         s.stride = converted->channels;
+        s.file = converted->file.get();
+    } else if (clip->streamFile) {
+        s.format = Samples::Format::Int16;
+        s.frames = clip->lengthSamples;
+        s.stride = clip->channels;
+        s.file = clip->streamFile.get();
     } else {
         const Samples& own = ownSamples(*clip);
         s.data = own.data();
@@ -223,7 +239,27 @@ void syncGroups(Engine& e) {
 }
 
 void retire(Engine& e, ClipPtr clip, std::uint64_t seq) {
-    if (clip && e.device == Device::Sdl) e.retired.push_back({seq, -1, std::move(clip)});
+    if (clip && e.device == Device::Sdl) e.retired.push_back({seq, -1, std::move(clip), nullptr});
+}
+
+void retire(Engine& e, std::shared_ptr<detail::Stream> stream, std::uint64_t seq) {
+    if (stream && e.device == Device::Sdl) e.retired.push_back({seq, -1, nullptr, std::move(stream)});
+}
+
+// A stream of the source's sound from output frame `frame`, its first frames decoded now,
+// so the voice sounds from that frame whenever it starts; the loader decodes the rest.
+std::shared_ptr<detail::Stream> primedStream(Engine& e, const AudioSource::State& s, std::int64_t frame) {
+    // The clip keeps its file (or its conversion's) open while the stream reads it.
+    auto stream = std::make_shared<detail::Stream>(std::shared_ptr<const detail::PcmFile>(s.sentClip, s.sentSound.file), frame);
+    stream->fill(detail::Stream::kPrime);
+    e.loader.add(stream);
+    if (e.device == Device::Sdl) e.loader.startThread();  // without threads, update() decodes once per frame
+    return stream;
+}
+
+void keepStream(Engine& e, AudioSource::State& s, std::shared_ptr<detail::Stream> stream, std::uint64_t seq) {
+    retire(e, std::move(s.sentStream), seq);
+    s.sentStream = std::move(stream);
 }
 
 VoiceState voiceState(const Engine& e, int voice) {
@@ -245,6 +281,7 @@ void collectRetired(Engine& e) {
         }
         if (r.voice >= 0) e.freeVoices.push_back(r.voice);
         r.clip.reset();
+        r.stream.reset();
     }
     e.retired.resize(kept);
 }
@@ -278,8 +315,9 @@ void releaseVoice(Engine& e, AudioSource::State& s) {
     c.flag = true;
     c.frame = fadeFrames(e, kReleaseSeconds);
     const std::uint64_t seq = send(e, c);
-    e.retired.push_back({seq, s.voice, std::move(s.sentClip)});
+    e.retired.push_back({seq, s.voice, std::move(s.sentClip), std::move(s.sentStream)});
     s.sentClip.reset();
+    s.sentStream.reset();
     s.voice = -1;
     s.mirrorPlaying = false;
     s.mirrorPos = 0;
@@ -295,7 +333,10 @@ bool syncFields(Engine& e, AudioSource& src) {
         c.sound = soundOf(e, src.clip);
         const std::uint64_t seq = send(e, c);
         retire(e, std::move(s.sentClip), seq);
+        keepStream(e, s, nullptr, seq);
         s.sentClip = src.clip;
+        s.sentSound = c.sound;
+        s.primeAtStart = c.sound.file != nullptr;
         s.stateSeq = s.posSeq = seq;
         s.mirrorPlaying = false;
         s.mirrorPos = 0;
@@ -337,6 +378,12 @@ void takePicture(Engine& e) {
     drainBacklog(e);
     e.latched = &e.snapshots.latest();
     collectRetired(e);
+    if (e.latched->starved > e.starvedSeen) {
+        if (e.starvedSeen == 0)
+            log::warning("Streamed audio fell behind the output: " + std::to_string(e.latched->starved) +
+                         " frames sounded as silence");
+        e.starvedSeen = e.latched->starved;
+    }
 }
 
 // The first audio call of each frame takes a new picture; the rest of the frame sees it.
@@ -358,6 +405,7 @@ void SDLCALL deviceCallback(void* userdata, Uint8* stream, int len) {
     for (int i = 0; i < frames * e.channels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
     detail::Snapshot& s = e.snapshots.back();
     s.frames = e.mixer.frames();
+    s.starved = e.mixer.starvedFrames();
     s.ack = e.queue.popped();
     s.voiceCount = e.mixer.voiceCount();
     for (int i = 0; i < s.voiceCount; ++i) {
@@ -372,6 +420,20 @@ void closeSdl(Engine& e) {
     if (e.sdl) SDL_CloseAudioDevice(e.sdl);
     e.sdl = 0;
     e.device = Device::Offline;
+    e.loader.stopThread();
+    e.mixer.setDecodeStreams(true);
+}
+
+// A start, with a stream primed from the start of the sound if the voice was rewound.
+void sendStart(Engine& e, AudioSource::State& s, Command& c) {
+    std::shared_ptr<detail::Stream> stream;
+    if (s.primeAtStart && s.sentSound.file) {
+        stream = primedStream(e, s, 0);
+        c.stream = stream.get();
+    }
+    s.primeAtStart = false;
+    s.stateSeq = send(e, c);
+    if (stream) keepStream(e, s, std::move(stream), s.stateSeq);
 }
 
 }  // namespace
@@ -423,7 +485,7 @@ void AudioSource::play() {
     if (!syncFields(e, *this) || !clip) return;
     Command c = command(Command::Type::PlayAt, state_->voice);
     c.frame = -1;
-    state_->stateSeq = send(e, c);
+    sendStart(e, *state_, c);
     state_->mirrorPlaying = true;
     state_->paused = false;
 }
@@ -434,7 +496,7 @@ void AudioSource::playScheduled(double time) {
     if (!syncFields(e, *this) || !clip) return;
     Command c = command(Command::Type::PlayAt, state_->voice);
     c.frame = toFrame(e, time);
-    state_->stateSeq = send(e, c);
+    sendStart(e, *state_, c);
     state_->mirrorPlaying = true;
     state_->paused = false;
 }
@@ -463,6 +525,8 @@ void AudioSource::stop() {
     if (!syncFields(e, *this)) return;
     const std::uint64_t seq = send(e, command(Command::Type::Stop, state_->voice));
     state_->stateSeq = state_->posSeq = seq;
+    keepStream(e, *state_, nullptr, seq);  // the voice is rewound: the next start primes anew
+    state_->primeAtStart = state_->sentSound.file != nullptr;
     state_->mirrorPlaying = false;
     state_->mirrorPos = 0;
     state_->paused = false;
@@ -522,7 +586,14 @@ void AudioSource::setTimeSamples(int sample) {
     if (!syncFields(e, *this) || !clip) return;
     Command c = command(Command::Type::SetPosition, state_->voice);
     c.frame = std::max(0, sample);
+    std::shared_ptr<detail::Stream> stream;
+    if (state_->sentSound.file) {  // a seek primes a stream from there
+        stream = primedStream(e, *state_, detail::outputFrameOf(c.frame, state_->sentSound.clipFrames, state_->sentSound.frames));
+        c.stream = stream.get();
+        state_->primeAtStart = false;
+    }
     state_->posSeq = send(e, c);
+    if (stream) keepStream(e, *state_, std::move(stream), state_->posSeq);
     state_->mirrorPos = std::max(0, sample);
 }
 
@@ -570,6 +641,7 @@ void update() {
     e.latchedFrame = time::frameCount();
     takePicture(e);
     syncAll(e);
+    if (e.device == Device::Sdl && !e.loader.threaded()) e.loader.fillAll();
 }
 
 // ---- devices ----
@@ -599,6 +671,7 @@ bool openDevice(int bufferFrames) {
     e.rate = have.freq;
     e.channels = 2;
     e.resetState();
+    e.mixer.setDecodeStreams(false);  // the device's thread never waits for a file
     e.sdl = id;
     e.device = Device::Sdl;
     e.chosen = true;
@@ -656,6 +729,18 @@ void closeDevice() {
 }
 
 bool detail::outputChosen() { return engineState().chosen; }
+
+void detail::decodeStreamsOffline(bool decode) {
+    Engine& e = engineState();
+    if (e.device == Device::Offline) e.mixer.setDecodeStreams(decode);
+}
+
+void detail::fillStreams() { engineState().loader.fillAll(); }
+
+std::int64_t detail::starvedFrames() {
+    Engine& e = engineState();
+    return e.device == Device::Sdl ? e.latched->starved : e.mixer.starvedFrames();
+}
 
 void detail::holdDevice(bool held) {
     Engine& e = engineState();

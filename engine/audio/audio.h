@@ -13,6 +13,10 @@
 // main thread.
 namespace engine::audio {
 
+namespace detail {
+class PcmFile;
+}
+
 // Interleaved frames in memory: 16-bit integers where the source is 16-bit (or 8-bit), so
 // they take half the room of floats, else floats. The mixer turns 16-bit frames into
 // float as it adds them (v / 32768, exact), so both sound the same.
@@ -47,12 +51,14 @@ private:
 };
 
 // A clip's first one or two channels converted to another output rate, in the format of
-// the clip's own samples.
+// the clip's own samples; a streamed clip's conversion is written to a nameless file of its
+// own (`file`) and streamed from there, unless no such file can be made.
 struct ClipAtRate {
     int rate = 0;
     int channels = 0;
     std::int64_t frames = 0;
     Samples data;
+    std::shared_ptr<const detail::PcmFile> file;
 };
 
 // Decoded audio, interleaved. Length and positions count frames per channel, at the
@@ -67,6 +73,10 @@ struct AudioClip {
     mutable Samples data;
     std::string name;
     std::filesystem::path file;  // where it was read from; empty for a clip made in memory
+    // A streamed clip holds none of its frames: a source playing it reads them from this
+    // open file (kept open, so it is the file that was checked when it loaded) as it goes.
+    std::shared_ptr<const detail::PcmFile> streamFile;
+    bool streamed() const { return streamFile != nullptr; }
     // The sound at each output rate other than its own it was played at, made once when
     // first needed (see prepareClip) and kept while the clip lives.
     mutable std::vector<std::shared_ptr<const ClipAtRate>> converted;
@@ -81,15 +91,23 @@ using ClipPtr = std::shared_ptr<const AudioClip>;
 // for the open output (prepareClip); nullptr (and a warning line) when missing or
 // undecodable.
 ClipPtr loadClip(const std::string& resourcePath);
+// How a clip read from a file is kept. Held: decoded whole into memory. Streamed: read from
+// its file as it plays, a little ahead of every source that plays it (16-bit PCM WAV only;
+// other files are held). Auto: streamed when it is a 16-bit PCM WAV longer than
+// kStreamAboveSeconds, held otherwise.
+enum class ClipLoading { Auto, Held, Streamed };
+inline constexpr double kStreamAboveSeconds = 10;
+
 // WAV (PCM 8/16/24/32-bit, float 32/64-bit) or OGG Vorbis, chosen by the file's content.
 // 8- and 16-bit PCM is held in 16 bits, the rest in floats.
-ClipPtr loadClipFile(const std::filesystem::path& file);
+ClipPtr loadClipFile(const std::filesystem::path& file, ClipLoading how = ClipLoading::Auto);
 ClipPtr decodeClip(const std::string& bytes, const std::string& name);
 ClipPtr makeClip(int sampleRate, int channels, std::vector<float> interleaved, std::string name);
 ClipPtr makeClip(int sampleRate, int channels, Samples interleaved, std::string name);
 void clearClipCache();
 // The clip's own frames, read again from its file when they were given back (empty, with a
-// warning line, when the file no longer holds the same sound). Main thread only.
+// warning line, when the file no longer holds the same sound); a streamed clip reads them
+// whole and holds them from then on. Main thread only.
 const Samples& ownSamples(const AudioClip& clip);
 // Converts a clip whose rate is not the output's (libsoxr, 20-bit quality) now rather than
 // at its first play; loadClip and loadClipFile do it for every clip they load once a

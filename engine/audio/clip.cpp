@@ -9,6 +9,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/audio/convert.h"
+#include "engine/audio/stream.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 
@@ -138,18 +139,43 @@ std::optional<std::string> readFile(const std::filesystem::path& file) {
 }
 }  // namespace
 
-ClipPtr loadClipFile(const std::filesystem::path& file) {
+namespace {
+
+// A 16-bit PCM WAV file that is to stream is opened and left where it is; anything else is
+// read whole and decoded.
+ClipPtr loadFile(const std::filesystem::path& file, const std::string& name, ClipLoading how) {
+    if (how != ClipLoading::Held) {
+        detail::PcmFile::Format f;
+        if (auto pcm = detail::PcmFile::openWav(file, f);
+            pcm && (how == ClipLoading::Streamed || static_cast<double>(f.frames) > kStreamAboveSeconds * f.rate)) {
+            auto clip = std::make_shared<AudioClip>();
+            clip->sampleRate = f.rate;
+            clip->channels = f.channels;
+            clip->lengthSamples = static_cast<int>(f.frames);
+            clip->name = name;
+            clip->file = file;
+            clip->streamFile = std::move(pcm);
+            if (detail::outputChosen()) prepareClip(clip);
+            return clip;
+        }
+    }
     auto bytes = readFile(file);
     if (!bytes) {
         log::warning("Cannot open audio clip " + file.string());
         return nullptr;
     }
-    ClipPtr clip = decodeClip(*bytes, file.stem().string());
+    ClipPtr clip = decodeClip(*bytes, name);
     bytes.reset();
     if (!clip) return nullptr;
     std::const_pointer_cast<AudioClip>(clip)->file = file;
     if (detail::outputChosen()) prepareClip(clip);
     return clip;
+}
+
+}  // namespace
+
+ClipPtr loadClipFile(const std::filesystem::path& file, ClipLoading how) {
+    return loadFile(file, file.stem().string(), how);
 }
 
 ClipPtr loadClip(const std::string& resourcePath) {
@@ -159,15 +185,8 @@ ClipPtr loadClip(const std::string& resourcePath) {
         const auto path = resources::resolve(resourcePath, ext);
         std::error_code ec;
         if (!path || !std::filesystem::is_regular_file(*path, ec)) continue;
-        auto bytes = readFile(*path);
-        if (!bytes) break;
-        ClipPtr clip = decodeClip(*bytes, resourcePath);
-        bytes.reset();
-        if (clip) {
-            std::const_pointer_cast<AudioClip>(clip)->file = *path;
-            if (detail::outputChosen()) prepareClip(clip);
-            cache[resourcePath] = clip;
-        }
+        ClipPtr clip = loadFile(*path, resourcePath, ClipLoading::Auto);
+        if (clip) cache[resourcePath] = clip;
         return clip;
     }
     log::warning("Audio clip not found: " + resourcePath);
@@ -191,7 +210,14 @@ ClipPtr makeClip(int sampleRate, int channels, Samples interleaved, std::string 
 }
 
 const Samples& ownSamples(const AudioClip& clip) {
-    if (!clip.data.empty() || clip.lengthSamples == 0 || clip.file.empty()) return clip.data;
+    if (!clip.data.empty() || clip.lengthSamples == 0) return clip.data;
+    if (clip.streamFile) {
+        std::vector<std::int16_t> frames(static_cast<std::size_t>(clip.lengthSamples) * clip.channels);
+        clip.streamFile->read(0, clip.lengthSamples, frames.data());
+        clip.data = Samples(std::move(frames));
+        return clip.data;
+    }
+    if (clip.file.empty()) return clip.data;
     auto bytes = readFile(clip.file);
     ClipPtr again = bytes ? decodeClip(*bytes, clip.name) : nullptr;
     if (!again || again->sampleRate != clip.sampleRate || again->channels != clip.channels ||

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/audio/stream.h"
 #include "engine/core/log.h"
 
 namespace engine::audio::detail {
@@ -33,52 +34,108 @@ struct SoxrDeleter {
     void operator()(soxr_t s) const { soxr_delete(s); }
 };
 
-// Output values, turned back into the clip's own format: a 16-bit clip stays 16-bit.
-class Output {
+// The clip's first one or two channels as floats from any frame on, running on from its
+// end into its start: from its frames in memory, or from the file it streams from.
+class LoopReader {
 public:
-    Output(Samples::Format format, std::size_t values) : format_(format) {
-        if (format_ == Samples::Format::Int16) ints_.assign(values, 0);
-        else floats_.assign(values, 0.0f);
-    }
-    void set(std::size_t i, float v) {
-        if (format_ == Samples::Format::Float) {
-            floats_[i] = v;
-            return;
+    LoopReader(const AudioClip& clip, const Samples* own, int channels)
+        : own_(own), file_(clip.streamFile.get()), stride_(clip.channels), channels_(channels), frames_(clip.lengthSamples) {}
+
+    void read(std::int64_t at, std::size_t n, float* out) {
+        at %= frames_;
+        while (n > 0) {
+            const std::size_t run = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), frames_ - at));
+            if (file_) {
+                scratch_.resize(run * stride_);
+                file_->read(at, static_cast<std::int64_t>(run), scratch_.data());
+                for (std::size_t i = 0; i < run; ++i)
+                    for (int c = 0; c < channels_; ++c) out[i * channels_ + c] = scratch_[i * stride_ + c] / 32768.0f;
+            } else {
+                for (std::size_t i = 0; i < run; ++i)
+                    for (int c = 0; c < channels_; ++c)
+                        out[i * channels_ + c] = (*own_)[static_cast<std::size_t>((at + static_cast<std::int64_t>(i)) * stride_ + c)];
+            }
+            out += run * channels_;
+            n -= run;
+            at = (at + static_cast<std::int64_t>(run)) % frames_;
         }
-        ints_[i] = static_cast<std::int16_t>(std::clamp(std::lrint(v * 32768.0f), -32768L, 32767L));
-    }
-    void silence() {
-        std::fill(floats_.begin(), floats_.end(), 0.0f);
-        std::fill(ints_.begin(), ints_.end(), std::int16_t{0});
-    }
-    Samples take() {
-        return format_ == Samples::Format::Int16 ? Samples(std::move(ints_)) : Samples(std::move(floats_));
     }
 
 private:
+    const Samples* own_;
+    const PcmFile* file_;
+    int stride_, channels_;
+    std::int64_t frames_;
+    std::vector<std::int16_t> scratch_;
+};
+
+std::int16_t toInt16(float v) { return static_cast<std::int16_t>(std::clamp(std::lrint(v * 32768.0f), -32768L, 32767L)); }
+
+// Where the converted frames go: memory in the clip's own format (a 16-bit clip stays
+// 16-bit), or a nameless file in 16 bits, written in runs.
+class Output {
+public:
+    Output(Samples::Format format, int channels, std::int64_t frames, std::shared_ptr<PcmFile> file)
+        : format_(format), channels_(channels), file_(std::move(file)) {
+        const std::size_t values = static_cast<std::size_t>(frames) * channels;
+        if (file_) run_.reserve(kRun * static_cast<std::size_t>(channels));
+        else if (format_ == Samples::Format::Int16) ints_.assign(values, 0);
+        else floats_.assign(values, 0.0f);
+    }
+    void put(std::int64_t j, const float* frame) {
+        if (file_) {
+            if (j != runStart_ + static_cast<std::int64_t>(run_.size()) / channels_ || run_.size() >= kRun * channels_) flush();
+            if (run_.empty()) runStart_ = j;
+            for (int c = 0; c < channels_; ++c) run_.push_back(toInt16(frame[c]));
+            return;
+        }
+        const std::size_t at = static_cast<std::size_t>(j) * channels_;
+        for (int c = 0; c < channels_; ++c) {
+            if (format_ == Samples::Format::Float) floats_[at + c] = frame[c];
+            else ints_[at + c] = toInt16(frame[c]);
+        }
+    }
+    // False when the file could not take it all.
+    bool finish(ClipAtRate& out) {
+        if (file_) {
+            flush();
+            out.file = file_;
+            return ok_;
+        }
+        out.data = format_ == Samples::Format::Int16 ? Samples(std::move(ints_)) : Samples(std::move(floats_));
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kRun = 16384;
+    void flush() {
+        if (run_.empty()) return;
+        ok_ = file_->write(runStart_, static_cast<std::int64_t>(run_.size()) / channels_, run_.data()) && ok_;
+        run_.clear();
+    }
     Samples::Format format_;
+    int channels_;
+    std::shared_ptr<PcmFile> file_;
     std::vector<float> floats_;
     std::vector<std::int16_t> ints_;
+    std::vector<std::int16_t> run_;
+    std::int64_t runStart_ = 0;
+    bool ok_ = true;
 };
 
 // The clip read as an endless loop from sample 0: y = the output of the endless input.
 // Once the filter has seen a full kernel of the loop, y repeats every `frames` frames, so
 // z[j] = y[k] for the first k >= guard with k = j (mod frames) is the loop at the output
 // rate without an edge: every frame has the loop on both sides of it.
-std::shared_ptr<ClipAtRate> convert(const AudioClip& clip, const Samples& own, int outputRate) {
-    auto out = std::make_shared<ClipAtRate>();
-    out->rate = outputRate;
-    out->channels = std::min(clip.channels, 2);
-    out->frames = convertedLength(clip.lengthSamples, clip.sampleRate, outputRate);
-    const int ch = out->channels;
+// False when a file was to take it and could not.
+bool convert(const AudioClip& clip, const Samples* own, ClipAtRate& out, std::shared_ptr<PcmFile> file) {
+    const int ch = out.channels;
     const std::int64_t clipFrames = clip.lengthSamples;
-    const std::int64_t frames = out->frames;
-    Output data(own.format(), static_cast<std::size_t>(frames) * ch);
-    if (frames == 0) return out;
-    if (own.size() < static_cast<std::size_t>(clipFrames) * clip.channels) {  // its frames could not be read
-        out->data = data.take();
-        return out;
-    }
+    const std::int64_t frames = out.frames;
+    Output data(own ? own->format() : Samples::Format::Int16, ch, frames, std::move(file));
+    // Frames that cannot be read (or none to make) leave it silent rather than at the wrong speed.
+    const bool readable = clip.streamFile || (own && own->size() >= static_cast<std::size_t>(clipFrames) * clip.channels);
+    if (frames == 0 || !readable) return data.finish(out);
 
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
@@ -88,8 +145,7 @@ std::shared_ptr<ClipAtRate> convert(const AudioClip& clip, const Samples& own, i
                                                         static_cast<unsigned>(ch), &error, &io, &quality, nullptr));
     if (!soxr || error) {
         log::warning("Cannot convert audio clip " + clip.name + ": " + soxr_strerror(error));
-        out->data = data.take();
-        return out;  // silent rather than at the wrong speed
+        return data.finish(out);
     }
     // Far more than the kernel reaches at any ratio a clip can have against the output.
     const std::int64_t upsampling = (frames + clipFrames - 1) / clipFrames;
@@ -99,31 +155,50 @@ std::shared_ptr<ClipAtRate> convert(const AudioClip& clip, const Samples& own, i
     std::vector<float> in(kChunk * ch);
     std::vector<float> got(4 * kChunk * static_cast<std::size_t>(std::min<std::int64_t>(upsampling, 256)) * ch);
     const std::size_t gotFrames = got.size() / ch;
-    const int stride = clip.channels;
+    LoopReader reader(clip, own, ch);
     std::int64_t readAt = 0;    // next clip sample fed, wrapping
     std::int64_t produced = 0;  // output frames of the endless input so far
     while (produced < guard + frames) {
-        for (std::size_t i = 0; i < kChunk; ++i) {
-            for (int c = 0; c < ch; ++c) in[i * ch + c] = own[static_cast<std::size_t>(readAt * stride + c)];
-            if (++readAt == clipFrames) readAt = 0;
-        }
+        reader.read(readAt, kChunk, in.data());
+        readAt = (readAt + static_cast<std::int64_t>(kChunk)) % clipFrames;
         std::size_t used = 0, done = 0;
         error = soxr_process(soxr.get(), in.data(), kChunk, &used, got.data(), gotFrames, &done);
         if (error) {
             log::warning("Cannot convert audio clip " + clip.name + ": " + soxr_strerror(error));
-            data.silence();
-            out->data = data.take();
-            return out;
+            return false;
         }
         // Whatever soxr did not take is fed again: step the read position back.
         readAt = ((readAt - static_cast<std::int64_t>(kChunk - used)) % clipFrames + clipFrames) % clipFrames;
         for (std::size_t i = 0; i < done; ++i, ++produced) {
             if (produced < guard || produced >= guard + frames) continue;
-            const std::size_t j = static_cast<std::size_t>(produced % frames);
-            for (int c = 0; c < ch; ++c) data.set(j * ch + c, got[i * ch + c]);
+            data.put(produced % frames, got.data() + i * ch);
         }
     }
-    out->data = data.take();
+    return data.finish(out);
+}
+
+// A streamed clip's conversion goes to a file of its own, so it streams too; where no such
+// file can be written, it is held in memory.
+std::shared_ptr<ClipAtRate> convertClip(const AudioClip& clip, int outputRate) {
+    auto out = std::make_shared<ClipAtRate>();
+    out->rate = outputRate;
+    out->channels = std::min(clip.channels, 2);
+    out->frames = convertedLength(clip.lengthSamples, clip.sampleRate, outputRate);
+    if (clip.streamFile) {
+        if (auto file = PcmFile::makeTemporary(out->channels, out->frames)) {
+            if (convert(clip, nullptr, *out, std::move(file))) return out;
+            out->file.reset();
+        }
+        static bool warned = false;
+        if (!warned) log::warning("Cannot write a converted clip to the temporary folder; converted clips are held in memory");
+        warned = true;
+    }
+    const Samples* own = clip.streamFile ? nullptr : &ownSamples(clip);  // none: 16-bit, read from its file
+    if (!convert(clip, own, *out, nullptr)) {  // silent rather than at the wrong speed
+        const std::size_t values = static_cast<std::size_t>(out->frames) * out->channels;
+        out->data = own && own->format() == Samples::Format::Float ? Samples(std::vector<float>(values))
+                                                                  : Samples(std::vector<std::int16_t>(values));
+    }
     return out;
 }
 
@@ -133,7 +208,7 @@ const ClipAtRate* convertedFor(const AudioClip& clip, int outputRate) {
     if (clip.sampleRate == outputRate || clip.sampleRate <= 0) return nullptr;
     for (const auto& c : clip.converted)
         if (c->rate == outputRate) return c.get();
-    clip.converted.push_back(convert(clip, ownSamples(clip), outputRate));
+    clip.converted.push_back(convertClip(clip, outputRate));
     return clip.converted.back().get();
 }
 

@@ -105,8 +105,61 @@ int renderAny(Voice& v, float* out, int n, float g, float dg) {
     }
 }
 
+// The same for a streamed sound, from its voice's stream. A stream that is not where the
+// voice is (it was rewound) skips ahead to it. Frames not yet decoded sound as silence and
+// the voice keeps its time; offline they are decoded here and then.
+template <int IC, int OC>
+int renderStream(Voice& v, float* out, int n, float g, float dg, bool decode, std::int64_t& starved) {
+    const VoiceSound& snd = v.sound;
+    g *= 1.0f / 32768;
+    dg *= 1.0f / 32768;
+    const std::int64_t len = snd.frames;
+    std::int64_t p = v.pos;
+    Stream* st = v.stream;
+    std::int64_t k = 0;
+    if (st && len > 0) {
+        k = st->consumed();
+        const std::int64_t at = (st->start() + k) % len;
+        k += ((p % len - at) % len + len) % len;
+    }
+    int done = 0;
+    while (done < n) {
+        if (p >= len) {
+            if (!v.loop || len == 0) break;
+            p %= len;
+        }
+        int run = static_cast<int>(std::min<std::int64_t>(n - done, len - p));
+        std::int64_t ready = st ? st->readable(k) : 0;
+        if (ready == 0 && st && decode) {
+            st->consume(k);
+            st->fill();
+            ready = st->readable(k);
+        }
+        if (ready > 0) {
+            run = static_cast<int>(std::min<std::int64_t>(run, ready));
+            addFrames<IC, OC, std::int16_t>(st->at(k), snd.stride, out + static_cast<std::ptrdiff_t>(done) * OC, run,
+                                            g + dg * static_cast<float>(done), dg);
+        } else {
+            starved += run;
+        }
+        done += run;
+        p += run;
+        k += run;
+    }
+    if (st) st->consume(k);
+    v.pos = p;
+    return done;
+}
+
 template <int OC>
-int renderFormat(Voice& v, float* out, int n, float g, float dg) {
+int renderVoice(Voice& v, float* out, int n, float g, float dg, bool decode, std::int64_t& starved) {
+    if (v.sound.file) {
+        switch (v.sound.stride) {
+            case 1: return renderStream<1, OC>(v, out, n, g, dg, decode, starved);
+            case 2: return renderStream<2, OC>(v, out, n, g, dg, decode, starved);
+            default: return renderStream<0, OC>(v, out, n, g, dg, decode, starved);
+        }
+    }
     if (v.sound.format == Samples::Format::Int16) return renderAny<OC, std::int16_t>(v, out, n, g, dg);
     return renderAny<OC, float>(v, out, n, g, dg);
 }
@@ -122,6 +175,7 @@ void Mixer::reset() {
     voices_.fill(Voice{});
     groupVolume_.fill(1.0f);
     frames_ = 0;
+    starved_ = 0;
     voiceCount_ = 0;
 }
 
@@ -151,6 +205,7 @@ void Mixer::apply(const Command& c) {
     case Command::Type::SetClip:
         endFade(v);
         v.sound = c.sound;
+        v.stream = c.stream;
         v.pos = 0;
         v.heldPos = -1;
         v.state = VoiceState::Stopped;
@@ -160,9 +215,11 @@ void Mixer::apply(const Command& c) {
     case Command::Type::SetPosition:
         v.heldPos = std::max<std::int64_t>(0, c.frame);
         v.pos = outputFrameOf(v.heldPos, v.sound.clipFrames, v.sound.frames);
+        if (c.stream) v.stream = c.stream;
         break;
     case Command::Type::PlayAt:
         if (!v.sound.clip) break;
+        if (c.stream) v.stream = c.stream;
         endFade(v);
         v.state = VoiceState::Scheduled;
         v.startFrame = c.frame < 0 ? frames_ : c.frame;
@@ -180,6 +237,7 @@ void Mixer::apply(const Command& c) {
     case Command::Type::Stop:
         endFade(v);
         v.state = VoiceState::Stopped;
+        v.stream = nullptr;  // it was ahead of where the voice stopped
         v.pos = 0;
         v.heldPos = -1;
         v.paused = false;
@@ -303,8 +361,8 @@ int Mixer::render(Voice& v, float* out, int frames, int channels) {
         const int chunk = ramping ? std::min(v.rampLeft, frames - done) : frames - done;
         const float dg = ramping ? v.gainStep : 0.0f;
         float* o = out + static_cast<std::ptrdiff_t>(done) * channels;
-        const int got =
-            channels == 2 ? renderFormat<2>(v, o, chunk, v.gain, dg) : renderFormat<1>(v, o, chunk, v.gain, dg);
+        const int got = channels == 2 ? renderVoice<2>(v, o, chunk, v.gain, dg, decodeStreams_, starved_)
+                                      : renderVoice<1>(v, o, chunk, v.gain, dg, decodeStreams_, starved_);
         done += got;
         if (ramping) {
             v.rampLeft -= got;

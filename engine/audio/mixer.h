@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/stream.h"
 
 namespace engine::audio::detail {
 
@@ -28,10 +29,13 @@ struct VoiceSound {
     std::int64_t frames = 0;
     std::int64_t clipFrames = 0;  // the clip's length in its own samples, for positions
     int stride = 1;
+    // Streamed (data is null): 16-bit frames in this file, read through the voice's stream.
+    const PcmFile* file = nullptr;
 };
 
 struct Voice {
     VoiceSound sound;
+    Stream* stream = nullptr;  // a streamed sound's frames ahead of the voice
     std::int64_t pos = 0;       // output frame within the sound
     std::int64_t heldPos = -1;  // clip sample last set, reported as it is until the voice moves
     std::int64_t startFrame = 0;
@@ -62,6 +66,7 @@ struct Command {
     // UnPause: frames of the fade (flag: a fade-out stops rather than pauses)
     std::int64_t frame = 0;
     VoiceSound sound;        // SetClip
+    Stream* stream = nullptr;  // SetPosition, PlayAt: a stream primed where the voice plays from
 };
 
 // The clip sample a voice is at.
@@ -75,6 +80,10 @@ public:
     void mix(float* out, int frames, int channels);
 
     std::int64_t frames() const { return frames_; }
+    // Offline the mixer runs on the main thread and decodes what a stream lacks itself; on a
+    // device's thread it never waits for a file, and what is not decoded yet sounds as silence.
+    void setDecodeStreams(bool decode) { decodeStreams_ = decode; }
+    std::int64_t starvedFrames() const { return starved_; }
     const Voice& voice(int i) const { return voices_[i]; }
     int voiceCount() const { return voiceCount_; }  // one past the highest voice ever reset
 
@@ -87,6 +96,8 @@ private:
     std::array<float, kMaxGroups> groupVolume_{};
     std::int64_t frames_ = 0;
     int voiceCount_ = 0;
+    bool decodeStreams_ = true;
+    std::int64_t starved_ = 0;  // frames of streamed voices played as silence
 };
 
 // Single-producer, single-consumer ring of commands: the main thread pushes, the mixer's
@@ -114,6 +125,7 @@ struct VoiceView {
 };
 struct Snapshot {
     std::int64_t frames = 0;
+    std::int64_t starved = 0;
     std::uint64_t ack = 0;
     int voiceCount = 0;
     std::array<VoiceView, kMaxVoices> voices{};
@@ -136,5 +148,12 @@ private:
 
 // For tests: holds the SDL2 device's thread as a stalled sound card would, or lets it go.
 void holdDevice(bool held);
+// For tests: the offline device leaves streams to their priming and to fillStreams (the
+// loader's pass), as a device's thread does, rather than decoding what they lack itself.
+// Until the next device opens.
+void decodeStreamsOffline(bool decode);
+void fillStreams();
+// Frames of streamed sources that sounded as silence because they were not decoded in time.
+std::int64_t starvedFrames();
 
 }  // namespace engine::audio::detail

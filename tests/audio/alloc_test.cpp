@@ -7,7 +7,13 @@
 #include <cstdlib>
 #include <new>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "audio_fixture.h"
+#include "engine/audio/mixer.h"
+#include "engine/audio/stream.h"
 
 // The replacements below pair malloc with free on purpose.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -59,6 +65,27 @@ protected:
         probe_ += static_cast<long>(dspTime());
     }
 
+    // On the device: lets it get going, then counts what the frames allocate while it
+    // mixes `frames` more. The frames it mixed meanwhile.
+    long long countWhileTheDeviceMixes(long long frames) {
+        update();
+        const long long begin = framesMixed();
+        for (int i = 0; i < 400 && framesMixed() < begin + 1024; ++i) {
+            SDL_Delay(5);
+            update();
+        }
+        counting = true;
+        allocations = 0;
+        const long long from = framesMixed();
+        for (int n = 0; n < 4000 && framesMixed() < from + frames; ++n) {
+            frameCalls(n);
+            update();
+            SDL_Delay(2);
+        }
+        counting = false;
+        return framesMixed() - from;
+    }
+
     std::shared_ptr<MixerGroup> group_;
     std::vector<AudioSource*> sources_;
     long probe_ = 0;
@@ -91,22 +118,34 @@ TEST_F(Playing, MixingOfflineAllocatesNothingPerBuffer) {
 TEST_F(Playing, TheDeviceThreadAndTheFrameCallsAllocateNothing) {
     if (!openDevice(256)) GTEST_SKIP() << "no SDL audio driver";
     start();
-    update();
-    const long long begin = framesMixed();
-    for (int i = 0; i < 400 && framesMixed() < begin + 1024; ++i) {
-        SDL_Delay(5);
-        update();
-    }
-    counting = true;
-    allocations = 0;
-    const long long from = framesMixed();
-    for (int n = 0; n < 2000 && framesMixed() < from + 8 * 256; ++n) {
-        frameCalls(n);
-        update();
-        SDL_Delay(2);
-    }
-    counting = false;
-    EXPECT_GE(framesMixed(), from + 8 * 256) << "the device mixed buffers meanwhile";
+    EXPECT_GE(countWhileTheDeviceMixes(8 * 256), 8 * 256) << "the device mixed buffers meanwhile";
     EXPECT_EQ(allocations.load(), 0);
     closeDevice();
+}
+
+TEST_F(Playing, StreamedSourcesOnTheDeviceAllocateNothingAndKeepUp) {
+    if (!openDevice(256)) GTEST_SKIP() << "no SDL audio driver";
+    const auto dir = std::filesystem::temp_directory_path() / ("galardex_alloc_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<float> d(44100 * 2 * 2);
+    for (std::size_t k = 0; k < d.size(); ++k) d[k] = static_cast<float>(k % 300) / 600.0f;
+    ASSERT_TRUE(writeWav(dir / "long.wav", d.data(), 44100 * 2, 2, 44100));
+    // Converted for the device and streamed from the conversion's file, by the loader's thread.
+    ClipPtr clip = loadClipFile(dir / "long.wav", ClipLoading::Streamed);
+    ASSERT_TRUE(clip && clip->streamed());
+    group_ = mixerGroup("Music");
+    for (int i = 0; i < 4; ++i) {
+        AudioSource* s = source(clip);
+        s->loop = true;
+        s->setTimeSamples(20000 * i);
+        s->play();
+        sources_.push_back(s);
+    }
+    const long long past = 3 * audio::detail::Stream::kPrime;  // well past what was primed
+    EXPECT_GE(countWhileTheDeviceMixes(past), past) << "the device mixed buffers meanwhile";
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(audio::detail::starvedFrames(), 0) << "the loader kept ahead of every source";
+    EXPECT_GT(sources_[0]->timeSamples(), 0);
+    closeDevice();
+    std::filesystem::remove_all(dir);
 }

@@ -390,3 +390,66 @@ TEST_F(PieceFile, MusicRenderPlaysThePieceWithRequests) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames that differ from their neighbours, so a frame played early or late shows in the mix.
+void writeBusyClip(const fs::path& file, int frames, int seed) {
+    std::vector<float> data(static_cast<std::size_t>(frames) * 2);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<float>(static_cast<long long>((i + seed) * 7919 % 20000) - 10000) / 32768.0f;
+    ASSERT_TRUE(engine::audio::writeWav(file, data.data(), frames, 2, 44100));
+}
+
+}  // namespace
+
+TEST_F(PieceFile, StreamedClipsPlayThePieceAsHeldOnesDo) {
+    writeBusyClip(dir / "clips/verse.wav", 12 * 44100, 1);  // longer than the streaming bound
+    writeBusyClip(dir / "clips/verse2.wav", 12 * 44100, 2);
+    writeBusyClip(dir / "clips/chorus.wav", 8 * 44100, 3);
+    writeBusyClip(dir / "clips/hit.wav", 44100 / 2, 4);
+    const std::string body = R"(
+      "NumTracks": 2, "RandomSeed": 5,
+      "Sections": [{"Name": "Verse", "Clips": ["clips/verse.wav", "clips/verse2.wav"],
+                    "EntryPointTiming": {"Beat": 1}, "LoopStartTiming": {"Bar": 1}, "LoopEndTiming": {"Bar": 5}},
+                   {"Name": "Chorus", "Clips": ["clips/chorus.wav", "clips/verse2.wav"], "SyncType": "Beat"}],
+      "Modes": [{"Name": "Both"}, {"Name": "One", "LayerVolumes": [1, 0.25]}],
+      "SectionTransitionOverrides": [{"ToSectionIndex": 1, "Entry": "SamePosition",
+                                      "Transition": {"UseFadeOut": true, "FadeOutTime": 0.5}}],
+      "Stingers": [{"Name": "Hit", "Clip": "clips/hit.wav", "SyncType": "Beat"}]
+    })";
+    struct Case { const char* loading; bool verseStreams, hitStreams; };
+    const Case cases[] = {{"", true, false}, {R"("ClipLoading": "Held",)", false, false},
+                          {R"("ClipLoading": "Streamed",)", true, true}};
+    for (const int rate : {0, 48000}) {
+        std::string first;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.loading) + " at " + std::to_string(rate));
+            const fs::path piece = write("streaming.json", std::string("{") + c.loading + body);
+            MusicSectionPlayer* p = player(piece);
+            ASSERT_EQ(p->State(), app::Music::PlayState::Ready);
+            EXPECT_EQ(p->Sections[0].Clips[0]->streamed(), c.verseStreams);
+            EXPECT_EQ(p->Stingers[0].Clip->streamed(), c.hitStreams);
+            engine::World::reset();
+
+            musicrender::Session s;
+            s.piece = piece;
+            s.seconds = 20;
+            s.rate = rate;
+            s.out = dir / "mix.wav";
+            for (const auto& at : std::vector<std::vector<std::string>>{
+                     {"2.3", "stinger", "Hit"}, {"4.1", "section", "Chorus"}, {"6", "mode", "One"},
+                     {"9.7", "section", "Verse"}, {"11", "suspend"}, {"11.8", "resume"}, {"14.2", "section", "Chorus"}}) {
+                musicrender::Request r;
+                ASSERT_EQ(musicrender::parseRequest(at, r), "");
+                s.requests.push_back(r);
+            }
+            const musicrender::Result result = musicrender::render(s);
+            ASSERT_TRUE(result.ok) << result.error;
+            std::ifstream in(s.out, std::ios::binary);
+            const std::string mix((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (first.empty()) first = mix;
+            EXPECT_TRUE(mix == first) << "the same mix, byte for byte";
+        }
+    }
+}
