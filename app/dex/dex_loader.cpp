@@ -166,6 +166,20 @@ bool loadDex(const DexFiles& files, DexRecords& out, GalarDex& galar, std::vecto
     return true;
 }
 
+bool loadExtras(const TextResource& file, DexExtras& out) {
+    out = DexExtras{};
+    engine::json::Document doc;
+    if (!parseFile(file, doc)) return false;
+    DexExtrasFile read;
+    if (!mapValue(file, [] { return std::string(); }, doc.root(), read)) return false;
+    std::string problem;
+    if (!out.assign(std::move(read), problem)) {
+        engine::log::error(file.name + ": " + problem);
+        return false;
+    }
+    return true;
+}
+
 void convertGalarToNational(const std::vector<GalarPokemon>& galardex, std::vector<PokemonData>& pokemon) {
     for (const GalarPokemon& g : galardex) {
         PokemonData p;

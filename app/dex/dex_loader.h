@@ -34,6 +34,10 @@ struct DexFiles {
 // one error line) at the first missing or malformed part; what was read before it stays.
 bool loadDex(const DexFiles& files, DexRecords& out, GalarDex& galar, std::vector<PokeSpecieData>& infoData);
 
+// Reads the extras file into `out` (left empty on a failure, with one error line naming
+// the file and what is wrong); the four files' records stand without it.
+bool loadExtras(const TextResource& file, DexExtras& out);
+
 // Appends one record per regional entry to `pokemon`, in order.
 void convertGalarToNational(const std::vector<GalarPokemon>& galardex, std::vector<PokemonData>& pokemon);
 

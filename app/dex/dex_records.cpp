@@ -26,12 +26,27 @@ void DexRecords::indexRecords() {
 
 const PokemonData* DexRecords::findPokemon(int id) const { return findIn(pokemon, pokemonById_, id); }
 
-const PokemonData* DexRecords::findForm(int id) const { return findIn(formPokemon, formById_, id); }
+const PokemonData* DexRecords::findForm(int id) const {
+    if (const PokemonData* form = findIn(formPokemon, formById_, id)) return form;
+    return extras.variety(id);
+}
 
 const AbEffectInfo* DexRecords::findEffect(int abilityId) const {
     for (const AbEffectInfo& entry : AbilityList.abilities)
         if (entry.id == abilityId) return &entry;
     return nullptr;
+}
+
+const std::vector<Forms>& DexRecords::varietiesOf(const PokemonData& species) const {
+    if (!species.info.varieties.empty()) return species.info.varieties;
+    const SpeciesExtra* extra = extras.species(species.id);
+    return extra ? extra->v : species.info.varieties;
+}
+
+const AbEffectInfo* DexRecords::findEffect(const AbilityData& ability) const {
+    if (ability.id != 0) return findEffect(ability.id);
+    const int byName = extras.abilityId(ability.n);
+    return byName != 0 ? findEffect(byName) : nullptr;
 }
 
 }  // namespace app

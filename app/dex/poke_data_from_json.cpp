@@ -41,6 +41,26 @@ void PokeDataFromJSON::startUp() {
         if (auto* occlusion = DexArea->getComponent<engine::ui::ScrollOcclusion>()) occlusion->init();
     if (query) query->MountFilterDrop();
     fullyLoaded = true;
+    startTask(ReadExtras());
+}
+
+engine::Task PokeDataFromJSON::ReadExtras() {
+    // The list's first frame is drawn first, whether the scene came in a frame or before one.
+    co_await engine::waitFrame();
+    co_await engine::waitFrame();
+    readExtras();
+}
+
+void PokeDataFromJSON::readExtras() {
+    if (extras.loaded() || ExtrasData.empty()) return;
+    const TextResource file = TextResource::load(ExtrasData);
+    if (!file.text) {
+        engine::log::warning(ExtrasData + ": the file is missing; pages show no matchups, evolutions or moves");
+        return;
+    }
+    if (!loadExtras(file, extras)) return;
+    CardList::extrasArrived();
+    PageDrawer::extrasArrived();
 }
 
 bool PokeDataFromJSON::GetAllPokemon() {

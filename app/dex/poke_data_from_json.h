@@ -27,6 +27,8 @@ public:
     TextResource DetailsData;
     TextResource GalarData;
     TextResource AbData;
+    // The extras file's resource name (scene); it is read once the list is up.
+    std::string ExtrasData;
     GalarDex galar;
     std::vector<PokeSpecieData> infoData;
     std::string dexListScene;
@@ -35,6 +37,9 @@ public:
     bool GetAllPokemon();
     void ConvertGalarToNational(const std::vector<GalarPokemon>& galardex);
     std::vector<CardIndex*>& GetCurrentList() { return currentList; }
+    // Reads the extras now (start-up does it in the frame after the list is up) and tells
+    // the list and the page they are there.
+    void readExtras();
 
     const DexRecords& records() const override { return *this; }
     CardList& cards() override { return *this; }
@@ -51,6 +56,7 @@ protected:
 
 private:
     void startUp();
+    engine::Task ReadExtras();
     // Another scene replaced the list: nothing of the list's scene is held any more.
     void forgetList();
 };

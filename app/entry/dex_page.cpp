@@ -142,6 +142,8 @@ void PageDrawer::Back() {
     DrawDex();
 }
 
+void PageDrawer::extrasArrived() {}
+
 void PageDrawer::refreshForms(const PokemonData& species) {
     if (DexHandler* h = handler.get())
         if (h->forms) h->forms->fill(species);

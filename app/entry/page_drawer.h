@@ -51,6 +51,9 @@ public:
     // Called by the page controller when its page goes: the page's widgets are gone.
     void forgetPage(const DexHandler* controller);
 
+    // The records' extras were read: an open page fills its panels in.
+    void extrasArrived();
+
     // Drawing the shown monster and walking the list.
     void DrawDex();
     int GetPokemonId(int index) const;

@@ -43,6 +43,10 @@ public:
     void showListTop();
     static std::string numberText(int id);  // 7 -> "007"
 
+    // The records' extras (Galar dex numbers, whether a species is in Sword/Shield) were
+    // read, after the cards were made.
+    virtual void extrasArrived() {}
+
     // Makes one card per record, at `at`, into the list through the pool; a tap on a card
     // calls onTap.
     void makeCards(engine::Vec3 at, const std::function<void()>& onTap);

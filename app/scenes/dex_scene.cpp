@@ -180,6 +180,7 @@ void buildDex(Scene& scene) {
     store->DetailsData = TextResource::load("Data/DetailsData");
     store->GalarData = TextResource::load("Data/GalarData");
     store->AbData = TextResource::load("Data/AbData");
+    store->ExtrasData = "Data/DexExtras";
     store->DexList = list;
     store->CardTemplate = cardTemplate;
     store->DexArea = area;

@@ -95,6 +95,20 @@ FixtureData FixtureData::standard() {
                               std::to_string(a) + ".\",\"short_effect\":\"Short effect " + std::to_string(a) + ".\"}}");
     d.abilities.push_back(R"({"id":99,"effect_entries":{"effect":"Hidden long.","short_effect":"Hidden short."}})");
     d.sprites = {"mon1", "mon3", "form10001"};
+    // Extras for the first three: one chain, Galar numbers for 1 and 2, a learnset for 1.
+    std::vector<std::string> rows;
+    for (int a = 0; a < 18; ++a) {
+        std::vector<std::string> row(18, "2");
+        if (a == static_cast<int>(app::TypeName::ghost)) row[static_cast<int>(app::TypeName::normal)] = "0";
+        rows.push_back("[" + joined(row) + "]");
+    }
+    d.extras = "{\"chart\":[" + joined(rows) +
+               "],\"moves\":[{\"id\":33,\"n\":\"Tackle\",\"t\":\"normal\",\"c\":\"physical\",\"p\":40,\"a\":100,\"pp\":35}],"
+               "\"species\":[{\"id\":1,\"g\":1,\"ia\":0,\"ct\":0,\"sw\":true,\"ch\":0},"
+               "{\"id\":2,\"g\":2,\"ia\":5,\"ct\":0,\"sw\":true,\"ch\":0},{\"id\":3,\"g\":0,\"ia\":0,\"ct\":0,\"sw\":false,\"ch\":0}],"
+               "\"chains\":[{\"m\":[{\"s\":1,\"f\":-1,\"m\":\"\"},{\"s\":2,\"f\":0,\"m\":\"Level 16\"},{\"s\":3,\"f\":1,\"m\":\"Level 32\"}]}],"
+               "\"learnsets\":[{\"id\":1,\"L\":[1,0],\"M\":[],\"E\":[],\"T\":[0]}],"
+               "\"abilities\":[{\"id\":2,\"n\":\"Magnet Pull\"}],\"varieties\":[]}";
     return d;
 }
 
@@ -114,6 +128,7 @@ void FixtureData::write(const std::filesystem::path& root) const {
     files["DetailsData"] = "{\"pokemon-species\":[" + joined(species) + "]}";
     files["GalarData"] = "{\"pokedex\":[" + joined(regional) + "]}";
     files["AbData"] = "{\"abilities\":[" + joined(abilities) + "]}";
+    if (!extras.empty()) files["DexExtras"] = extras;
     for (const auto& [name, text] : rawFiles) files[name] = text;
     for (const auto& [name, text] : files) {
         bool missing = false;

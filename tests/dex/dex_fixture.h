@@ -30,6 +30,7 @@ struct FixtureData {
     std::map<std::string, std::string> rawFiles;
     std::vector<std::string> missingFiles;
     std::vector<std::string> sprites;        // names that get a picture under Sprites/
+    std::string extras;                      // the text of Data/DexExtras.json; not written when empty
 
     static FixtureData standard();
     // The JSON of one national record with these fields.

@@ -242,6 +242,91 @@ TEST_F(DexTest, ARegionalOrAbilityFileWithoutItsArrayIsNamedAndTheListGoesOn) {
     }
 }
 
+// The extras come once the list's first frame is drawn: the list is drawn first, then its
+// records gain their Galar dex numbers, evolutions, learnsets and the effects of regional
+// abilities by name.
+TEST_F(DexTest, TheExtrasAreReadOnceTheListIsDrawn) {
+    useFixture(FixtureData::standard());
+    scenes::load("Dex");
+    frame();
+    auto& d = store();
+    ASSERT_EQ(d.currentList.size(), 810u);
+    EXPECT_FALSE(d.extras.loaded());  // the list's first frame is drawn without them
+    EXPECT_EQ(d.galarInfo(1), nullptr);
+    frame();
+    ASSERT_TRUE(d.extras.loaded());
+    ASSERT_NE(d.galarInfo(2), nullptr);
+    EXPECT_EQ(d.galarInfo(2)->g, 2);
+    EXPECT_EQ(d.galarInfo(2)->ia, 5);
+    EXPECT_TRUE(d.galarInfo(2)->sw);
+    EXPECT_FALSE(d.galarInfo(3)->sw);
+    EXPECT_EQ(d.galarInfo(4), nullptr);  // a species the file does not describe
+    ASSERT_NE(d.extras.chainOf(3), nullptr);
+    EXPECT_EQ(d.extras.chainOf(3)->m[2].m, "Level 32");
+    ASSERT_NE(d.extras.learnset(1), nullptr);
+    EXPECT_EQ(d.extras.move(d.extras.learnset(1)->L[1])->n, "Tackle");
+    // A regional record's ability (id 0) finds its effect by its English name.
+    const app::PokemonData* meltan = d.findPokemon(808);
+    ASSERT_NE(meltan, nullptr);
+    const app::AbEffectInfo* effect = d.findEffect(meltan->Ab[0]);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->effect_entries.effect, "Long effect 2.");
+    EXPECT_EQ(d.findEffect(d.findPokemon(809)->Ab[0]), nullptr);  // a name the extras do not know
+    EXPECT_EQ(errorLines(), 0) << errorText();
+}
+
+TEST_F(DexTest, AMissingOrBrokenExtrasFileIsOneLineAndTheListStandsWithoutIt) {
+    struct Case {
+        const char* what;
+        std::function<void(FixtureData&)> spoil;
+        LogLevel level;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"missing", [](FixtureData& f) { f.extras.clear(); }, LogLevel::Warning,
+         "Data/DexExtras: the file is missing; pages show no matchups, evolutions or moves"},
+        {"not JSON", [](FixtureData& f) { f.extras = "{\"chart\": ["; }, LogLevel::Error, "Data/DexExtras: not valid JSON"},
+        {"no object", [](FixtureData& f) { f.extras = "[]"; }, LogLevel::Error, "Data/DexExtras: "},
+        {"a short chart", [](FixtureData& f) { f.extras = "{\"chart\": [[2]]}"; }, LogLevel::Error,
+         "Data/DexExtras: \"chart\" has 1 rows, not 18"},
+        {"a learnset naming no move", [](FixtureData& f) {
+             const std::string from = "\"L\":[1,0]", to = "\"L\":[1,7]";
+             f.extras.replace(f.extras.find(from), from.size(), to);
+         },
+         LogLevel::Error, "Data/DexExtras: the learnset of 1 names a move outside \"moves\""},
+        {"a value that does not fit", [](FixtureData& f) {
+             const std::string from = "\"t\":\"normal\"", to = "\"t\":\"sound\"";
+             f.extras.replace(f.extras.find(from), from.size(), to);
+         },
+         LogLevel::Error, "Data/DexExtras: moves[0].t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        FixtureData data = FixtureData::standard();
+        c.spoil(data);
+        useFixture(data);
+        openDex();
+        int lines = 0;
+        std::string logged;
+        for (const auto& l : log::lines())
+            if (l.level != LogLevel::Info) {
+                ++lines;
+                logged += l.text + "\n";
+                EXPECT_EQ(l.level, c.level) << l.text;
+            }
+        EXPECT_EQ(lines, 1) << logged;
+        EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        auto& d = store();
+        EXPECT_EQ(d.currentList.size(), 810u);
+        EXPECT_FALSE(d.extras.loaded());
+        EXPECT_EQ(d.galarInfo(1), nullptr);
+        openPage("001");  // the page opens without them
+        EXPECT_EQ(text("Name"), "mon1");
+    }
+}
+
 TEST_F(DexTest, LoadingLabelCountsByTime) {
     scenes::load("Loading");
     auto* screen = findComponent<app::LoadingScreen>();

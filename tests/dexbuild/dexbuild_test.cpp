@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "app/dex/extras.h"
 #include "engine/core/picture_data.h"
 #include "engine/core/resources.h"
 #include "fixture.h"
@@ -158,7 +159,8 @@ TEST(Dexbuild, WritesEveryFieldOfTheSmallTree) {
     // Pictures: every name the app asks for, each the picture of its own pokemon.
     EXPECT_EQ(spriteFiles(out),
               (std::set<std::string>{"bulbasaur.png", "ivysaur.png", "venusaur.png", "venusaur-standard.png",
-                                     "venusaur-mega.png", "venusaur-gmax.png", "mr. rime.png", "sirfetch'd.png"}));
+                                     "venusaur-mega.png", "venusaur-gmax.png", "mr. rime.png", "sirfetch'd.png",
+                                     "mr-rime.png", "sirfetchd.png"}));
     EXPECT_EQ(readFile(out / "Sprites/venusaur-gmax.png"), readFile(tree.root / "sprites/pokemon/10195.png"));
     EXPECT_EQ(readFile(out / "Sprites/venusaur.png"), readFile(tree.root / "sprites/pokemon/3.png"));
     EXPECT_EQ(readFile(out / "Sprites/mr. rime.png"), readFile(tree.root / "sprites/pokemon/808.png"));
@@ -203,6 +205,99 @@ TEST(Dexbuild, WritesEveryFieldOfTheSmallTree) {
         EXPECT_EQ(pixelAt(out / "Atlas/Cards.png", card->x - 1, card->y) & 0xFF, 0u) << "a clear gutter";
     }
     EXPECT_EQ(engine::resources::loadSprite("Sprites/venusaur-gmax")->picture->name, "Sprites/venusaur-gmax");
+}
+
+TEST(Dexbuild, WritesTheExtrasBesideTheFourFiles) {
+    path dir = scratch();
+    Tree tree(dir / "tree");
+    tree.write();
+    path out = dir / "out";
+    Outcome r = runDexbuild({"--source", tree.root.string(), "--out", out.string()}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("DexExtras.json 5 moves, 1 chains, 2 learnsets, 1 later varieties"), std::string::npos) << r.out;
+
+    app::DexExtrasFile x;
+    ASSERT_FALSE(json::fromText(readFile(out / "Data/DexExtras.json"), x));
+    app::DexExtras extras;
+    std::string problem;
+    ASSERT_TRUE(extras.assign(x, problem)) << problem;
+
+    // The chart from each type's damage_relations "to" side; the rest is x1.
+    using T = app::TypeName;
+    EXPECT_EQ(extras.factor(T::fire, T::grass), 4);
+    EXPECT_EQ(extras.factor(T::fire, T::water), 1);
+    EXPECT_EQ(extras.factor(T::fire, T::fire), 1);
+    EXPECT_EQ(extras.factor(T::fire, T::rock), 2);
+    EXPECT_EQ(extras.factor(T::ghost, T::normal), 0);
+    EXPECT_EQ(extras.factor(T::water, T::fire), 2);
+
+    // The moves of the Sword/Shield groups only, with their English names; none is 0.
+    std::vector<std::string> moves;
+    for (const auto& m : x.moves) moves.push_back(m.n);
+    EXPECT_EQ(moves, (std::vector<std::string>{"Vine Whip", "Tackle", "Growth", "Solar Beam", "Petal Dance"}));
+    const app::MoveData& growth = x.moves[2];
+    EXPECT_EQ(growth.t, T::normal);
+    EXPECT_EQ(growth.c, app::MoveCategory::status);
+    EXPECT_EQ((std::vector<int>{growth.p, growth.a, growth.pp}), (std::vector<int>{0, 0, 20}));
+
+    // Learnsets: by level in level order (0, learnt on evolving, first), each way once.
+    const app::Learnset* bulbasaur = extras.learnset(1);
+    ASSERT_NE(bulbasaur, nullptr);
+    auto names = [&](const std::vector<int>& list) {
+        std::vector<std::string> out;
+        for (int m : list) out.push_back(extras.move(m)->n);
+        return out;
+    };
+    std::vector<std::string> byLevel;
+    for (std::size_t k = 0; k + 1 < bulbasaur->L.size(); k += 2)
+        byLevel.push_back(std::to_string(bulbasaur->L[k]) + " " + extras.move(bulbasaur->L[k + 1])->n);
+    EXPECT_EQ(byLevel, (std::vector<std::string>{"0 Growth", "1 Tackle", "3 Vine Whip"}));
+    EXPECT_EQ(names(bulbasaur->M), std::vector<std::string>{"Solar Beam"});
+    EXPECT_EQ(names(bulbasaur->E), std::vector<std::string>{"Petal Dance"});
+    EXPECT_TRUE(bulbasaur->T.empty());  // a tutor of another game
+    ASSERT_NE(extras.learnset(809), nullptr);
+    EXPECT_EQ(names(extras.learnset(809)->T), std::vector<std::string>{"Tackle"});
+    EXPECT_EQ(extras.learnset(2), nullptr);
+    EXPECT_EQ(extras.learnset(10195), nullptr);
+
+    // Species: their Galar dex numbers, whether they are in the games, their chain.
+    struct Species {
+        int id, g, ia, ct;
+        bool sw;
+        int ch;
+        bool operator==(const Species&) const = default;
+    };
+    std::vector<Species> species;
+    for (const auto& s : x.species) species.push_back({s.id, s.g, s.ia, s.ct, s.sw, s.ch});
+    EXPECT_TRUE(x.species[0].v.empty());  // a national species' varieties are in its details
+    ASSERT_EQ(x.species[4].v.size(), 1u);
+    EXPECT_EQ(x.species[4].v[0].n, "sirfetchd");
+    EXPECT_EQ(species, (std::vector<Species>{{1, 0, 0, 0, true, 0},
+                                             {2, 0, 0, 0, false, 0},
+                                             {3, 0, 0, 0, false, 0},
+                                             {808, 0, 0, 0, false, -1},
+                                             {809, 1, 0, 1, true, -1}}));
+
+    // The chain in tree order with each step in words; a place of an earlier game gives way.
+    ASSERT_EQ(x.chains.size(), 1u);
+    std::vector<std::string> steps;
+    for (const auto& m : x.chains[0].m) steps.push_back(std::to_string(m.s) + " " + std::to_string(m.f) + " " + m.m);
+    EXPECT_EQ(steps, (std::vector<std::string>{"1 -1 ", "2 0 Level 16", "3 1 Trade holding Metal Coat or Use Water Stone"}));
+
+    // Abilities by English name, and the later variety's own record.
+    EXPECT_EQ(extras.abilityId("Overgrow"), 65);
+    EXPECT_EQ(extras.abilityId("Ice Body"), 115);
+    EXPECT_EQ(extras.abilityId("overgrow"), 0);
+    const app::PokemonData* gmax = extras.variety(10195);
+    ASSERT_NE(gmax, nullptr);
+    EXPECT_EQ(gmax->N, "venusaur-gmax");
+    ASSERT_EQ(gmax->Ab.size(), 1u);
+    EXPECT_EQ(gmax->Ab[0].id, 65);
+    EXPECT_EQ(gmax->St[3].bs, 100);
+    EXPECT_EQ(gmax->T.size(), 2u);
+
+    // The four files stay as they were: the later variety is in none of them.
+    EXPECT_EQ(readFile(out / "Data/pokemonData.json").find("10195"), std::string::npos);
 }
 
 TEST(Dexbuild, ReplacesOnlyItsOwnFoldersAndSkipsWorkWhileUpToDate) {
@@ -346,7 +441,8 @@ TEST(Dexbuild, UnsafePictureNamesAreReportedAndNotWritten) {
         EXPECT_NE(r.err.find(std::string("unsafe picture name ") + name), std::string::npos) << name << "\n" << r.err;
     EXPECT_NE(r.out.find("problems"), std::string::npos);
     EXPECT_EQ(spriteFiles(out), (std::set<std::string>{"bulbasaur.png", "ivysaur.png", "venusaur.png",
-                                                       "venusaur-standard.png", "mr. rime.png"}));
+                                                       "venusaur-standard.png", "mr. rime.png", "mr-rime.png",
+                                                       "sirfetchd.png"}));
     for (const auto& e : fs::recursive_directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find("escape"), std::string::npos) << e.path();
     // The records keep their names; only the pictures are withheld.
@@ -507,6 +603,27 @@ TEST(DexResources, RealDataHasWhatTheAppReads) {
         std::string lower = g.name;
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         names.push_back(lower);
+    }
+
+    app::DexExtrasFile x;
+    ASSERT_FALSE(json::fromText(readFile(res / "Data/DexExtras.json"), x));
+    app::DexExtras extras;
+    std::string problem;
+    ASSERT_TRUE(extras.assign(x, problem)) << problem;
+    EXPECT_EQ(x.species.size(), 898u);
+    for (std::size_t k = 0; k < x.species.size(); ++k) EXPECT_EQ(x.species[k].id, static_cast<int>(k) + 1);
+    for (const auto& chain : x.chains)
+        for (const auto& m : chain.m) {
+            EXPECT_TRUE(m.s >= 1 && m.s <= 898) << m.s;
+            if (m.f < 0) {
+                EXPECT_EQ(m.m, "") << "species " << m.s;
+            }
+        }
+    EXPECT_EQ(x.varieties.size(), 137u);
+    for (const auto& v : x.varieties) {
+        EXPECT_GT(v.id, 10157);
+        EXPECT_EQ(v.St.size(), 6u) << v.id;
+        names.push_back(v.N);
     }
 
     for (const auto& n : names) EXPECT_TRUE(fs::is_regular_file(res / "Sprites" / (n + ".png"))) << n;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +65,15 @@ struct Ability {
     int slot;
 };
 
+// One version group's way of learning a move.
+struct Learn {
+    std::string move;
+    int moveId;
+    std::string method;  // level-up, machine, egg, tutor
+    std::string group;   // sword-shield, red-blue, ...
+    int level = 0;
+};
+
 struct Mon {
     int id;
     std::string name;
@@ -72,6 +82,7 @@ struct Mon {
     std::vector<Ability> abilities;
     std::vector<int> stats;                          // hp .. speed
     std::vector<std::pair<std::string, int>> types;  // name, type id; in slot order
+    std::vector<Learn> moves = {};                   // one "moves" entry per move, in this order
 };
 
 inline std::string monsterJson(const Mon& m) {
@@ -92,6 +103,23 @@ inline std::string monsterJson(const Mon& m) {
     for (std::size_t i = 0; i < m.types.size(); ++i)
         s += (i ? ", " : "") + std::string("{\"slot\": ") + std::to_string(i + 1) +
              ", \"type\": " + ref(m.types[i].first, "type", m.types[i].second) + "}";
+    s += "], \"moves\": [";
+    std::vector<std::string> seen;
+    for (const Learn& l : m.moves) {
+        if (std::find(seen.begin(), seen.end(), l.move) != seen.end()) continue;
+        seen.push_back(l.move);
+        s += (seen.size() > 1 ? ", " : "") + std::string("{\"move\": ") + ref(l.move, "move", l.moveId) +
+             ", \"version_group_details\": [";
+        bool first = true;
+        for (const Learn& d : m.moves) {
+            if (d.move != l.move) continue;
+            s += (first ? "" : ", ") + std::string("{\"level_learned_at\": ") + std::to_string(d.level) +
+                 ", \"move_learn_method\": " + ref(d.method, "move-learn-method", 1) +
+                 ", \"version_group\": " + ref(d.group, "version-group", 20) + "}";
+            first = false;
+        }
+        s += "]}";
+    }
     s += "], \"sprites\": {\"front_default\": \"/sprites/pokemon/" + std::to_string(m.id) + ".png\"}}";
     return s;
 }
@@ -110,6 +138,7 @@ struct Spec {
     std::string genus;
     std::vector<Text> texts;
     std::vector<std::pair<std::string, int>> varieties;  // the first is the default
+    int chain = 0;                                       // its evolution chain; 0: none named
 };
 
 inline std::string speciesJson(const Spec& s) {
@@ -127,8 +156,9 @@ inline std::string speciesJson(const Spec& s) {
     for (std::size_t i = 0; i < s.varieties.size(); ++i)
         j += (i ? ", " : "") + std::string("{\"is_default\": ") + (i == 0 ? "true" : "false") +
              ", \"pokemon\": " + ref(s.varieties[i].first, "pokemon", s.varieties[i].second) + "}";
-    j += "], \"generation\": " + ref("generation-i", "generation", 1) + ", \"evolves_from_species\": null}";
-    return j;
+    j += "], \"generation\": " + ref("generation-i", "generation", 1) + ", \"evolves_from_species\": null";
+    if (s.chain) j += ", \"evolution_chain\": {\"url\": \"/api/v2/evolution-chain/" + std::to_string(s.chain) + "/\"}";
+    return j + "}";
 }
 
 inline std::string listJson(const std::string& kind, const std::vector<std::pair<std::string, int>>& entries) {
@@ -142,6 +172,30 @@ inline std::string listJson(const std::string& kind, const std::vector<std::pair
 inline std::string namedJson(int id, const std::string& name, const std::string& english) {
     return "{\"id\": " + std::to_string(id) + ", \"name\": \"" + name + "\", \"names\": [{\"language\": " + en() +
            ", \"name\": \"" + english + "\"}]}";
+}
+
+// A type as the service gives it, with the types it hits twice as hard, half as hard and not at all.
+inline std::string typeJson(int id, const std::string& name, const std::string& english,
+                            const std::vector<std::string>& doubleTo, const std::vector<std::string>& halfTo,
+                            const std::vector<std::string>& noneTo) {
+    auto list = [](const std::vector<std::string>& names) {
+        std::string j = "[";
+        for (std::size_t i = 0; i < names.size(); ++i) j += (i ? ", " : "") + ref(names[i], "type", 99);
+        return j + "]";
+    };
+    return "{\"id\": " + std::to_string(id) + ", \"name\": \"" + name + "\", \"names\": [{\"language\": " + en() +
+           ", \"name\": \"" + english + "\"}], \"damage_relations\": {\"double_damage_to\": " + list(doubleTo) +
+           ", \"half_damage_to\": " + list(halfTo) + ", \"no_damage_to\": " + list(noneTo) +
+           ", \"double_damage_from\": [], \"half_damage_from\": [], \"no_damage_from\": []}}";
+}
+
+inline std::string moveJson(int id, const std::string& name, const std::string& english, const std::string& type,
+                            const std::string& damageClass, const std::string& power, const std::string& accuracy,
+                            int pp) {
+    return "{\"id\": " + std::to_string(id) + ", \"name\": \"" + name + "\", \"names\": [{\"language\": " + fr() +
+           ", \"name\": \"Nom\"}, {\"language\": " + en() + ", \"name\": \"" + english + "\"}], \"type\": " +
+           ref(type, "type", 99) + ", \"damage_class\": " + ref(damageClass, "move-damage-class", 2) +
+           ", \"power\": " + power + ", \"accuracy\": " + accuracy + ", \"pp\": " + std::to_string(pp) + "}";
 }
 
 // An ability; without `effect` it has only a French effect entry.
@@ -172,7 +226,11 @@ inline std::string pokedexJson(const std::vector<int>& species) {
 //     record) and 10195 (a variety beyond the form records);
 //   808 "Mr. Rime" and 809 "Sirfetch'd": regional species (the Galar index lists only 809);
 //     808's hidden ability holds the first slot;
-//   ability 34 has no English effect.
+//   ability 34 has no English effect;
+//   the extras: 1 to 3 one evolution chain (Level 16, then a Trade holding Metal Coat or a
+//     Water Stone), 10195 venusaur-gmax a later variety without moves of its own, bulbasaur
+//     and 809 with Sword/Shield learnsets (bulbasaur's also with a move of another game),
+//     fire hitting grass twice as hard and water and fire half as hard, ghost not normal.
 struct Tree {
     fs::path root;
     std::vector<Mon> monsters;
@@ -186,7 +244,15 @@ struct Tree {
              1,
              {{"chlorophyll", 34, true, 3}, {"overgrow", 65, false, 1}},
              {45, 49, 49, 65, 65, 45},
-             {{"grass", 12}, {"poison", 4}}},
+             {{"grass", 12}, {"poison", 4}},
+             {{"tackle", 33, "level-up", "sword-shield", 1},
+              {"vine-whip", 22, "level-up", "sword-shield", 3},
+              {"tackle", 33, "level-up", "red-blue", 1},
+              {"solar-beam", 76, "machine", "sword-shield"},
+              {"solar-beam", 76, "machine", "the-crown-tundra"},
+              {"petal-dance", 80, "egg", "the-isle-of-armor"},
+              {"growth", 74, "level-up", "sword-shield", 0},
+              {"razor-wind", 13, "tutor", "red-blue"}}},
             {2, "ivysaur", "ivysaur", 2, {{"overgrow", 65, false, 1}}, {60, 62, 63, 80, 80, 60}, {{"grass", 12}}},
             {3,
              "venusaur-standard",
@@ -215,7 +281,15 @@ struct Tree {
              809,
              {{"steadfast", 80, false, 1}},
              {62, 135, 95, 68, 82, 65},
-             {{"fighting", 2}}},
+             {{"fighting", 2}},
+             {{"tackle", 33, "tutor", "sword-shield"}}},
+            {10195,
+             "venusaur-gmax",
+             "venusaur",
+             3,
+             {{"overgrow", 65, false, 1}},
+             {80, 82, 83, 100, 100, 80},
+             {{"grass", 12}, {"poison", 4}}},
         };
         species = {
             {1,
@@ -223,7 +297,8 @@ struct Tree {
              "Bulbasaur",
              "Seed Pok\\u00e9mon",
              {{"en", "red", 1, "A strange seed."}},
-             {{"bulbasaur", 1}}},
+             {{"bulbasaur", 1}},
+             1},
             {2,
              "ivysaur",
              "Ivysaur",
@@ -232,13 +307,15 @@ struct Tree {
               {"en", "red", 1, "When the bulb on\\nits back grows\\flarge, it appears."},
               {"fr", "alpha-sapphire", 26, "Autre"},
               {"en", "alpha-sapphire", 26, "Line one\\nline two."}},
-             {{"ivysaur", 2}}},
+             {{"ivysaur", 2}},
+             1},
             {3,
              "venusaur",
              "Venusaur",
              "Seed Pok\\u00e9mon",
              {{"en", "red", 1, "Its plant blooms."}},
-             {{"venusaur-standard", 3}, {"venusaur-mega", 10001}, {"venusaur-gmax", 10195}}},
+             {{"venusaur-standard", 3}, {"venusaur-mega", 10001}, {"venusaur-gmax", 10195}},
+             1},
             {808,
              "mr-rime",
              "Mr. Rime",
@@ -298,13 +375,41 @@ struct Tree {
         for (const auto& [name, id] : types) {
             std::string english = name;
             english[0] = static_cast<char>(english[0] - 'a' + 'A');
-            writeFile(root / "api/v2/type" / std::to_string(id) / "index.json", namedJson(id, name, english));
+            std::vector<std::string> doubleTo, halfTo, noneTo;
+            if (name == "fire") doubleTo = {"grass"}, halfTo = {"water", "fire"};
+            if (name == "ghost") noneTo = {"normal"};
+            writeFile(root / "api/v2/type" / std::to_string(id) / "index.json",
+                      typeJson(id, name, english, doubleTo, halfTo, noneTo));
             // Icon of type id k: red k*10, so a sheet cell shows which icon landed there.
             writePng(root / "sprites/types" / (std::to_string(id) + ".png"), 16, 16,
                      (static_cast<Uint32>(id * 10) << 24) | 0x0080FFu);
         }
         writeFile(root / "api/v2/version/1/index.json", namedJson(1, "red", "Red"));
         writeFile(root / "api/v2/version/26/index.json", namedJson(26, "alpha-sapphire", "Alpha Sapphire"));
+        writeFile(root / "api/v2/move/13/index.json",
+                  moveJson(13, "razor-wind", "Razor Wind", "normal", "special", "80", "100", 10));
+        writeFile(root / "api/v2/move/22/index.json",
+                  moveJson(22, "vine-whip", "Vine Whip", "grass", "physical", "45", "100", 25));
+        writeFile(root / "api/v2/move/33/index.json", moveJson(33, "tackle", "Tackle", "normal", "physical", "40", "100", 35));
+        writeFile(root / "api/v2/move/74/index.json", moveJson(74, "growth", "Growth", "normal", "status", "null", "null", 20));
+        writeFile(root / "api/v2/move/76/index.json",
+                  moveJson(76, "solar-beam", "Solar Beam", "grass", "special", "120", "100", 10));
+        writeFile(root / "api/v2/move/80/index.json",
+                  moveJson(80, "petal-dance", "Petal Dance", "grass", "special", "120", "100", 10));
+        const auto detail = [](const std::string& trigger, const std::string& minLevel, const std::string& fields) {
+            return "{\"trigger\": " + ref(trigger, "evolution-trigger", 1) + ", \"min_level\": " + minLevel +
+                   ", \"time_of_day\": \"\"" + fields + "}";
+        };
+        writeFile(root / "api/v2/evolution-chain/1/index.json",
+                  "{\"id\": 1, \"chain\": {\"species\": " + ref("bulbasaur", "pokemon-species", 1) +
+                      ", \"evolution_details\": [], \"evolves_to\": [{\"species\": " +
+                      ref("ivysaur", "pokemon-species", 2) + ", \"evolution_details\": [" +
+                      detail("level-up", "16", ", \"item\": null") + "], \"evolves_to\": [{\"species\": " +
+                      ref("venusaur", "pokemon-species", 3) + ", \"evolution_details\": [" +
+                      detail("trade", "null", ", \"held_item\": " + ref("metal-coat", "item", 210)) + ", " +
+                      detail("use-item", "null", ", \"item\": " + ref("water-stone", "item", 84)) + ", " +
+                      detail("level-up", "null", ", \"location\": " + ref("eterna-forest", "location", 8)) +
+                      "], \"evolves_to\": []}]}]}}");
         writeFile(root / "api/v2/pokedex/27/index.json", pokedexJson({809}));
         writeFile(root / "api/v2/pokedex/28/index.json", pokedexJson({}));
         writeFile(root / "api/v2/pokedex/29/index.json", pokedexJson({809}));

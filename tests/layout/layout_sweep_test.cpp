@@ -224,6 +224,7 @@ TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAndAbilityPanels)
     ASSERT_NE(page, nullptr);
 
     std::vector<bool> formSeen(store.formPokemon.size(), false);
+    int laterSeen = 0;  // the extras' later varieties, drawn the same way
     int panels = 0, versions = 0;
     const auto abilityPanels = [&](const std::string& where) {
         for (Object* button : store.Abilities->children()) {
@@ -268,13 +269,17 @@ TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAndAbilityPanels)
             const std::string formWhere = where + ", form " + std::to_string(form->id) + " " + form->N;
             checkScene("DexJSON", formWhere);
             abilityPanels(formWhere);
-            formSeen[form - store.formPokemon.data()] = true;
+            if (form >= store.formPokemon.data() && form < store.formPokemon.data() + store.formPokemon.size())
+                formSeen[form - store.formPokemon.data()] = true;
+            else
+                ++laterSeen;
         }
         if (poke->info.varieties.size() > 1) store.showVariety(0);
     }
     int formsSeen = 0;
     for (bool seen : formSeen) formsSeen += seen;
     EXPECT_EQ(formsSeen, 157) << "every form record is drawn as a variety of its species";
+    EXPECT_GT(laterSeen, 0);
     EXPECT_GT(panels, 2000);
     EXPECT_GT(versions, 14000);
 }

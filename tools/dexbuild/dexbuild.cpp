@@ -18,6 +18,8 @@
 
 #include "app/dex/records.h"
 #include "engine/json/json.h"
+#include "app/dex/extras.h"
+#include "tools/dexbuild/evolution.h"
 #include "tools/dexbuild/extract.h"
 #include "tools/dexbuild/pictures.h"
 #include "tools/dexbuild/progress.h"
@@ -104,6 +106,7 @@ bool upToDate(const Options& o) {
     auto tool = fs::last_write_time(fs::read_symlink("/proc/self/exe", ec), ec);
     if (!ec && tool > stampTime) return false;
     for (const char* f : {"Data/pokemonData.json", "Data/DetailsData.json", "Data/GalarData.json", "Data/AbData.json",
+                          "Data/DexExtras.json",
                           "Type/PokeTypes.png", "Type/PokeTypes.json", "Atlas/Cards.png", "Atlas/Cards.json"})
         if (!fs::exists(o.out / f, ec)) return false;
     if (isAddress(o.source)) return true;  // answers of a service carry no dates
@@ -223,11 +226,13 @@ private:
     bool species();
     bool monsters();
     bool names();
+    bool extras();
     void collectSpriteNames();
     bool pictures();
     void packCards(std::map<int, Rgba>& pictures);
     bool write();
     bool writeData(const fs::path& dir);
+    std::string extrasJson();
     bool replaceOutput();
 
     const Options& opt_;
@@ -242,11 +247,16 @@ private:
     fs::path tmp_;
     std::size_t abilityEffects_ = 0;
 
-    std::vector<int> nationalIds_, formIds_, regionalIds_;
+    std::vector<int> nationalIds_, formIds_, regionalIds_, laterIds_;
     std::vector<ListEntry> abilityList_, typeList_;
     std::vector<Species> nationalSpecies_, regionalSpecies_;
-    std::vector<Monster> nationalMonsters_, formMonsters_, regionalMonsters_;
+    std::vector<Monster> nationalMonsters_, formMonsters_, regionalMonsters_, laterMonsters_;
     std::map<int, Named> versions_, types_;
+    std::map<int, TypeChart> charts_;                       // the 18 types as attackers, by type id
+    std::map<int, int> galarNumbers_[3];                    // species -> number in galar, isle-of-armor, crown-tundra
+    std::map<int, std::vector<ChainNode>> chains_;          // by chain id
+    std::map<int, Move> moves_;                             // by move id
+    std::size_t extrasLearnsets_ = 0;
     std::map<int, Ability> abilities_;
     std::array<int, app::typeNameCount> iconTypeIds_{};
 
@@ -267,12 +277,13 @@ bool Build::lists() {
                                             resource("pokedex", galarPokedexes[2])};
     std::vector<ListEntry> monsterList;
     std::vector<int> galarSpecies[3];
+    std::vector<int> galarEntries[3];
     bool ok = jsonStage("lists", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
         switch (i) {
             case 0: return extractList(root, monsterList);
             case 1: return extractList(root, abilityList_);
             case 2: return extractList(root, typeList_);
-            default: return extractPokedex(root, galarSpecies[i - 3]);
+            default: return extractPokedex(root, galarSpecies[i - 3], &galarEntries[i - 3]);
         }
     });
     if (!ok) return false;
@@ -282,6 +293,7 @@ bool Build::lists() {
     for (int id : ids) {
         if (id >= 1 && id <= lastNational) nationalIds_.push_back(id);
         if (id >= firstForm && id <= lastForm) formIds_.push_back(id);
+        if (id > lastForm) laterIds_.push_back(id);
     }
     const std::string list = source_->locate(paths[0]);
     if (nationalIds_.empty())
@@ -304,6 +316,9 @@ bool Build::lists() {
             lastGalar = std::max(lastGalar, id);
         }
     for (int id = firstRegional; id <= lastGalar; ++id) regionalIds_.push_back(id);
+    for (std::size_t d = 0; d < std::size(galarSpecies); ++d)
+        for (std::size_t k = 0; k < galarSpecies[d].size(); ++k)
+            galarNumbers_[d].try_emplace(galarSpecies[d][k], galarEntries[d][k]);
 
     for (int t = 0; t < app::typeNameCount; ++t) {
         auto it =
@@ -339,6 +354,7 @@ bool Build::monsters() {
     std::vector<int> ids = nationalIds_;
     ids.insert(ids.end(), formIds_.begin(), formIds_.end());
     for (const auto& s : regionalSpecies_) ids.push_back(s.defaultVariety);
+    ids.insert(ids.end(), laterIds_.begin(), laterIds_.end());
     std::vector<std::string> paths;
     for (int id : ids) paths.push_back(resource("pokemon", id));
     std::vector<Monster> all(paths.size());
@@ -350,10 +366,11 @@ bool Build::monsters() {
     });
     if (!ok) return false;
     auto at = [&](std::size_t k) { return std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(k)); };
-    const std::size_t n = nationalIds_.size(), f = formIds_.size();
+    const std::size_t n = nationalIds_.size(), f = formIds_.size(), r = regionalSpecies_.size();
     nationalMonsters_.assign(at(0), at(n));
     formMonsters_.assign(at(n), at(n + f));
-    regionalMonsters_.assign(at(n + f), at(all.size()));
+    regionalMonsters_.assign(at(n + f), at(n + f + r));
+    laterMonsters_.assign(at(n + f + r), at(all.size()));
     return true;
 }
 
@@ -363,11 +380,13 @@ bool Build::names() {
     for (const auto& s : nationalSpecies_)
         for (const auto& f : s.flavors) versionIds.insert(f.versionId);
     for (const auto& e : abilityList_) abilityIds.insert(e.id);
-    for (const auto* list : {&nationalMonsters_, &formMonsters_, &regionalMonsters_})
+    for (const auto* list : {&nationalMonsters_, &formMonsters_, &regionalMonsters_, &laterMonsters_})
         for (const auto& m : *list)
             for (const auto& a : m.abilities) abilityIds.insert(a.id);
     for (const auto& m : regionalMonsters_)
         for (const auto& t : m.types) typeIds.insert(t.id);
+    // Every type as an attacker, for the type chart.
+    typeIds.insert(iconTypeIds_.begin(), iconTypeIds_.end());
 
     struct Item {
         char kind;
@@ -380,19 +399,63 @@ bool Build::names() {
     for (int id : typeIds) items.push_back({'t', id}), paths.push_back(resource("type", id));
     std::vector<Named> named(paths.size());
     std::vector<Ability> abilities(paths.size());
+    std::vector<TypeChart> charts(paths.size());
     bool ok = jsonStage("names", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
-        Problem p = items[i].kind == 'a' ? extractAbility(root, abilities[i]) : extractNamed(root, named[i]);
+        const char kind = items[i].kind;
+        Problem p = kind == 'a'   ? extractAbility(root, abilities[i])
+                    : kind == 't' ? extractType(root, charts[i])
+                                  : extractNamed(root, named[i]);
         if (p) return p;
-        int got = items[i].kind == 'a' ? abilities[i].names.id : named[i].id;
+        int got = kind == 'a' ? abilities[i].names.id : kind == 't' ? charts[i].names.id : named[i].id;
         if (got != items[i].id) return "holds number " + std::to_string(got) + ", not " + std::to_string(items[i].id);
         return std::nullopt;
     });
     if (!ok) return false;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].kind == 'v') versions_[items[i].id] = std::move(named[i]);
-        if (items[i].kind == 't') types_[items[i].id] = std::move(named[i]);
+        if (items[i].kind == 't') {
+            types_[items[i].id] = charts[i].names;
+            charts_[items[i].id] = std::move(charts[i]);
+        }
         if (items[i].kind == 'a') abilities_[items[i].id] = std::move(abilities[i]);
     }
+    return true;
+}
+
+// The evolution chains the species name, then the moves the learnsets and the chains name.
+bool Build::extras() {
+    std::set<int> chainIds;
+    for (const auto* list : {&nationalSpecies_, &regionalSpecies_})
+        for (const auto& s : *list)
+            if (s.evolutionChain > 0) chainIds.insert(s.evolutionChain);
+    std::vector<int> chainList(chainIds.begin(), chainIds.end());
+    std::vector<std::string> paths;
+    for (int id : chainList) paths.push_back(resource("evolution-chain", id));
+    std::vector<std::vector<ChainNode>> chains(paths.size());
+    bool ok = jsonStage("evolutions", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
+        if (auto p = extractChain(root, chains[i])) return p;
+        if (root["id"].asInt() != chainList[i]) return "holds another chain than " + std::to_string(chainList[i]);
+        return std::nullopt;
+    });
+    if (!ok) return false;
+    for (std::size_t i = 0; i < chainList.size(); ++i) chains_[chainList[i]] = std::move(chains[i]);
+
+    std::set<int> moveIds;
+    for (const auto* list : {&nationalMonsters_, &formMonsters_, &regionalMonsters_, &laterMonsters_})
+        for (const auto& m : *list)
+            for (const auto& e : m.learnset) moveIds.insert(e.moveId);
+    std::vector<int> moveList(moveIds.begin(), moveIds.end());
+    paths.clear();
+    for (int id : moveList) paths.push_back(resource("move", id));
+    std::vector<Move> moves(paths.size());
+    ok = jsonStage("moves", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
+        if (auto p = extractMove(root, moves[i])) return p;
+        if (moves[i].id != moveList[i]) return "holds move " + std::to_string(moves[i].id) + ", not " + std::to_string(moveList[i]);
+        if (!app::typeNameFromText(moves[i].type)) return "has the type " + inQuotes(moves[i].type) + ", which is no type";
+        return std::nullopt;
+    });
+    if (!ok) return false;
+    for (auto& m : moves) moves_[m.id] = std::move(m);
     return true;
 }
 
@@ -417,6 +480,8 @@ void Build::collectSpriteNames() {
     for (const auto& s : nationalSpecies_)
         for (const auto& v : s.varieties) add(v.n, v.id, "variety");
     for (const auto& s : regionalSpecies_) add(lowerAscii(s.englishName), s.defaultVariety, "species");
+    for (const auto& s : regionalSpecies_)
+        for (const auto& v : s.varieties) add(v.n, v.id, "variety");
 
     // The cards show the national records, then the regional ones, by these names.
     auto card = [&](const std::string& name) {
@@ -536,6 +601,132 @@ const Flavor* regionalDescription(const Species& s) {
     return s.flavors.empty() ? nullptr : &s.flavors.back();
 }
 
+std::string Build::extrasJson() {
+    app::DexExtrasFile x;
+    for (int a = 0; a < app::typeNameCount; ++a) {
+        std::vector<int> row(app::typeNameCount, 2);
+        auto chart = charts_.find(iconTypeIds_[a]);
+        if (chart != charts_.end())
+            for (int d = 0; d < app::typeNameCount; ++d) {
+                const std::string name(app::typeNames[d]);
+                const auto has = [&name](const std::vector<std::string>& list) {
+                    return std::find(list.begin(), list.end(), name) != list.end();
+                };
+                if (has(chart->second.doubleTo)) row[d] = 4;
+                if (has(chart->second.halfTo)) row[d] = 1;
+                if (has(chart->second.noneTo)) row[d] = 0;
+            }
+        x.chart.push_back(std::move(row));
+    }
+
+    std::map<int, int> moveIndex;
+    std::map<std::string, std::string> moveNames, speciesNames, typeNames;
+    for (const auto& [id, m] : moves_) {
+        moveIndex[id] = static_cast<int>(x.moves.size());
+        moveNames[m.name] = m.englishName;
+        app::MoveData d;
+        d.id = id;
+        d.n = m.englishName;
+        d.t = *app::typeNameFromText(m.type);
+        d.c = m.damageClass == "physical" ? app::MoveCategory::physical
+              : m.damageClass == "special" ? app::MoveCategory::special
+                                           : app::MoveCategory::status;
+        d.p = m.power;
+        d.a = m.accuracy;
+        d.pp = m.pp;
+        x.moves.push_back(std::move(d));
+    }
+    for (const auto* list : {&nationalSpecies_, &regionalSpecies_})
+        for (const auto& s : *list) speciesNames[s.name] = s.englishName;
+    for (const auto& [id, t] : types_) typeNames[t.name] = t.englishName;
+    const EnglishNames names{&speciesNames, &moveNames, &typeNames};
+
+    std::map<int, int> chainIndex;
+    for (const auto& [id, nodes] : chains_) {
+        chainIndex[id] = static_cast<int>(x.chains.size());
+        app::EvolutionChain chain;
+        for (const ChainNode& n : nodes) chain.m.push_back({n.speciesId, n.from, evolutionMethod(n.ways, names)});
+        x.chains.push_back(std::move(chain));
+    }
+
+    // Level-up moves by level, the others by name, as the page lists them.
+    const auto byName = [&](std::vector<int>& list) {
+        std::stable_sort(list.begin(), list.end(), [&](int a, int b) { return x.moves[a].n < x.moves[b].n; });
+    };
+    std::set<int> withLearnset;
+    const auto learnset = [&](const Monster& m) {
+        if (m.learnset.empty() || !withLearnset.insert(m.id).second) return;
+        app::Learnset l;
+        l.id = m.id;
+        std::vector<std::pair<int, int>> levels;
+        for (const LearnEntry& e : m.learnset) {
+            const int move = moveIndex.at(e.moveId);
+            switch (e.method) {
+                case LearnMethod::level: levels.emplace_back(e.level, move); break;
+                case LearnMethod::machine: l.M.push_back(move); break;
+                case LearnMethod::egg: l.E.push_back(move); break;
+                case LearnMethod::tutor: l.T.push_back(move); break;
+            }
+        }
+        std::stable_sort(levels.begin(), levels.end(), [&](auto& a, auto& b) {
+            return a.first != b.first ? a.first < b.first : x.moves[a.second].n < x.moves[b.second].n;
+        });
+        for (auto [level, move] : levels) l.L.insert(l.L.end(), {level, move});
+        for (auto* group : {&l.M, &l.E, &l.T}) byName(*group);
+        x.learnsets.push_back(std::move(l));
+    };
+    for (const auto* list : {&nationalMonsters_, &regionalMonsters_, &formMonsters_, &laterMonsters_})
+        for (const auto& m : *list) learnset(m);
+
+    std::map<int, const Monster*> defaultOf;  // species -> its default variety
+    for (std::size_t k = 0; k < nationalSpecies_.size(); ++k) defaultOf[nationalSpecies_[k].id] = &nationalMonsters_[k];
+    for (std::size_t k = 0; k < regionalSpecies_.size(); ++k) defaultOf[regionalSpecies_[k].id] = &regionalMonsters_[k];
+    for (const auto* list : {&nationalSpecies_, &regionalSpecies_})
+        for (const auto& s : *list) {
+            app::SpeciesExtra e;
+            e.id = s.id;
+            int* numbers[] = {&e.g, &e.ia, &e.ct};
+            for (int d = 0; d < 3; ++d)
+                if (auto it = galarNumbers_[d].find(s.id); it != galarNumbers_[d].end()) *numbers[d] = it->second;
+            const Monster* m = defaultOf[s.id];
+            e.sw = m && !m->learnset.empty();
+            if (auto it = chainIndex.find(s.evolutionChain); it != chainIndex.end()) e.ch = it->second;
+            if (list == &regionalSpecies_) e.v = s.varieties;
+            x.species.push_back(std::move(e));
+        }
+
+    for (const auto& [id, a] : abilities_) x.abilities.push_back({id, a.names.englishName});
+    for (const Monster& m : laterMonsters_) {
+        app::VarietyRecord v;
+        v.id = m.id;
+        v.N = m.name;
+        v.Ab = m.abilities;
+        for (int stat : m.stats) v.St.push_back({stat});
+        for (const auto& t : m.types) v.T.push_back({t.name});
+        x.varieties.push_back(std::move(v));
+    }
+    extrasLearnsets_ = x.learnsets.size();
+
+    // One line per entry keeps the file easy to search and to compare between runs.
+    engine::json::Writer w;
+    w.beginObject();
+    const auto list = [&w](const char* key, const auto& items) {
+        w.key(key);
+        w.beginArray(true);
+        for (const auto& item : items) w.write(item);
+        w.endArray();
+    };
+    list("chart", x.chart);
+    list("moves", x.moves);
+    list("species", x.species);
+    list("chains", x.chains);
+    list("learnsets", x.learnsets);
+    list("abilities", x.abilities);
+    list("varieties", x.varieties);
+    w.endObject();
+    return w.take();
+}
+
 bool Build::writeData(const fs::path& dir) {
     auto toRecord = [](const Monster& m, const std::string& name) {
         app::PokemonData p;
@@ -611,7 +802,8 @@ bool Build::writeData(const fs::path& dir) {
     if (!writeFile(dir / "pokemonData.json", national.take(), why) ||
         !writeFile(dir / "DetailsData.json", details.take(), why) ||
         !writeFile(dir / "GalarData.json", engine::json::toText(galar), why) ||
-        !writeFile(dir / "AbData.json", engine::json::toText(effects), why)) {
+        !writeFile(dir / "AbData.json", engine::json::toText(effects), why) ||
+        !writeFile(dir / "DexExtras.json", extrasJson(), why)) {
         error(why);
         return false;
     }
@@ -699,7 +891,7 @@ int Build::run() {
         source_ = makeFolderSource(opt_.source);
     }
 
-    if (!lists() || !species() || !monsters() || !names()) return 1;
+    if (!lists() || !species() || !monsters() || !names() || !extras()) return 1;
     collectSpriteNames();
     if (!pictures()) return 1;
 
@@ -737,7 +929,9 @@ int Build::run() {
          << nationalMonsters_.size() + formMonsters_.size() << " pokemon (" << nationalMonsters_.size() << " national, "
          << formMonsters_.size() << " forms), DetailsData.json " << nationalSpecies_.size()
          << " species, GalarData.json " << regionalSpecies_.size() << " regional, AbData.json " << abilityEffects_
-         << " abilities, " << spriteNames_.size() << " pictures, PokeTypes.png " << app::typeNameCount
+         << " abilities, DexExtras.json " << moves_.size() << " moves, " << chains_.size() << " chains, "
+         << extrasLearnsets_ << " learnsets, " << laterMonsters_.size() << " later varieties, "
+         << spriteNames_.size() << " pictures, PokeTypes.png " << app::typeNameCount
          << " icons, Cards.png " << cardRects_.size() << " cards, "
          << problems_.size() << (problems_.size() == 1 ? " problem" : " problems") << "\n"
          << std::flush;

@@ -73,12 +73,16 @@ Problem extractList(const Value& root, std::vector<ListEntry>& out) {
     return std::nullopt;
 }
 
-Problem extractPokedex(const Value& root, std::vector<int>& speciesIds) {
+Problem extractPokedex(const Value& root, std::vector<int>& speciesIds, std::vector<int>* entryNumbers) {
     if (auto p = needArray(root, "pokemon_entries")) return p;
     for (Value e : root["pokemon_entries"].items()) {
         int id = 0;
         if (auto p = needRef(e["pokemon_species"], "pokemon_species", id)) return p;
         speciesIds.push_back(id);
+        if (!entryNumbers) continue;
+        int number = 0;
+        if (auto p = needInt(e, "entry_number", number)) return p;
+        entryNumbers->push_back(number);
     }
     return std::nullopt;
 }
@@ -89,6 +93,7 @@ Problem extractMonster(const Value& root, Monster& out) {
     if (auto p = needString(root, "name", out.name)) return p;
     if (!root["species"]["name"].isString()) return "no species name";
     out.speciesName.assign(root["species"]["name"].asString());
+    out.speciesId = idFromUrl(root["species"]["url"].asString()).value_or(0);
 
     if (auto p = needArray(root, "abilities")) return p;
     std::vector<std::pair<int, app::AbilityData>> abilities;
@@ -127,6 +132,27 @@ Problem extractMonster(const Value& root, Monster& out) {
     if (types.empty()) return "no types";
     std::stable_sort(types.begin(), types.end(), [](auto& x, auto& y) { return x.first < y.first; });
     for (auto& [slot, t] : types) out.types.push_back(std::move(t));
+
+    // The learnset of the three Sword/Shield version groups; an answer without "moves" has none.
+    static constexpr std::string_view groups[] = {"sword-shield", "the-isle-of-armor", "the-crown-tundra"};
+    static constexpr std::pair<std::string_view, LearnMethod> methods[] = {{"level-up", LearnMethod::level},
+                                                                           {"machine", LearnMethod::machine},
+                                                                           {"egg", LearnMethod::egg},
+                                                                           {"tutor", LearnMethod::tutor}};
+    for (Value m : root["moves"].items()) {
+        int moveId = 0;
+        if (auto p = needRef(m["move"], "move", moveId)) return p;
+        for (Value d : m["version_group_details"].items()) {
+            const std::string_view group = d["version_group"]["name"].asString();
+            if (std::find(std::begin(groups), std::end(groups), group) == std::end(groups)) continue;
+            const std::string_view method = d["move_learn_method"]["name"].asString();
+            auto known = std::find_if(std::begin(methods), std::end(methods), [&](auto& x) { return x.first == method; });
+            if (known == std::end(methods)) continue;
+            LearnEntry entry{moveId, known->second, known->second == LearnMethod::level ? d["level_learned_at"].asInt() : 0};
+            if (std::find(out.learnset.begin(), out.learnset.end(), entry) == out.learnset.end())
+                out.learnset.push_back(entry);
+        }
+    }
     return std::nullopt;
 }
 
@@ -158,6 +184,7 @@ Problem extractSpecies(const Value& root, Species& out) {
     }
     if (out.varieties.empty()) return "no varieties";
     if (out.defaultVariety == 0) out.defaultVariety = out.varieties.front().id;
+    out.evolutionChain = idFromUrl(root["evolution_chain"]["url"].asString()).value_or(0);
     return std::nullopt;
 }
 
@@ -168,6 +195,97 @@ Problem extractNamed(const Value& root, Named& out) {
     out.englishName = englishOf(root["names"], "name");
     if (out.englishName.empty()) out.englishName = out.name;
     return std::nullopt;
+}
+
+Problem extractType(const Value& root, TypeChart& out) {
+    if (auto p = extractNamed(root, out.names)) return p;
+    const Value relations = root["damage_relations"];
+    if (!relations.isObject()) return "no object \"damage_relations\"";
+    const std::pair<std::string_view, std::vector<std::string>*> lists[] = {
+        {"double_damage_to", &out.doubleTo}, {"half_damage_to", &out.halfTo}, {"no_damage_to", &out.noneTo}};
+    for (auto& [key, list] : lists) {
+        if (!relations[key].isArray()) return "no list " + inQuotes(key) + " in \"damage_relations\"";
+        for (Value t : relations[key].items()) {
+            if (!t["name"].isString()) return inQuotes(key) + " names a type without a name";
+            list->emplace_back(t["name"].asString());
+        }
+    }
+    return std::nullopt;
+}
+
+Problem extractMove(const Value& root, Move& out) {
+    if (!root.isObject()) return "not an object";
+    if (auto p = needInt(root, "id", out.id)) return p;
+    if (auto p = needString(root, "name", out.name)) return p;
+    out.englishName = englishOf(root["names"], "name");
+    if (out.englishName.empty()) out.englishName = out.name;
+    if (!root["type"]["name"].isString()) return "no type name";
+    out.type.assign(root["type"]["name"].asString());
+    out.damageClass.assign(root["damage_class"]["name"].asString());
+    if (out.damageClass != "physical" && out.damageClass != "special" && out.damageClass != "status")
+        return "no damage class (physical, special or status)";
+    // Null where the move has none (status moves' power, sure hits' accuracy).
+    out.power = root["power"].asInt();
+    out.accuracy = root["accuracy"].asInt();
+    out.pp = root["pp"].asInt();
+    return std::nullopt;
+}
+
+namespace {
+
+std::string nameOf(const Value& ref) { return std::string(ref["name"].asString()); }
+
+Problem readWay(const Value& d, EvolutionWay& w) {
+    if (!d.isObject()) return "an evolution detail is not an object";
+    w.trigger = nameOf(d["trigger"]);
+    if (w.trigger.empty()) return "an evolution detail has no trigger";
+    w.minLevel = d["min_level"].asInt();
+    w.item = nameOf(d["item"]);
+    w.heldItem = nameOf(d["held_item"]);
+    w.knownMove = nameOf(d["known_move"]);
+    w.knownMoveType = nameOf(d["known_move_type"]);
+    w.location = nameOf(d["location"]);
+    w.timeOfDay.assign(d["time_of_day"].asString());
+    w.partySpecies = nameOf(d["party_species"]);
+    w.partyType = nameOf(d["party_type"]);
+    w.tradeSpecies = nameOf(d["trade_species"]);
+    w.minHappiness = d["min_happiness"].asInt();
+    w.minAffection = d["min_affection"].asInt();
+    w.minBeauty = d["min_beauty"].asInt();
+    w.gender = d["gender"].asInt();
+    if (d["relative_physical_stats"].isInteger()) w.physicalStats = d["relative_physical_stats"].asInt();
+    w.rain = d["needs_overworld_rain"].asBool();
+    w.upsideDown = d["turn_upside_down"].asBool();
+    return std::nullopt;
+}
+
+// Depth first, so that a branch's members follow one another; an unreasonably deep or wide
+// tree is refused rather than followed.
+Problem readNode(const Value& node, int from, int depth, std::vector<ChainNode>& out) {
+    constexpr int maxDepth = 8;
+    constexpr std::size_t maxNodes = 64;
+    if (depth > maxDepth || out.size() >= maxNodes) return "the chain is deeper or wider than a chain can be";
+    ChainNode n;
+    n.from = from;
+    if (auto p = needRef(node["species"], "species", n.speciesId)) return p;
+    for (Value d : node["evolution_details"].items()) {
+        EvolutionWay w;
+        if (auto p = readWay(d, w)) return p;
+        n.ways.push_back(std::move(w));
+    }
+    const int at = static_cast<int>(out.size());
+    out.push_back(std::move(n));
+    for (Value next : node["evolves_to"].items())
+        if (auto p = readNode(next, at, depth + 1, out)) return p;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Problem extractChain(const Value& root, std::vector<ChainNode>& out) {
+    if (!root.isObject()) return "not an object";
+    if (!root["chain"].isObject()) return "no object \"chain\"";
+    return readNode(root["chain"], -1, 0, out);
 }
 
 Problem extractAbility(const Value& root, Ability& out) {

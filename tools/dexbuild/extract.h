@@ -22,21 +22,34 @@ struct ListEntry {
 };
 Problem extractList(const engine::json::Value& root, std::vector<ListEntry>& out);
 
-// The species numbers a regional index lists.
-Problem extractPokedex(const engine::json::Value& root, std::vector<int>& speciesIds);
+// The species numbers a regional index lists, and their numbers in it when asked.
+Problem extractPokedex(const engine::json::Value& root, std::vector<int>& speciesIds,
+                       std::vector<int>* entryNumbers = nullptr);
 
 struct TypeRef {
     int id = 0;
     std::string name;
 };
 
+enum class LearnMethod { level = 0, machine = 1, egg = 2, tutor = 3 };
+
+// One way a move is learnt in the Sword/Shield version groups.
+struct LearnEntry {
+    int moveId = 0;
+    LearnMethod method = LearnMethod::level;
+    int level = 0;
+    bool operator==(const LearnEntry&) const = default;
+};
+
 struct Monster {
     int id = 0;
     std::string name;
     std::string speciesName;
+    int speciesId = 0;
     std::vector<app::AbilityData> abilities;  // slot order
     std::array<int, 6> stats{};               // hp, attack, defense, special-attack, special-defense, speed
     std::vector<TypeRef> types;               // slot order
+    std::vector<LearnEntry> learnset;         // Sword/Shield only, each way once, in the answer's order
 };
 Problem extractMonster(const engine::json::Value& root, Monster& out);
 
@@ -55,6 +68,7 @@ struct Species {
     std::vector<Flavor> flavors;  // English, in the service's order
     std::vector<app::Forms> varieties;
     int defaultVariety = 0;  // pokemon id of the default variety
+    int evolutionChain = 0;  // 0: the answer names none
 };
 Problem extractSpecies(const engine::json::Value& root, Species& out);
 
@@ -65,6 +79,42 @@ struct Named {
 };
 // Versions and types: id, name and English name.
 Problem extractNamed(const engine::json::Value& root, Named& out);
+
+// A type as an attacker: the types it hits twice as hard, half as hard and not at all.
+struct TypeChart {
+    Named names;
+    std::vector<std::string> doubleTo, halfTo, noneTo;
+};
+Problem extractType(const engine::json::Value& root, TypeChart& out);
+
+struct Move {
+    int id = 0;
+    std::string name;
+    std::string englishName;
+    std::string type;
+    std::string damageClass;  // physical, special, status
+    int power = 0, accuracy = 0, pp = 0;  // 0: none
+};
+Problem extractMove(const engine::json::Value& root, Move& out);
+
+// One way of a step of an evolution chain, as the service gives it ("" and 0 for unset).
+struct EvolutionWay {
+    std::string trigger;
+    int minLevel = 0;
+    std::string item, heldItem, knownMove, knownMoveType, location, timeOfDay, partySpecies, partyType, tradeSpecies;
+    int minHappiness = 0, minAffection = 0, minBeauty = 0;
+    int gender = 0;                      // 1 female, 2 male
+    std::optional<int> physicalStats;    // 1: Attack above Defense, -1 below, 0 equal
+    bool rain = false, upsideDown = false;
+};
+
+struct ChainNode {
+    int speciesId = 0;
+    int from = -1;  // index of the node it evolves from
+    std::vector<EvolutionWay> ways;
+};
+// The chain's nodes in the order of the tree, each after the one it evolves from.
+Problem extractChain(const engine::json::Value& root, std::vector<ChainNode>& out);
 
 struct Ability {
     Named names;

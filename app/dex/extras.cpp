@@ -1,0 +1,134 @@
+#include "app/dex/extras.h"
+
+namespace app {
+
+namespace {
+
+// Species numbers stay below the form numbers; a larger one in the file is a fault.
+constexpr int kLastSpecies = 10000;
+
+bool validFactor(int f) { return f == 0 || f == 1 || f == 2 || f == 4; }
+
+}  // namespace
+
+bool DexExtras::assign(DexExtrasFile file, std::string& problem) {
+    const int moveCount = static_cast<int>(file.moves.size());
+    const auto validMove = [moveCount](int index) { return index >= 0 && index < moveCount; };
+
+    if (file.chart.size() != typeNameCount) {
+        problem = "\"chart\" has " + std::to_string(file.chart.size()) + " rows, not " + std::to_string(typeNameCount);
+        return false;
+    }
+    for (std::size_t a = 0; a < file.chart.size(); ++a) {
+        const auto& row = file.chart[a];
+        bool ok = row.size() == typeNameCount;
+        for (int f : row) ok = ok && validFactor(f);
+        if (!ok) {
+            problem = "\"chart\"[" + std::to_string(a) + "] is not 18 factors of 0, 1, 2 or 4";
+            return false;
+        }
+    }
+    for (std::size_t c = 0; c < file.chains.size(); ++c) {
+        const auto& members = file.chains[c].m;
+        for (std::size_t k = 0; k < members.size(); ++k)
+            if (members[k].f < -1 || members[k].f >= static_cast<int>(k) || (k == 0) != (members[k].f == -1)) {
+                problem = "\"chains\"[" + std::to_string(c) + "] member " + std::to_string(k) +
+                          " does not evolve from a member before it";
+                return false;
+            }
+    }
+    for (const Learnset& l : file.learnsets) {
+        bool ok = l.L.size() % 2 == 0;
+        for (std::size_t k = 1; k < l.L.size(); k += 2) ok = ok && validMove(l.L[k]);
+        for (const auto* group : {&l.M, &l.E, &l.T})
+            for (int m : *group) ok = ok && validMove(m);
+        if (!ok) {
+            problem = "the learnset of " + std::to_string(l.id) + " names a move outside \"moves\"";
+            return false;
+        }
+    }
+    std::vector<int> speciesAt;
+    for (std::size_t k = 0; k < file.species.size(); ++k) {
+        const SpeciesExtra& s = file.species[k];
+        if (s.id < 1 || s.id > kLastSpecies || s.ch < -1 || s.ch >= static_cast<int>(file.chains.size())) {
+            problem = "\"species\"[" + std::to_string(k) + "] has no species number or a chain outside \"chains\"";
+            return false;
+        }
+        if (static_cast<int>(speciesAt.size()) <= s.id) speciesAt.resize(s.id + 1, -1);
+        if (speciesAt[s.id] < 0) speciesAt[s.id] = static_cast<int>(k);
+    }
+
+    *this = DexExtras{};
+    speciesAt_ = std::move(speciesAt);
+    for (std::size_t k = 0; k < file.learnsets.size(); ++k)
+        learnsetById_.try_emplace(file.learnsets[k].id, static_cast<int>(k));
+    for (const AbilityName& a : file.abilities) abilityByName_.try_emplace(a.n, a.id);
+    varieties_.reserve(file.varieties.size());
+    for (VarietyRecord& v : file.varieties) {
+        PokemonData p;
+        p.id = v.id;
+        p.N = std::move(v.N);
+        p.Ab = std::move(v.Ab);
+        p.St = std::move(v.St);
+        p.T = std::move(v.T);
+        varietyById_.try_emplace(p.id, static_cast<int>(varieties_.size()));
+        varieties_.push_back(std::move(p));
+    }
+    file.varieties.clear();
+    file_ = std::move(file);
+    loaded_ = true;
+    return true;
+}
+
+const SpeciesExtra* DexExtras::species(int speciesId) const {
+    if (speciesId < 0 || speciesId >= static_cast<int>(speciesAt_.size()) || speciesAt_[speciesId] < 0) return nullptr;
+    return &file_.species[speciesAt_[speciesId]];
+}
+
+const EvolutionChain* DexExtras::chainOf(int speciesId) const {
+    const SpeciesExtra* s = species(speciesId);
+    return s && s->ch >= 0 ? &file_.chains[s->ch] : nullptr;
+}
+
+const Learnset* DexExtras::learnset(int pokemonId) const {
+    auto it = learnsetById_.find(pokemonId);
+    return it == learnsetById_.end() ? nullptr : &file_.learnsets[it->second];
+}
+
+const MoveData* DexExtras::move(int index) const {
+    return index >= 0 && index < static_cast<int>(file_.moves.size()) ? &file_.moves[index] : nullptr;
+}
+
+int DexExtras::abilityId(std::string_view englishName) const {
+    auto it = abilityByName_.find(std::string(englishName));
+    return it == abilityByName_.end() ? 0 : it->second;
+}
+
+const PokemonData* DexExtras::variety(int pokemonId) const {
+    auto it = varietyById_.find(pokemonId);
+    return it == varietyById_.end() ? nullptr : &varieties_[it->second];
+}
+
+int DexExtras::factor(TypeName attacking, TypeName defending) const {
+    const int a = static_cast<int>(attacking), d = static_cast<int>(defending);
+    if (!loaded_ || a < 0 || a >= typeNameCount || d < 0 || d >= typeNameCount) return 2;
+    return file_.chart[a][d];
+}
+
+Matchups DexExtras::matchups(const std::vector<TypeData>& defending) const {
+    Matchups out{};
+    for (int a = 0; a < typeNameCount; ++a) {
+        int times = 4;  // x1, in quarters
+        int types = 0;
+        for (const TypeData& t : defending) {
+            const auto d = typeNameFromText(t.n);
+            if (!d || types == 2) continue;
+            times = times * factor(static_cast<TypeName>(a), *d) / 2;
+            ++types;
+        }
+        out[a] = times;
+    }
+    return out;
+}
+
+}  // namespace app
