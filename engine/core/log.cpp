@@ -71,6 +71,15 @@ bool setFile(const std::string& path) {
     return f != nullptr;
 }
 
+void closeFile() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
+    s.filePath.clear();
+    s.fileFailed = false;
+}
+
 void setEcho(bool toStderr) {
     auto& s = state();
     std::lock_guard lock(s.mutex);

@@ -21,6 +21,7 @@ void error(std::string_view text);
 void write(LogLevel level, std::string_view text);
 
 bool setFile(const std::string& path);  // false (and a warning line) when it cannot be opened
+void closeFile();                       // lines go to stderr and memory only
 bool fileFailed();                      // a line did not reach the file set (said once on stderr)
 void setEcho(bool toStderr);            // tests switch the stderr copy off
 const std::vector<LogLine>& lines();

@@ -101,6 +101,13 @@ struct Access {
         }
         return std::make_unique<Document::Impl>();
     }
+    static void releaseIdle() {
+        std::vector<std::unique_ptr<Document::Impl>> idle;
+        {
+            std::lock_guard lock(pool().mutex);
+            idle.swap(pool().idle);
+        }
+    }
     static void release(std::unique_ptr<Document::Impl> impl) {
         if (!impl || impl->parser.capacity() > kMaxKeptCapacity) return;
         impl->parsed = false;
@@ -202,6 +209,8 @@ ObjectRange::iterator& ObjectRange::iterator::operator++() {
 bool ObjectRange::iterator::operator==(const iterator& o) const { return std::memcmp(it_, o.it_, sizeof it_) == 0; }
 
 // ---- Document and parse -------------------------------------------------------------
+
+void releaseParsers() { Access::releaseIdle(); }
 
 Document::Document() : impl_(Access::newImpl()) {}
 Document::~Document() { Access::release(std::move(impl_)); }

@@ -135,6 +135,9 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Frees the parsers that documents gone have left for reuse (the engine's shut-down).
+void releaseParsers();
+
 // Malformed text gives an Error with the byte position of the first fault; `out` is then empty.
 std::optional<Error> parse(std::string_view text, Document& out);
 

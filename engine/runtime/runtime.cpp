@@ -27,6 +27,7 @@
 #include "engine/core/world.h"
 #include "engine/net/http.h"
 #include "engine/render/render.h"
+#include "engine/runtime/engine.h"
 #include "engine/runtime/script.h"
 #include "engine/runtime/tree_dump.h"
 #include "engine/runtime/window_input.h"
@@ -131,6 +132,7 @@ public:
     explicit Program(Options o) : opt_(std::move(o)) {}
 
     int run(void (*registerScenes)(), const char* firstScene) {
+        engine_.emplace(EngineOptions{.ui = true});
         if (!opt_.logFile.empty()) {
             // The first line also tells whether the file takes lines at all (/dev/full does not).
             if (!log::setFile(opt_.logFile)) return 1;
@@ -188,7 +190,6 @@ public:
             return 1;
         }
 
-        ui::install();
         ads::install();
         net::install();
         // Headless game time goes no faster than the wall clock while requests run.
@@ -290,15 +291,14 @@ private:
     }
 
     void shutdown() {
-        audio::closeDevice();
-        World::reset();
-        resources::clearCache();
+        engine_.reset();
         renderer_.reset();
         if (TTF_WasInit()) TTF_Quit();
         SDL_Quit();
     }
 
     Options opt_;
+    std::optional<Engine> engine_;
     std::unique_ptr<render::Renderer> renderer_;
     bool offlineAudio_ = true;
 };

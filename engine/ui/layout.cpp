@@ -168,6 +168,11 @@ void registerFittingText(Text* t) {
 void unregisterFittingText(Text* t) { std::erase(fittingTexts(), t); }
 }  // namespace detail
 
+void resetLayout() {
+    std::vector<VerticalLayoutGroup*>().swap(registry());
+    std::vector<Text*>().swap(fittingTexts());
+}
+
 void layoutPass(bool force) {
     const auto layoutGroups = [](bool all) {
         auto& groups = registry();

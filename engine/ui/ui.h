@@ -557,6 +557,9 @@ void layoutPass(bool force = false);
 
 // Installs the event system and the layout pass into the frame loop.
 void install();
+// Empties the layout pass's lists of groups and fitting texts (the engine's shut-down,
+// once the world is gone).
+void resetLayout();
 
 // A root object with a Canvas covering the whole 720 x 1280 canvas.
 Object* createCanvas(Scene& scene, const std::string& name, int sortOrder = 0);

@@ -6,6 +6,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
+#include "tests/support/engine_test.h"
 
 namespace {
 
@@ -13,15 +14,13 @@ using namespace engine;
 
 constexpr float kDt = 1.0f / 60;
 
-class AdsTest : public ::testing::Test {
+class AdsTest : public testsupport::EngineTest {
 protected:
     int pageTaps = 0;
 
+    AdsTest() : EngineTest(testsupport::quietEngine(true)) {}
     void SetUp() override {
-        World::reset();
-        log::setEcho(false);
-        log::clear();
-        ui::install();
+        EngineTest::SetUp();
         ads::reset();
         ads::install();
         // A page with one full-screen button behind wherever the interstitial will be.
@@ -38,7 +37,7 @@ protected:
     }
     void TearDown() override {
         ads::reset();
-        World::reset();
+        EngineTest::TearDown();
     }
     static void seconds(double s) { World::runSeconds(s, kDt); }
     static void tap(Vec2 p) {

@@ -2,37 +2,17 @@
 // neither do the main thread's per-frame calls. This program counts every allocation made
 // through operator new while sources play.
 #include <SDL.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "audio_fixture.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/stream.h"
+#include "tests/audio/audio_fixture.h"
+#include "tests/support/alloc_counter.h"
 
-// The replacements below pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using testsupport::allocations;
+using testsupport::counting;
 
 using namespace engine;
 using namespace engine::audio;

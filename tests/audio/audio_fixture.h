@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 
 namespace audiotest {
 
@@ -28,18 +29,10 @@ inline engine::audio::ClipPtr constantClip(int frames, float value, int rate = 4
 inline float rampValue(long long clipFrame) { return (clipFrame + 1) / 65536.0f; }
 
 // Every test starts on a fresh mono offline device at 48000 Hz with an empty world.
-class AudioTest : public ::testing::Test {
+class AudioTest : public testsupport::EngineTest {
 protected:
-    void SetUp() override {
+    AudioTest() : EngineTest(testsupport::quietEngine(48000, 1)) {
         setenv("SDL_AUDIODRIVER", "dummy", 0);  // never a real sound card under test
-        engine::World::reset();
-        engine::log::setEcho(false);
-        engine::log::clear();
-        engine::audio::openOfflineDevice(48000, 1);
-    }
-    void TearDown() override {
-        engine::World::reset();
-        engine::audio::openOfflineDevice();
     }
 
     engine::audio::AudioSource* source(engine::audio::ClipPtr clip) {

@@ -1,14 +1,13 @@
 // Decoding clips from WAV and Ogg bytes, and loading them by resource path.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
-#include "audio_fixture.h"
 #include "engine/core/resources.h"
+#include "tests/audio/audio_fixture.h"
+#include "tests/support/files.h"
 
 using namespace engine;
 using namespace engine::audio;
@@ -42,12 +41,6 @@ std::string floatBytes(std::initializer_list<float> values) {
         s += le(u, 4);
     }
     return s;
-}
-
-std::filesystem::path tempDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("galardex_audio_" + name + "_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir;
 }
 
 }  // namespace
@@ -95,7 +88,7 @@ TEST_F(AudioTest, DamagedOrForeignBytesGiveNoClipAndAWarning) {
 }
 
 TEST_F(AudioTest, WrittenWavReadsBackSampleForSample) {
-    const auto dir = tempDir("wav");
+    const auto dir = testsupport::scratchDir();
     std::vector<float> frames;
     for (int i = -32768; i < 32768; i += 7) frames.push_back(i / 32768.0f);
     ASSERT_TRUE(writeWav(dir / "round.wav", frames.data(), static_cast<long long>(frames.size()) / 2, 2, 44100));
@@ -112,7 +105,7 @@ TEST_F(AudioTest, WrittenWavReadsBackSampleForSample) {
 }
 
 TEST_F(AudioTest, ResourceClipsResolveTheirExtensionAndAreCachedByPath) {
-    const auto dir = tempDir("res");
+    const auto dir = testsupport::scratchDir();
     std::filesystem::create_directories(dir / "Music");
     const float one[] = {0.5f, 0.5f};
     ASSERT_TRUE(writeWav(dir / "Music" / "theme.wav", one, 2, 1, 48000));
@@ -132,7 +125,7 @@ TEST_F(AudioTest, ResourceClipsResolveTheirExtensionAndAreCachedByPath) {
 }
 
 TEST_F(AudioTest, OggVorbisDecodesWhenAnEncoderIsAtHand) {
-    const auto dir = tempDir("ogg");
+    const auto dir = testsupport::scratchDir();
     const auto file = dir / "tone.ogg";
     const std::string cmd = "sox -q -n -r 44100 -c 2 '" + file.string() + "' synth 0.5 sine 440 gain -6 2>/dev/null";
     if (std::system(cmd.c_str()) != 0 || !std::filesystem::exists(file)) GTEST_SKIP() << "sox cannot write Ogg here";

@@ -8,33 +8,15 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 
 namespace coretest {
 
 // Every test starts from an empty world with a quiet, empty log.
-class CoreTest : public ::testing::Test {
+class CoreTest : public testsupport::EngineTest {
 protected:
-    void SetUp() override {
-        engine::World::reset();
-        engine::log::setEcho(false);
-        engine::log::clear();
-    }
-    void TearDown() override { engine::World::reset(); }
-
     // The journal of Recorder calls; a member, so it outlives the objects the tear-down destroys.
     std::vector<std::string> j;
-
-    static int errorLines() {
-        int n = 0;
-        for (const auto& line : engine::log::lines())
-            if (line.level == engine::LogLevel::Error) ++n;
-        return n;
-    }
-    static bool logHas(const std::string& part) {
-        for (const auto& line : engine::log::lines())
-            if (line.text.find(part) != std::string::npos) return true;
-        return false;
-    }
 };
 
 // Writes "<label>.<call>" into a shared journal for each engine call it receives.

@@ -1,28 +1,12 @@
 // A steady frame over many objects allocates nothing. This program counts every
 // allocation made through operator new while a frame runs.
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-#include "core_fixture.h"
 #include "engine/core/input.h"
 #include "engine/core/task.h"
+#include "tests/core/core_fixture.h"
+#include "tests/support/alloc_counter.h"
 
-// The replacements below pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+using testsupport::allocations;
+using testsupport::counting;
 
 using namespace engine;
 using coretest::CoreTest;

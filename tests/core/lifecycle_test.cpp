@@ -6,6 +6,7 @@
 
 using namespace engine;
 using coretest::CoreTest;
+using testsupport::errorLines;
 using coretest::Recorder;
 using Journal = std::vector<std::string>;
 

@@ -3,6 +3,7 @@
 
 using namespace engine;
 using coretest::CoreTest;
+using testsupport::logHas;
 using coretest::Recorder;
 using Journal = std::vector<std::string>;
 

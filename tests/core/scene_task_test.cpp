@@ -7,6 +7,8 @@
 
 using namespace engine;
 using coretest::CoreTest;
+using testsupport::errorLines;
+using testsupport::logHas;
 using coretest::Recorder;
 using Journal = std::vector<std::string>;
 

@@ -10,16 +10,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core_fixture.h"
 #include "engine/core/description.h"
 #include "engine/core/input.h"
 #include "engine/core/picture_data.h"
 #include "engine/core/platform.h"
 #include "engine/core/resources.h"
 #include "engine/core/settings.h"
+#include "tests/core/core_fixture.h"
+#include "tests/support/files.h"
 
 using namespace engine;
 using coretest::CoreTest;
+using testsupport::logHas;
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
@@ -30,10 +32,7 @@ class ResourcesTest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        dir = fs::temp_directory_path() /
-              ("core_res_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        dir = testsupport::scratchDir();
         fs::create_directories(dir / "root" / "Data");
         fs::create_directories(dir / "root" / "Type");
         resources::setRoot(dir / "root");
@@ -43,9 +42,7 @@ protected:
         fs::remove_all(dir);
         CoreTest::TearDown();
     }
-    void write(const fs::path& file, const std::string& text) {
-        std::ofstream(file, std::ios::binary) << text;
-    }
+    void write(const fs::path& file, const std::string& text) { testsupport::writeFile(file, text); }
     // A w x h PNG whose pixel (x, y) has red = x and green = y.
     void writePng(const fs::path& file, int w, int h) {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);

@@ -5,21 +5,17 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 
 namespace {
 
 using namespace engine;
 
-class DecorTest : public ::testing::Test {
+class DecorTest : public testsupport::EngineTest {
 protected:
-    void SetUp() override {
-        World::reset();
-        log::setEcho(false);
-        log::clear();
-    }
     void TearDown() override {
         input::clearAxis("Horizontal");
-        World::reset();
+        EngineTest::TearDown();
     }
     static Scene* scene(std::function<void(Scene&)> setup) {
         static int n = 0;

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <random>
 
+#include "app/entry/dex_handler.h"
 #include "app/list/card_index.h"
 #include "app/scenes/dex_art.h"
-#include "app/entry/dex_handler.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/picture_check.h"
@@ -13,6 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/json/json.h"
 #include "engine/ui/ui.h"
+#include "tests/support/files.h"
 
 namespace app {
 void registerTitleScene();
@@ -24,6 +25,7 @@ void registerDexJsonScene();
 namespace dextest {
 
 using namespace engine;
+using testsupport::writeFile;
 
 namespace {
 
@@ -31,11 +33,6 @@ const char* const kTypes[] = {"bug",   "dark",  "dragon", "electric", "steel",  
                               "water", "ghost", "grass",  "ground",   "ice",    "normal", "poison",   "psychic"};
 
 std::string quoted(const std::string& s) { return engine::json::quote(s); }
-
-void writeFile(const std::filesystem::path& p, const std::string& text) {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
 
 std::string png(const app::art::Pixels& p) {
     std::string error;
@@ -150,12 +147,10 @@ void FixtureData::write(const std::filesystem::path& root) const {
     writeFile(root / "Type" / "PokeTypes.json", "{\"sprites\":[" + rects + "]}");
 }
 
+DexTest::DexTest() : EngineTest(testsupport::quietEngine(true)) {}
+
 void DexTest::SetUp() {
-    World::reset();
-    resources::clearCache();
-    log::setEcho(false);
-    log::clear();
-    ui::install();
+    EngineTest::SetUp();
     app::registerTitleScene();
     app::registerDexScene();
     app::registerLoadingScene();
@@ -163,8 +158,7 @@ void DexTest::SetUp() {
 }
 
 void DexTest::TearDown() {
-    World::reset();
-    resources::clearCache();
+    EngineTest::TearDown();
     if (!root_.empty()) std::filesystem::remove_all(root_);
 }
 
@@ -276,14 +270,6 @@ std::vector<int> DexTest::inUseIds() {
     for (Object* child : store().DexList->children())
         if (auto* card = child->getComponent<app::CardIndex>(); card->InUse) ids.push_back(card->id);
     return ids;
-}
-
-Object* DexTest::findText(Object* root, const std::string& wanted) {
-    if (!root || !root->activeSelf()) return nullptr;
-    if (auto* t = root->getComponent<ui::Text>(); t && t->text == wanted) return root;
-    for (Object* c : root->children())
-        if (Object* hit = findText(c, wanted)) return hit;
-    return nullptr;
 }
 
 Object* DexTest::cardShowing(const std::string& number) {

@@ -12,8 +12,12 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"
+#include "tests/support/engine_test.h"
+#include "tests/support/scene.h"
 
 namespace dextest {
+
+using testsupport::findText;
 
 constexpr float kDt = 1.0f / 60;
 
@@ -40,8 +44,9 @@ struct FixtureData {
 };
 
 // A fresh engine per test: the event system, the app's dex scenes, resources from a folder.
-class DexTest : public ::testing::Test {
+class DexTest : public testsupport::EngineTest {
 protected:
+    DexTest();
     void SetUp() override;
     void TearDown() override;
 
@@ -74,7 +79,6 @@ protected:
     // Ids of the cards of DexList that the list uses (InUse), in order; the occlusion
     // helper may have hidden some of them for being out of view.
     static std::vector<int> inUseIds();
-    static engine::Object* findText(engine::Object* root, const std::string& text);
     static engine::Object* cardShowing(const std::string& number);
 
     std::filesystem::path root_;

@@ -155,7 +155,6 @@ protected:
         search_ = findComponent<app::SearchHandler>();
     }
     void restart() {
-        World::reset();
         DexTest::SetUp();
         useBuiltResources();
         start();

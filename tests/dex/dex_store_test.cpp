@@ -22,11 +22,7 @@ namespace {
 using namespace engine;
 using app::PokeDataFromJSON;
 
-int errorLines() {
-    int n = 0;
-    for (const auto& l : log::lines()) n += l.level == LogLevel::Error;
-    return n;
-}
+using testsupport::errorLines;
 
 std::string errorText() {
     std::string out;

@@ -10,7 +10,8 @@
 #include "app/dex/extras.h"
 #include "engine/core/picture_data.h"
 #include "engine/core/resources.h"
-#include "fixture.h"
+#include "tests/dexbuild/fixture.h"
+#include "tests/support/engine_test.h"
 
 namespace json = engine::json;
 using fixture::fs::path;
@@ -166,8 +167,9 @@ TEST(Dexbuild, WritesEveryFieldOfTheSmallTree) {
     EXPECT_EQ(readFile(out / "Sprites/mr. rime.png"), readFile(tree.root / "sprites/pokemon/808.png"));
 
     // The icon sheet in TypeName order, read by the engine's own sheet loader.
-    engine::resources::clearCache();
-    engine::resources::setRoot(out);
+    engine::EngineOptions options = testsupport::quietEngine();
+    options.resources = out;
+    engine::Engine engine(options);
     const auto& sheet = engine::resources::loadSheet("Type/PokeTypes");
     ASSERT_EQ(sheet.size(), 18u);
     const std::map<std::string, int> typeIds = {
@@ -628,8 +630,9 @@ TEST(DexResources, RealDataHasWhatTheAppReads) {
 
     for (const auto& n : names) EXPECT_TRUE(fs::is_regular_file(res / "Sprites" / (n + ".png"))) << n;
 
-    engine::resources::clearCache();
-    engine::resources::setRoot(res);
+    engine::EngineOptions options = testsupport::quietEngine();
+    options.resources = res;
+    engine::Engine engine(options);
     const auto& sheet = engine::resources::loadSheet("Type/PokeTypes");
     ASSERT_EQ(sheet.size(), 18u);
     for (int t = 0; t < app::typeNameCount; ++t) EXPECT_EQ(sheet[t]->name, app::typeNames[t]);

@@ -15,23 +15,15 @@
 
 #include "app/dex/records.h"
 #include "engine/json/json.h"
+#include "tests/support/files.h"
 
 // Small PokeAPI-shaped trees written by the tests, and a way to run the dexbuild program on them.
 namespace fixture {
 
 namespace fs = std::filesystem;
 
-inline std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void writeFile(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 inline void writePng(const fs::path& p, int w, int h, Uint32 rgba) {
     fs::create_directories(p.parent_path());
@@ -42,14 +34,7 @@ inline void writePng(const fs::path& p, int w, int h, Uint32 rgba) {
 }
 
 // A folder unique to the running test, emptied first.
-inline fs::path scratch(const std::string& tag = "") {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path dir = fs::path(GALARDEX_BINARY_DIR) / "test-scratch" /
-                   (std::string(info->test_suite_name()) + "." + info->name() + tag + "." + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+inline fs::path scratch(const std::string& tag = "") { return testsupport::scratchDir(tag); }
 
 inline std::string ref(const std::string& name, const std::string& kind, int id) {
     return "{\"name\": \"" + name + "\", \"url\": \"/api/v2/" + kind + "/" + std::to_string(id) + "/\"}";

@@ -1,6 +1,6 @@
 #include "tools/pokeapi-mirror/mirror.h"
 
-#include "fixture.h"
+#include "tests/dexbuild/fixture.h"
 
 using namespace fixture;
 

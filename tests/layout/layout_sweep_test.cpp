@@ -32,6 +32,7 @@
 #include "engine/render/render.h"
 #include "engine/runtime/script.h"
 #include "engine/ui/ui.h"
+#include "tests/support/engine_test.h"
 #include "tools/pokeapi-mirror/mirror.h"
 
 namespace fs = std::filesystem;
@@ -46,21 +47,22 @@ std::string excerpt(const std::string& s) {
     return s.size() <= 60 ? s : s.substr(0, 57) + "...";
 }
 
-class LayoutSweep : public ::testing::Test {
+engine::EngineOptions sweepEngine() {
+    engine::EngineOptions options = testsupport::quietEngine(44100, 2, true);
+    options.resources = GALARDEX_RESOURCES_DIR;
+    return options;
+}
+
+class LayoutSweep : public testsupport::EngineTest {
 protected:
+    LayoutSweep() : EngineTest(sweepEngine()) {}
     void SetUp() override {
+        EngineTest::SetUp();
         if (!fs::exists(fs::path(GALARDEX_RESOURCES_DIR) / "Data/pokemonData.json"))
             GTEST_SKIP() << "the dex resources are not built";
-        log::setEcho(false);
-        log::clear();
-        World::reset();
-        resources::setRoot(GALARDEX_RESOURCES_DIR);
-        resources::clearCache();
-        audio::openOfflineDevice(44100, 2);
         // Not drawn: the renderer is made for its fonts, which layout measures with.
         renderer_ = render::Renderer::createHeadless();
         ASSERT_NE(renderer_, nullptr);
-        ui::install();
         ads::install();
         ads::reset();
         net::install();
@@ -68,14 +70,12 @@ protected:
         app::registerAllScenes();
     }
     void TearDown() override {
-        World::reset();
+        EngineTest::TearDown();
         net::cancelAll();
         net::setFrameWaitMs(0);
         if (mirror_) mirror_->stop();
         settings::setApiBase("https://pokeapi.co/");
-        audio::closeDevice();
         renderer_.reset();
-        resources::clearCache();
         if (problems_.empty()) return;
         std::string shown;
         for (std::size_t i = 0; i < problems_.size() && i < kProblemsShown; ++i) shown += "\n  " + problems_[i];

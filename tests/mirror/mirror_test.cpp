@@ -20,6 +20,8 @@
 #include "engine/core/log.h"
 #include "engine/json/json.h"
 #include "engine/net/http.h"
+#include "tests/support/engine_test.h"
+#include "tests/support/files.h"
 #include "tools/pokeapi-mirror/mirror.h"
 
 extern char** environ;
@@ -30,15 +32,8 @@ namespace net = engine::net;
 
 namespace {
 
-void writeFile(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // A small tree in the service's layout, with a secret beside it that must never be served.
 class Fixture {
@@ -117,12 +112,12 @@ std::shared_ptr<net::Request> fetch(const std::string& url) {
     return r;
 }
 
-class MirrorTest : public ::testing::Test {
+class MirrorTest : public testsupport::EngineTest {
 protected:
-    void SetUp() override { engine::log::setEcho(false); }
     void TearDown() override {
         net::cancelAll();
         if (server) server->stop();
+        EngineTest::TearDown();
     }
     void start(mirror::Options options = {}) {
         options.root = fixture.root;

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 
 using app::Music;
 using app::MusicMeter;
@@ -90,12 +91,10 @@ private:
     Frame current_;
 };
 
-class MusicFrame : public ::testing::Test {
+class MusicFrame : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        engine::World::reset();
-        engine::log::setEcho(false);
-        engine::log::clear();
+        EngineTest::SetUp();
         engine::scenes::registerScene("MusicFrameTest", [](engine::Scene&) {});
         scene = engine::scenes::load("MusicFrameTest");
     }

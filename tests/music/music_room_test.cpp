@@ -12,6 +12,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
+#include "tests/support/engine_test.h"
 
 namespace app {
 void registerMusicRoomScene();
@@ -22,11 +23,9 @@ namespace {
 TEST(MusicRoom, PlaysTheDemoPieceAndFollowsItsButtons) {
     const std::filesystem::path resources = GALARDEX_RESOURCES_DIR;
     if (!std::filesystem::exists(resources / "Music/demo/demo.json")) GTEST_SKIP() << "no demo piece in " << resources;
-    engine::World::reset();
-    engine::log::setEcho(false);
-    engine::log::clear();
-    engine::resources::setRoot(resources);
-    engine::audio::openOfflineDevice(44100, 2);
+    engine::EngineOptions options = testsupport::quietEngine(44100, 2);
+    options.resources = resources;
+    engine::Engine engine(options);
     app::registerMusicRoomScene();
     engine::scenes::load("MusicRoom");
     auto* player = engine::findComponent<app::MusicSectionPlayer>();
@@ -86,7 +85,6 @@ TEST(MusicRoom, PlaysTheDemoPieceAndFollowsItsButtons) {
     engine::findObject("PlayButton")->getComponent<engine::ui::Button>()->onClick.invoke();
     EXPECT_EQ(player->State(), app::Music::PlayState::Playing);
     EXPECT_EQ(player->SequenceName(), "Intro");
-    engine::World::reset();
 }
 
 }  // namespace

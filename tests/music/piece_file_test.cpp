@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -14,6 +13,8 @@
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/json/json.h"
+#include "tests/support/engine_test.h"
+#include "tests/support/files.h"
 #include "tools/music-render/render_session.h"
 
 namespace {
@@ -23,23 +24,18 @@ using app::MusicSectionPlayer;
 using app::Timing;
 using Sync = app::Music::SyncType;
 
-class PieceFile : public ::testing::Test {
+class PieceFile : public testsupport::EngineTest {
 protected:
+    PieceFile() : EngineTest(testsupport::quietEngine(44100, 2)) {}
     void SetUp() override {
-        engine::World::reset();
-        engine::log::setEcho(false);
-        engine::log::clear();
-        engine::audio::openOfflineDevice(44100, 2);
-        dir = fs::path(::testing::TempDir()) /
-              (std::string("piece_") + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        EngineTest::SetUp();
+        dir = testsupport::scratchDir();
         fs::create_directories(dir / "clips");
         writeClip("clips/a.wav", 4 * 88200, 0.25f);
         writeClip("clips/b.wav", 5 * 88200, 0.5f);
     }
     void TearDown() override {
-        engine::World::reset();
+        EngineTest::TearDown();
         fs::remove_all(dir);
     }
     void writeClip(const std::string& name, int frames, float level) {

@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 
 namespace musictest {
 
@@ -62,17 +63,14 @@ inline app::MusicSection section(const char* name, int id, int bars, int leadInB
     return s;
 }
 
-class PlayerFixture : public ::testing::Test {
+class PlayerFixture : public testsupport::EngineTest {
 protected:
+    PlayerFixture() : EngineTest(testsupport::quietEngine(kRate, 2)) {}
     void SetUp() override {
-        engine::World::reset();
-        engine::log::setEcho(false);
-        engine::log::clear();
-        engine::audio::openOfflineDevice(kRate, 2);
+        EngineTest::SetUp();
         engine::scenes::registerScene("MusicPlayerTest", [](engine::Scene&) {});
         scene = engine::scenes::load("MusicPlayerTest");
     }
-    void TearDown() override { engine::World::reset(); }
 
     MusicSectionPlayer* make(const std::function<void(MusicSectionPlayer&)>& configure, const char* name = "Player") {
         engine::Object* o = scene->createObject(name);

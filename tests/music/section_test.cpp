@@ -2,6 +2,7 @@
 
 #include "app/music/music_section.h"
 #include "engine/core/log.h"
+#include "tests/support/engine_test.h"
 
 using app::MusicMeterBySample;
 using app::MusicMode;
@@ -147,8 +148,7 @@ TEST(MusicSection, InvalidSectionsKeepTheirDerivedValues) {
     MusicSection s = sectionOf(882000, {1, 0, 0});
     s.Validate(44100);
     ASSERT_TRUE(s.IsValid());
-    engine::log::setEcho(false);
-    engine::log::clear();
+    engine::Engine engine(testsupport::quietEngine());
 
     MusicSection noClips = s;
     noClips.Clips.clear();
@@ -185,7 +185,7 @@ TEST(MusicSection, InvalidSectionsKeepTheirDerivedValues) {
 // Set up in code, out of the piece loader's bounds: the section is refused, nothing divides
 // by zero or overflows.
 TEST(MusicSection, MetersAndPointsOutOfRangeLeaveItInvalid) {
-    engine::log::setEcho(false);
+    engine::Engine engine(testsupport::quietEngine());
     struct Case {
         const char* what;
         std::vector<MusicMeterBySample> meters;

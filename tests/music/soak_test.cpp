@@ -1,37 +1,15 @@
 // Ten minutes of audio with section and mode requests at random moments: every splice
 // lands on the sample the schedule computed, nothing is missing or doubled in the rendered
 // click tracks, and the player allocates nothing in its frames or its requests.
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <cstdio>
 #include <random>
 
 #include "tests/music/player_fixture.h"
+#include "tests/support/alloc_counter.h"
 
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-// The library's temporary buffers (stable_sort) come through the nothrow forms.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using testsupport::allocations;
+using testsupport::Counted;
+using testsupport::counting;
 
 namespace musictest {
 namespace {
@@ -48,11 +26,6 @@ public:
         MusicSectionPlayer::update();
         counting = false;
     }
-};
-
-struct Counted {
-    Counted() { counting = true; }
-    ~Counted() { counting = false; }
 };
 
 MusicSection soakSection(const char* name, int id, int bars, int leadIn, int tail, Auto type, Sync sync, int factor,

@@ -16,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/net/http.h"
+#include "tests/support/engine_test.h"
 
 using namespace engine;
 
@@ -82,11 +83,10 @@ private:
     int port_ = 0;
 };
 
-class HttpTest : public ::testing::Test {
+class HttpTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        log::setEcho(false);
-        log::clear();
+        EngineTest::SetUp();
         png_ = makePng(3, 2);
         bigPng_ = makePng(300, 300) + std::string(net::kPictureBodyCap, '\0');  // trailing bytes a decoder ignores
         server_.Get("/text", [](const httplib::Request&, httplib::Response& res) {
@@ -145,6 +145,7 @@ protected:
         net::setTimeouts({});
         server_.stop();
         thread_.join();
+        EngineTest::TearDown();
     }
     void openGate() {
         std::lock_guard lock(gateMutex_);
@@ -312,7 +313,6 @@ TEST_F(HttpTest, AtMostFiveRedirectsAreFollowed) {
 }
 
 TEST_F(HttpTest, InstalledHookAdvancesRequestsEachFrame) {
-    World::reset();
     net::install();
     auto r = net::get(url("/text"));
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -322,7 +322,6 @@ TEST_F(HttpTest, InstalledHookAdvancesRequestsEachFrame) {
     }
     EXPECT_TRUE(r->done);
     EXPECT_EQ(r->body, "hello");
-    World::reset();
 }
 
 }  // namespace

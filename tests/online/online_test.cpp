@@ -24,6 +24,7 @@
 #include "engine/json/json.h"
 #include "engine/net/http.h"
 #include "engine/ui/ui.h"
+#include "tests/support/engine_test.h"
 #include "tools/pokeapi-mirror/mirror.h"
 
 namespace app {
@@ -74,21 +75,18 @@ std::string descriptionInTree(int id) {
     return d;
 }
 
-class OnlineTest : public ::testing::Test {
+class OnlineTest : public testsupport::EngineTest {
 protected:
+    OnlineTest() : EngineTest(testsupport::quietEngine(true)) {}
     void SetUp() override {
+        EngineTest::SetUp();
         if (!fs::is_directory(GALARDEX_DEX_SOURCE)) GTEST_SKIP() << "the data source is not a folder";
-        log::setEcho(false);
-        log::clear();
-        World::reset();
-        ui::install();
         net::install();
         resources::setRoot(sheet.dir);
-        resources::clearCache();
         app::registerOnlineScene();
     }
     void TearDown() override {
-        World::reset();
+        EngineTest::TearDown();
         net::cancelAll();
         if (mirror) mirror->stop();
         settings::setApiBase("https://pokeapi.co/");

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "engine/json/json.h"
+#include "tests/support/files.h"
 
 extern char** environ;
 
@@ -22,10 +23,7 @@ namespace json = engine::json;
 
 namespace {
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::readFile;
 
 pid_t spawn(std::vector<std::string> args, const fs::path& stderrFile) {
     std::vector<char*> argv;

@@ -17,6 +17,9 @@
 #include "engine/render/render.h"
 #include "engine/render/text_cache.h"
 #include "engine/ui/ui.h"
+#include "tests/support/engine_test.h"
+#include "tests/support/files.h"
+#include "tests/support/scene.h"
 
 namespace engine::render {
 namespace {
@@ -87,16 +90,7 @@ constexpr Rgba kRed{255, 0, 0, 255};
 constexpr Rgba kGreen{0, 255, 0, 255};
 constexpr Rgba kBlue{0, 0, 255, 255};
 
-// Places an object by its top-left corner in its parent's rectangle.
-Object* box(Scene& scene, const std::string& name, Object* parent, float x, float y, float w, float h) {
-    Object* o = scene.createObject(name, parent);
-    Transform& t = o->transform();
-    t.anchorMin = t.anchorMax = {0, 0};
-    t.pivot = {0, 0};
-    t.localPosition = {x, y, 0};
-    t.sizeDelta = {w, h};
-    return o;
-}
+using testsupport::box;
 
 ui::Image* imageOn(Object* o, Color c) {
     auto* im = o->addComponent<ui::Image>();
@@ -148,21 +142,18 @@ SpritePtr bordered(int w, int h, int bx, int by, int bw, int bh, bool pixelArt =
     return sprite;
 }
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public testsupport::EngineTest {
 protected:
     void SetUp() override {
-        log::setEcho(false);
-        World::reset();
+        EngineTest::SetUp();
         renderer_ = Renderer::createHeadless();
         ASSERT_NE(renderer_, nullptr);
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        file_ = (std::filesystem::temp_directory_path() /
-                 ("render_" + std::string(info->name()) + "_" + std::to_string(SDL_GetTicks64()) + ".png"))
-                    .string();
+        dir_ = testsupport::scratchDir();
+        file_ = (dir_ / "frame.png").string();
     }
     void TearDown() override {
-        World::reset();
-        std::filesystem::remove(file_);
+        EngineTest::TearDown();
+        std::filesystem::remove_all(dir_);
     }
 
     // Builds a scene with the given set-up on a black canvas and draws one frame.
@@ -181,6 +172,7 @@ protected:
     }
 
     std::unique_ptr<Renderer> renderer_;
+    std::filesystem::path dir_;
     std::string file_;
 };
 

@@ -12,9 +12,13 @@
 #include "engine/core/world.h"
 #include "engine/runtime/script.h"
 #include "engine/ui/ui.h"
+#include "tests/support/engine_test.h"
+#include "tests/support/scene.h"
 
 namespace engine::runtime {
 namespace {
+
+using testsupport::box;
 
 using Kind = Command::Kind;
 
@@ -130,42 +134,30 @@ TEST(ScriptParseTest, Selectors) {
 }
 
 // A scene of two canvases with look-alike names and texts, and a button that counts.
-class ScriptSceneTest : public ::testing::Test {
+class ScriptSceneTest : public testsupport::EngineTest {
 protected:
+    ScriptSceneTest() : EngineTest(testsupport::quietEngine(true)) {}
     void SetUp() override {
-        log::setEcho(false);
-        World::reset();
-        ui::install();
+        EngineTest::SetUp();
         scenes::registerScene("Script", [this](Scene& s) {
             Object* canvas = ui::createCanvas(s, "Canvas");
-            hidden_ = place(s, "Twin", canvas, 0, 0, 100, 100);
+            hidden_ = box(s, "Twin", canvas, 0, 0, 100, 100);
             hidden_->setActive(false);
-            twin_ = place(s, "Twin", canvas, 0, 100, 100, 100);
-            Object* button = place(s, "Button", canvas, 200, 200, 200, 100);
+            twin_ = box(s, "Twin", canvas, 0, 100, 100, 100);
+            Object* button = box(s, "Button", canvas, 200, 200, 200, 100);
             button->addComponent<ui::Image>();
             button->addComponent<ui::Button>()->onClick.addListener([this] { ++clicks_; });
-            Object* label = place(s, "Label", button, 0, 0, 200, 100);
+            Object* label = box(s, "Label", button, 0, 0, 200, 100);
             label->addComponent<ui::Text>()->text = "Press";
-            Object* other = place(s, "Other", canvas, 0, 400, 100, 100);
+            Object* other = box(s, "Other", canvas, 0, 400, 100, 100);
             other->addComponent<ui::Text>()->text = "Press here";
-            Object* inactiveParent = place(s, "Shelf", canvas, 0, 600, 100, 100);
-            shelfItem_ = place(s, "Item", inactiveParent, 0, 0, 50, 50);
+            Object* inactiveParent = box(s, "Shelf", canvas, 0, 600, 100, 100);
+            shelfItem_ = box(s, "Item", inactiveParent, 0, 0, 50, 50);
             inactiveParent->setActive(false);
-            place(s, "Item", canvas, 0, 800, 50, 50);
+            box(s, "Item", canvas, 0, 800, 50, 50);
         });
         scenes::load("Script");
         World::frame(kDt);
-    }
-    void TearDown() override { World::reset(); }
-
-    static Object* place(Scene& s, const char* name, Object* parent, float x, float y, float w, float h) {
-        Object* o = s.createObject(name, parent);
-        Transform& t = o->transform();
-        t.anchorMin = t.anchorMax = {0, 0};
-        t.pivot = {0, 0};
-        t.localPosition = {x, y, 0};
-        t.sizeDelta = {w, h};
-        return o;
     }
 
     // Plays a script as the program does; returns the frames it ran.

@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/runtime/window_input.h"
 #include "engine/ui/ui.h"
+#include "tests/support/engine_test.h"
 
 namespace engine::runtime {
 namespace {
@@ -36,12 +37,17 @@ SDL_Event key(Uint32 type, SDL_Keycode k) {
     return e;
 }
 
-class WindowInputTest : public ::testing::Test {
+class WindowInputTest : public testsupport::EngineTest {
 protected:
-    void SetUp() override { input::beginFrame(); }
+    WindowInputTest() : EngineTest(testsupport::quietEngine(true)) {}
+    void SetUp() override {
+        EngineTest::SetUp();
+        input::beginFrame();
+    }
     void TearDown() override {
         input::beginFrame();
         for (auto k : {input::Key::Escape, input::Key::Backspace, input::Key::D}) input::releaseKey(k);
+        EngineTest::TearDown();
     }
     // A window twice the canvas size: window points halve.
     WindowInput in{[](Vec2 p) { return Vec2{p.x / 2, p.y / 2}; }};
@@ -91,8 +97,6 @@ TEST_F(WindowInputTest, APressHeldWithoutMovingScrollsByNothingEachFrameUntilRel
 }
 
 TEST_F(WindowInputTest, ADragThatSetsOffSidewaysTurnsACarouselOnly) {
-    World::reset();
-    ui::install();
     ui::HorizontalScrollSnap* snap = nullptr;
     scenes::registerScene("Carousel", [&](Scene& s) {
         Object* view = s.createObject("Carousel", ui::createCanvas(s, "Canvas"));
@@ -120,7 +124,6 @@ TEST_F(WindowInputTest, ADragThatSetsOffSidewaysTurnsACarouselOnly) {
     for (int k = 0; k < 120; ++k) frame({});
     EXPECT_EQ(snap->currentPage(), 1);  // 480 units of a 720-unit page, then the snap
     EXPECT_TRUE(input::tapsThisFrame().empty());
-    World::reset();
 }
 
 TEST_F(WindowInputTest, TheWheelTextKeysAndClose) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "engine/core/world.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "tests/support/engine_test.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -176,11 +178,9 @@ TEST(DexSoak, MemoryStaysFlatOverHoursOfRandomUse) {
     const double hours = envNumber("GALARDEX_SOAK_HOURS", 0);
     if (hours <= 0) GTEST_SKIP() << "opt-in: GALARDEX_SOAK_HOURS=6";
     if (!fs::exists(fs::path(GALARDEX_RESOURCES_DIR) / "Data/pokemonData.json")) GTEST_SKIP() << "no dex resources";
-    log::setEcho(false);
-    World::reset();
-    resources::setRoot(GALARDEX_RESOURCES_DIR);
-    audio::openOfflineDevice(44100, 2);
-    ui::install();
+    engine::EngineOptions options = testsupport::quietEngine(44100, 2, true);
+    options.resources = GALARDEX_RESOURCES_DIR;
+    std::optional<engine::Engine> engine(std::in_place, options);
     ads::install();
     app::registerAllScenes();
 
@@ -216,9 +216,8 @@ TEST(DexSoak, MemoryStaysFlatOverHoursOfRandomUse) {
     EXPECT_LE(highest - atWarmUp, 20.0);
     if (const char* shot = std::getenv("GALARDEX_SOAK_SCREENSHOT")) ui::saveScreenshot(*soak.renderer_, shot);
     scenes::loadAsync("Title");
-    World::reset();
+    engine.reset();
     soak.renderer_.reset();
-    audio::closeDevice();
 }
 
 }  // namespace

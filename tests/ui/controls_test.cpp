@@ -218,8 +218,7 @@ TEST_F(InputFieldTest, TheCaretBlinksWhileFocusedAndStaysOnWhileTyping) {
 }
 
 TEST(ControlCopies, CopiesKeepFieldsButNotRunTimeListeners) {
-    World::reset();
-    log::setEcho(false);
+    engine::Engine engine(testsupport::quietEngine());
     scenes::registerScene("CopyScene", [](Scene& s) {
         Object* o = s.createObject("Template");
         auto* b = o->addComponent<Button>();
@@ -238,7 +237,6 @@ TEST(ControlCopies, CopiesKeepFieldsButNotRunTimeListeners) {
     EXPECT_EQ(copy->getComponent<Dropdown>()->value(), 1);
     EXPECT_EQ(copy->getComponent<Dropdown>()->onValueChanged.listenerCount(), 0);
     EXPECT_EQ(original->getComponent<Button>()->onClick.listenerCount(), 1);
-    World::reset();
 }
 
 }  // namespace

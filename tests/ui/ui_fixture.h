@@ -11,6 +11,8 @@
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
+#include "tests/support/engine_test.h"
+#include "tests/support/scene.h"
 
 namespace uitest {
 
@@ -20,15 +22,9 @@ using namespace engine::ui;
 constexpr float kDt = 1.0f / 60;
 
 // Every test starts from an empty world with the event system and layout pass installed.
-class UiTest : public ::testing::Test {
+class UiTest : public testsupport::EngineTest {
 protected:
-    void SetUp() override {
-        World::reset();
-        log::setEcho(false);
-        log::clear();
-        install();
-    }
-    void TearDown() override { World::reset(); }
+    UiTest() : EngineTest(testsupport::quietEngine(true)) {}
 
     // Loads a scene built by setup, immediately.
     static Scene* makeScene(std::function<void(Scene&)> setup) {
@@ -58,16 +54,8 @@ protected:
     }
 };
 
-// An object under parent with its top-left corner at (x, y) of the parent, w x h.
-inline Object* box(Scene& s, const std::string& name, Object* parent, float x, float y, float w, float h) {
-    Object* o = s.createObject(name, parent);
-    Transform& t = o->transform();
-    t.anchorMin = t.anchorMax = {0, 0};
-    t.pivot = {0, 0};
-    t.localPosition = {x, y, 0};
-    t.sizeDelta = {w, h};
-    return o;
-}
+using testsupport::box;
+using testsupport::findText;
 
 inline Button* button(Scene& s, const std::string& name, Object* parent, float x, float y, float w, float h,
                       int* clicks) {
@@ -77,15 +65,6 @@ inline Button* button(Scene& s, const std::string& name, Object* parent, float x
     b->targetGraphic = image;
     if (clicks) b->onClick.addListener([clicks] { ++*clicks; });
     return b;
-}
-
-// The first active object under root whose Text shows exactly text.
-inline Object* findText(Object* root, const std::string& text) {
-    if (!root->activeInHierarchy()) return nullptr;
-    if (auto* t = root->getComponent<Text>(); t && t->text == text) return root;
-    for (Object* c : root->children())
-        if (Object* hit = findText(c, text)) return hit;
-    return nullptr;
 }
 
 }  // namespace uitest
