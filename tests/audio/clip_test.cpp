@@ -141,7 +141,7 @@ TEST_F(AudioTest, OggVorbisDecodesWhenAnEncoderIsAtHand) {
 }
 
 TEST_F(AudioTest, AClipFromAFileHoldsOnlyWhatPlaysAtTheOutputsRate) {
-    const auto dir = tempDir("held");
+    const auto dir = testsupport::scratchDir();
     const auto file = dir / "steps.wav";
     constexpr int kFrames = 4410;
     std::vector<float> frames(2 * kFrames);

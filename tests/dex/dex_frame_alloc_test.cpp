@@ -7,19 +7,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <new>
 
 #include "engine/core/input.h"
 #include "engine/core/world.h"
 #include "engine/render/render.h"
 #include "tests/dex/dex_fixture.h"
+#include "tests/support/alloc_counter.h"
 
-// The replacements below pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+using testsupport::allocations;
+using testsupport::counting;
 
 namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
 std::atomic<long> sdlAllocations{0};
 
 SDL_malloc_func sdlMalloc;
@@ -46,17 +44,6 @@ const bool countingSdl = [] {
     return SDL_SetMemoryFunctions(countedMalloc, countedCalloc, countedRealloc, sdlFree) == 0;
 }();
 }  // namespace
-
-void* operator new(std::size_t n) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace dextest {
 namespace {
