@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -99,10 +100,22 @@ std::shared_ptr<const PcmFile> PcmFile::openWav(const std::filesystem::path& fil
     return std::shared_ptr<const PcmFile>(new PcmFile(fd, data, frames, channels));
 }
 
-std::shared_ptr<PcmFile> PcmFile::makeTemporary(int channels, std::int64_t frames) {
+namespace {
+// The folder for a conversion's file: TMPDIR when it is set, else /var/tmp, which lies on a
+// disk (/tmp may be memory, which would only move the conversion, not spare it).
+std::filesystem::path temporaryFolder() {
     std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-    if (ec) return nullptr;
+    if (const char* set = std::getenv("TMPDIR"); !(set && *set) && std::filesystem::is_directory("/var/tmp", ec) &&
+                                                 ::access("/var/tmp", W_OK) == 0)
+        return "/var/tmp";
+    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path() : dir;
+}
+}  // namespace
+
+std::shared_ptr<PcmFile> PcmFile::makeTemporary(int channels, std::int64_t frames) {
+    const std::filesystem::path dir = temporaryFolder();
+    if (dir.empty()) return nullptr;
     std::string name = (dir / "galardex-clip-XXXXXX").string();
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return nullptr;

@@ -28,8 +28,8 @@ public:
         std::int64_t offset = 0;
     };
     static std::shared_ptr<const PcmFile> openWav(const std::filesystem::path& file, Format& format);
-    // A nameless file of `frames` frames in the temporary folder, gone when closed;
-    // nullptr when none can be made.
+    // A nameless file of `frames` frames in the temporary folder (TMPDIR, else /var/tmp,
+    // else the system's), gone when closed; nullptr when none can be made.
     static std::shared_ptr<PcmFile> makeTemporary(int channels, std::int64_t frames);
     ~PcmFile();
     PcmFile(const PcmFile&) = delete;

@@ -204,3 +204,27 @@ TEST_F(Streams, LongSixteenBitFilesStreamAndTheRestIsHeld) {
         EXPECT_EQ(clip->heldBytes(), c.streams ? 0u : converted) << "its conversion, and none of its own frames";
     }
 }
+
+TEST_F(Streams, WithoutATemporaryFolderTheConversionIsHeldAndSoundsTheSame) {
+    const auto file = wav("steps.wav", 50000);
+    openOfflineDevice(48000, 2);
+    ClipPtr held = loadClipFile(file, ClipLoading::Held);
+    const char* before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    setenv("TMPDIR", (dir_ / "missing").c_str(), 1);
+    log::clear();
+    ClipPtr streamed = loadClipFile(file, ClipLoading::Streamed);
+    if (before) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    ASSERT_TRUE(streamed && streamed->streamed());
+    ASSERT_EQ(streamed->converted.size(), 1u);
+    EXPECT_EQ(streamed->heldBytes(), held->heldBytes()) << "its conversion in 16 bits, in memory";
+    EXPECT_LE(log::lines().size(), 1u);  // said once in a run
+    AudioSource* a = source(held);
+    a->play();
+    const auto one = render(60000);
+    a->stop();
+    AudioSource* b = source(streamed);
+    b->play();
+    EXPECT_EQ(render(60000), one);
+}

@@ -87,4 +87,46 @@ TEST(MusicRoom, PlaysTheDemoPieceAndFollowsItsButtons) {
     EXPECT_EQ(player->SequenceName(), "Intro");
 }
 
+// What the room holds of its piece at the app's output rate: the long stems stream (none
+// of their frames in memory, nor of their conversions), the others hold their conversion
+// in 16 bits and none of their own frames.
+TEST(MusicRoom, TheDemoPieceHoldsOnlyItsShortClipsConverted) {
+    const std::filesystem::path resources = GALARDEX_RESOURCES_DIR;
+    if (!std::filesystem::exists(resources / "Music/demo/demo.json")) GTEST_SKIP() << "no demo piece in " << resources;
+    engine::World::reset();
+    engine::log::setEcho(false);
+    engine::resources::setRoot(resources);
+    engine::audio::openOfflineDevice(48000, 2);
+    app::registerMusicRoomScene();
+    engine::scenes::load("MusicRoom");
+    auto* player = engine::findComponent<app::MusicSectionPlayer>();
+    ASSERT_NE(player, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        engine::World::frame(1.0f / 60);
+        engine::audio::advanceOffline(1.0 / 60);
+    }
+    ASSERT_EQ(player->State(), app::Music::PlayState::Playing);
+
+    std::vector<engine::audio::ClipPtr> clips;
+    for (const app::MusicSection& s : player->Sections)
+        for (int set = 0; set < s.ClipSetCount(); ++set)
+            for (const auto& c : s.ClipSet(set)) clips.push_back(c);
+    for (const auto& st : player->Stingers) clips.push_back(st.Clip);
+    for (const auto& b : player->Bridges) clips.insert(clips.end(), b.Clips.begin(), b.Clips.end());
+    int streamed = 0;
+    for (const auto& c : clips) {
+        ASSERT_NE(c, nullptr);
+        SCOPED_TRACE(c->name);
+        const bool isLong = c->lengthSamples > engine::audio::kStreamAboveSeconds * c->sampleRate;
+        EXPECT_EQ(c->streamed(), isLong);
+        streamed += isLong;
+        EXPECT_TRUE(c->data.empty()) << "its own frames were given back";
+        std::size_t converted = 0;
+        for (const auto& at : c->converted) converted += isLong ? 0 : static_cast<std::size_t>(at->frames) * at->channels * 2;
+        EXPECT_EQ(c->heldBytes(), converted);
+    }
+    EXPECT_GT(streamed, 0);
+    engine::World::reset();
+}
+
 }  // namespace
