@@ -2,10 +2,14 @@
 // A clip's sound converted to an output rate other than its own (libsoxr), so the mixer
 // only ever copies frames at the output rate.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/audio/audio.h"
 
 namespace engine::audio::detail {
+
+class PcmFile;
 
 // Output frames of a clip of `clipFrames` samples at `clipRate` on an output of `outputRate`:
 // the whole number nearest to its length there, at least 1 for a clip that has any.
@@ -23,6 +27,50 @@ std::int64_t clipSampleOf(std::int64_t outputFrame, std::int64_t clipFrames, std
 // runs into its start, so a looping source has no seam) and kept with the clip.
 // Main thread only. nullptr when the clip is at that rate already.
 const ClipAtRate* convertedFor(const AudioClip& clip, int outputRate);
+
+// A clip's first `channels` (one or two) channels as floats from any frame on, running on
+// from its end into its start: from its frames in memory (`own`), or from the file it
+// streams from.
+class LoopReader {
+public:
+    LoopReader(const AudioClip& clip, const Samples* own, int channels);
+    void read(std::int64_t at, std::size_t n, float* out);
+
+private:
+    const Samples* own_;
+    const PcmFile* file_;
+    int stride_, channels_;
+    std::int64_t frames_;
+    std::vector<std::int16_t> scratch_;
+};
+
+// Where a conversion's frames go: memory in the clip's own format (a 16-bit clip stays
+// 16-bit), or a nameless file in 16 bits, written in runs.
+class ConvertedFrames {
+public:
+    ConvertedFrames(Samples::Format format, int channels, std::int64_t frames, std::shared_ptr<PcmFile> file);
+    // Output frame j, `channels` floats; frames come in runs, in any order.
+    void put(std::int64_t j, const float* frame);
+    // Hands them to `out`; false when the file could not take them all.
+    bool finish(ClipAtRate& out);
+
+private:
+    static constexpr std::size_t kRun = 16384;
+    void flush();
+    Samples::Format format_;
+    int channels_;
+    std::shared_ptr<PcmFile> file_;
+    std::vector<float> floats_;
+    std::vector<std::int16_t> ints_;
+    std::vector<std::int16_t> run_;
+    std::int64_t runStart_ = 0;
+    bool ok_ = true;
+};
+
+// The rate conversion itself, the platform's (libsoxr on the desktop: convert_soxr.cpp):
+// the clip as one loop, so a looping source has no seam, into `frames` output frames, each
+// put once. False (with a warning line) when it cannot convert.
+bool convertLoop(const AudioClip& clip, LoopReader& in, ConvertedFrames& out, std::int64_t frames, int channels);
 
 // Whether a device was opened: until then the output is only the default one, which a
 // program may never play at, so clips are not converted for it when they load.
