@@ -1,5 +1,6 @@
 #include "app/scenes/dex_art.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -140,11 +141,16 @@ engine::SpritePtr ball() {
     return made;
 }
 
-Pixels windowIcon() {
-    Pixels p(64, 64);
-    drawBall(p, 2, 2, 60, rgb(0x1F1F2B), rgb(0xE8382A), rgb(0xFF9C8F), rgb(0xF7F7F7), rgb(0xC9CDD6));
+Pixels appIcon(int size) {
+    size = std::clamp(size, 16, 1024);
+    Pixels p(size, size);
+    const int margin = size / 32;
+    drawBall(p, margin, margin, size - 2 * margin, rgb(0x1F1F2B), rgb(0xE8382A), rgb(0xFF9C8F), rgb(0xF7F7F7),
+             rgb(0xC9CDD6));
     return p;
 }
+
+Pixels windowIcon() { return appIcon(64); }
 
 engine::SpritePtr grass() {
     static engine::SpritePtr made = [] {

@@ -32,6 +32,7 @@ engine::SpritePtr sprite(const Pixels& p, const std::string& name, bool pixelArt
 engine::SpritePtr logo();            // "GALAR DEX" in chunky letters
 engine::SpritePtr ball();            // the turning ball (also the loading spinner)
 Pixels windowIcon();                 // the ball, 64 x 64, for the window's title bar
+Pixels appIcon(int size);            // the same ball at size x size (16 to 1024), for home screens
 engine::SpritePtr grass();           // the strip at the foot of the title
 engine::SpritePtr titleBackground(); // sky, clouds and hills
 engine::SpritePtr pageBackground();  // the entry page's backdrop

@@ -646,6 +646,19 @@ void update() {
 
 // ---- devices ----
 
+#ifdef __EMSCRIPTEN__
+// The browser mixes on the page's own thread, between frames: a longer buffer rides out a
+// slow frame. Its output runs at the rate the app's music is made at, which SDL converts
+// to the hardware's as it plays (no clip is converted at load).
+constexpr int kDeviceRate = 44100;
+constexpr int kMinDeviceFrames = 2048, kMaxDeviceFrames = 4096;
+constexpr int kDeviceChanges = 0;
+#else
+constexpr int kDeviceRate = 48000;
+constexpr int kMinDeviceFrames = 64, kMaxDeviceFrames = 1024;
+constexpr int kDeviceChanges = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE;
+#endif
+
 bool openDevice(int bufferFrames) {
     Engine& e = engineState();
     closeDevice();
@@ -653,17 +666,17 @@ bool openDevice(int bufferFrames) {
         log::warning(std::string("No audio output: ") + SDL_GetError());
         return false;
     }
-    int frames = 64;
-    while (frames * 2 <= std::clamp(bufferFrames, 64, 1024)) frames *= 2;
+    int frames = kMinDeviceFrames;
+    while (frames * 2 <= std::clamp(bufferFrames, kMinDeviceFrames, kMaxDeviceFrames)) frames *= 2;
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
-    want.freq = 48000;
+    want.freq = kDeviceRate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
     want.samples = static_cast<Uint16>(frames);
     want.callback = deviceCallback;
     want.userdata = &e;
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, kDeviceChanges);
     if (id == 0) {
         log::warning(std::string("No audio output: ") + SDL_GetError());
         return false;

@@ -1,6 +1,6 @@
 #pragma once
-// A clip's sound converted to an output rate other than its own (libsoxr), so the mixer
-// only ever copies frames at the output rate.
+// A clip's sound converted to an output rate other than its own, so the mixer only ever
+// copies frames at the output rate.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -67,7 +67,8 @@ private:
     bool ok_ = true;
 };
 
-// The rate conversion itself, the platform's (libsoxr on the desktop: convert_soxr.cpp):
+// The rate conversion itself, the platform's (libsoxr on the desktop: convert_soxr.cpp; in
+// the browser, whose output runs at the music's rate, a plain one: convert_linear.cpp):
 // the clip as one loop, so a looping source has no seam, into `frames` output frames, each
 // put once. False (with a warning line) when it cannot convert.
 bool convertLoop(const AudioClip& clip, LoopReader& in, ConvertedFrames& out, std::int64_t frames, int channels);

@@ -1,5 +1,6 @@
 #pragma once
-// The fonts texts are drawn in, found through fontconfig.
+// The fonts texts are drawn in: found through fontconfig on the desktop (fonts.cpp), carried
+// in the data package in the browser (fonts_web.cpp, under /fonts).
 #include <string>
 
 namespace engine::render {

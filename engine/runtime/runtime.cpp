@@ -31,6 +31,7 @@
 #include "engine/runtime/script.h"
 #include "engine/runtime/tree_dump.h"
 #include "engine/runtime/window_input.h"
+#include "engine/runtime/window_loop.h"
 #include "engine/ui/engine_demo.h"
 #include "engine/ui/ui.h"
 
@@ -110,11 +111,6 @@ bool setInEnvironment(const char* name) {
     return v && *v;
 }
 
-// Asked before SDL starts: its probing of absent window systems prints lines of its own.
-bool mayHaveDisplay() {
-    return setInEnvironment("DISPLAY") || setInEnvironment("WAYLAND_DISPLAY") || setInEnvironment("SDL_VIDEODRIVER");
-}
-
 // SDL falls back to drivers that show nothing (offscreen, dummy) when no window system can
 // be reached; unless one of those was asked for by name, that is a run nobody can see.
 bool hasDisplay() {
@@ -152,7 +148,7 @@ public:
             settings::setAdGameId(id);
         }
 
-        std::optional<ScriptRunner> script;
+        std::optional<ScriptRunner>& script = script_;
         if (!opt_.script.empty()) {
             const files::ReadResult text = files::readRegular(opt_.script, files::kScriptFileCap);
             if (!text.ok()) {
@@ -252,37 +248,41 @@ private:
         return 0;
     }
 
+    // The frames' state lives in the program, not on the stack: in the browser runFrames
+    // leaves this call for good and the frames run from the page's animation frames.
     int runWindow(std::optional<ScriptRunner>& script) {
-        WindowInput events([r = renderer_.get()](Vec2 p) { return r->windowToCanvas(p); });
+        events_ = std::make_unique<WindowInput>([r = renderer_.get()](Vec2 p) { return r->windowToCanvas(p); });
         SDL_StartTextInput();
-        Uint64 last = SDL_GetPerformanceCounter();
-        const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
-        double afterScript = 0;
-        bool scriptDone = !script;
-        while (!platform::quitRequested()) {
-            if (!events.poll()) break;
-            const Uint64 now = SDL_GetPerformanceCounter();
-            const float dt = std::clamp(static_cast<float>((now - last) / ticks), 0.0f, kMaxFrameSeconds);
-            last = now;
-            if (script && !scriptDone) {
-                const auto status = script->beforeFrame(dt);
-                if (status == ScriptRunner::Status::Failed) return scriptFailed(*script);
-                if (status == ScriptRunner::Status::Quit) return 0;
-                scriptDone = status == ScriptRunner::Status::Finished;
-            }
-            frame(dt);
-            if (script) script->afterFrame();
-            // In a window the run ends only when asked to: on close, on quit, or after --seconds.
-            if (scriptDone && opt_.seconds) {
-                afterScript += dt;
-                if (afterScript >= *opt_.seconds) break;
-            }
-            // Without vsync (a software display) hold the pace near 60 frames a second.
-            const double spent = (SDL_GetPerformanceCounter() - now) / ticks;
-            if (spent < 1.0 / 60) SDL_Delay(static_cast<Uint32>((1.0 / 60 - spent) * 1000));
-        }
+        lastTicks_ = SDL_GetPerformanceCounter();
+        scriptDone_ = !script;
+        // In a window the run ends only when asked to: on close, on quit, or after --seconds.
+        runFrames([this] { return windowFrame(); });
         SDL_StopTextInput();
-        return 0;
+        return windowExitCode_;
+    }
+
+    bool windowFrame() {
+        if (!events_->poll()) return false;
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double ticks = static_cast<double>(SDL_GetPerformanceFrequency());
+        const float dt = std::clamp(static_cast<float>((now - lastTicks_) / ticks), 0.0f, kMaxFrameSeconds);
+        lastTicks_ = now;
+        if (script_ && !scriptDone_) {
+            const auto status = script_->beforeFrame(dt);
+            if (status == ScriptRunner::Status::Failed) {
+                windowExitCode_ = scriptFailed(*script_);
+                return false;
+            }
+            if (status == ScriptRunner::Status::Quit) return false;
+            scriptDone_ = status == ScriptRunner::Status::Finished;
+        }
+        frame(dt);
+        if (script_) script_->afterFrame();
+        if (scriptDone_ && opt_.seconds) {
+            afterScript_ += dt;
+            if (afterScript_ >= *opt_.seconds) return false;
+        }
+        return true;
     }
 
     int scriptFailed(const ScriptRunner& script) {
@@ -299,7 +299,13 @@ private:
 
     Options opt_;
     std::optional<Engine> engine_;
+    std::optional<ScriptRunner> script_;
     std::unique_ptr<render::Renderer> renderer_;
+    std::unique_ptr<WindowInput> events_;
+    Uint64 lastTicks_ = 0;
+    double afterScript_ = 0;
+    bool scriptDone_ = false;
+    int windowExitCode_ = 0;
     bool offlineAudio_ = true;
 };
 
@@ -337,8 +343,9 @@ int main(int argc, char** argv, void (*registerScenes)(), const char* firstScene
     }
     opt.apiBase = envOr("GALARDEX_API_BASE", opt.apiBase);
     opt.adGameId = envOr("GALARDEX_AD_GAME_ID", opt.adGameId);
-    Program program(std::move(opt));
-    return program.run(registerScenes, firstScene);
+    // On the heap: in the browser the program outlives this call's stack.
+    auto program = std::make_unique<Program>(std::move(opt));
+    return program->run(registerScenes, firstScene);
 }
 
 }  // namespace engine::runtime

@@ -42,6 +42,8 @@ bool WindowInput::handle(const SDL_Event& e) {
             pressAt_ = last_ = canvasAt(e.button.x, e.button.y);
             break;
         case SDL_MOUSEMOTION: {
+            pointerX_ = e.motion.x;
+            pointerY_ = e.motion.y;
             if (!pressed_) break;
             const Vec2 p = canvasAt(e.motion.x, e.motion.y);
             if (!dragging_ && std::hypot(p.x - pressAt_.x, p.y - pressAt_.y) > kDragStartUnits) {
@@ -65,7 +67,11 @@ bool WindowInput::handle(const SDL_Event& e) {
             break;
         case SDL_MOUSEWHEEL:
             // Turned toward the user (y < 0) brings later content into view.
-            input::addScroll(canvasAt(e.wheel.mouseX, e.wheel.mouseY), -e.wheel.preciseY * kWheelUnits);
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+            pointerX_ = e.wheel.mouseX;
+            pointerY_ = e.wheel.mouseY;
+#endif
+            input::addScroll(canvasAt(pointerX_, pointerY_), -e.wheel.preciseY * kWheelUnits);
             break;
         case SDL_TEXTINPUT: input::addText(e.text.text); break;
         case SDL_KEYDOWN:

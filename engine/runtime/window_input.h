@@ -35,6 +35,9 @@ private:
     bool sideways_ = false;  // the drag's direction, chosen as it starts
     bool scrolled_ = false;  // this frame
     Vec2 pressAt_{}, last_{};
+    // Where the pointer was last seen, in window coordinates: the browser build's SDL
+    // (2.0.20) gives a wheel event no position of its own.
+    int pointerX_ = 0, pointerY_ = 0;
 };
 
 }  // namespace engine::runtime

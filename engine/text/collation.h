@@ -3,8 +3,8 @@
 #include <string_view>
 
 // The platform's rules for comparing and folding texts, as names are ordered and searched.
-// One interface: the desktop build implements it with ICU (collation_icu.cpp); a platform
-// without ICU links its own implementation of these functions.
+// One interface: the desktop build implements it with ICU (collation_icu.cpp), the browser
+// build with the browser's Intl.Collator (collation_intl.cpp).
 namespace engine::text {
 
 // Lower case of a UTF-8 text: full Unicode case mapping, the same in every locale.

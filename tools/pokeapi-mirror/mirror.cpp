@@ -425,6 +425,8 @@ bool Server::start(std::string* error) {
     http.set_read_timeout(kIdleSeconds, 0);
     http.set_write_timeout(5, 0);
     http.new_task_queue = [] { return new GrowingPool(kMaxThreads); };
+    // As the service does: the browser build's page may read the answers from another origin.
+    http.set_default_headers({{"Access-Control-Allow-Origin", "*"}});
     http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         if (options_.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options_.delayMs));
         std::string line = "GET " + req.target;
