@@ -1,5 +1,7 @@
 #include "app/list/card_list.h"
 
+#include <array>
+
 #include "app/list/card_index.h"
 #include "app/list/card_pooling.h"
 #include "app/list/query_dex.h"
@@ -75,7 +77,8 @@ void CardList::DrawCardInfo(engine::Object* card, const PokemonData& poke) {
     if (engine::Object* picture = card->child(3))
         if (auto* image = picture->getComponent<engine::ui::Image>())
             showPicture(image, engine::resources::loadSprite("Sprites/" + poke.N));
-    if (engine::Object* types = card->child(5)) showTypeBadges(*types, poke);
+    const std::array<engine::Object*, 2> badges = {card->child(5), card->child(6)};
+    showTypeBadges(badges, poke);
 }
 
 std::string CardList::searchNameOf(const PokemonData& poke) const {

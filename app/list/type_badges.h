@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <string_view>
 
 #include "app/dex/records.h"
@@ -7,14 +8,15 @@
 
 namespace app {
 
-// The colour of a type's badge: the colour of its icon in "Type/PokeTypes".
+// The colour of a type: the colour of its icon in "Type/PokeTypes".
 engine::Color typeColor(TypeName t);
 // The name a badge shows ("Grass").
 std::string_view typeLabel(TypeName t);
 
-// Draws a monster's types into a row of badges, one per type in the record's order. Each
-// badge is a pill (an Image) whose child 0 holds the icon (an Image) and child 1 the name
-// (a Text); badges past the record's types, and those of names no type has, are hidden.
-void showTypeBadges(engine::Object& row, const PokemonData& poke);
+// Draws a monster's types onto badges, one per type in the record's order. A badge is a
+// pill (an Image, in a pale shade of the type's colour) with the icon (an Image) as child 0
+// and the name (a Text, in a deep shade) as child 1; badges past the record's types, and
+// those of names no type has, are hidden.
+void showTypeBadges(std::span<engine::Object* const> badges, const PokemonData& poke);
 
 }  // namespace app

@@ -36,7 +36,7 @@ public:
 };
 
 // The card template: button, mask and CardIndex on the root; decoration, number, name and
-// picture as children 0 to 3, the chevron, then the row of type badges (child 5).
+// picture as children 0 to 3, the chevron, then two type badges.
 Object* makeCardTemplate(Scene& scene, Object* parent) {
     Object* card = box(scene, "CardTemplate", parent, 24, 0, ui::kCanvasWidth - 48, kCardHeight);
     auto* background = panel(card, Color::white(), 24, true);
@@ -55,17 +55,14 @@ Object* makeCardTemplate(Scene& scene, Object* parent) {
     labelAt(scene, "CardChevron", card, "\u203A", ui::kCanvasWidth - 48 - 64, 0, 40, kCardHeight, 56, hex(0xC3C8D6),
             ui::TextAlign::Center, false);
 
-    // Beside the number, a badge per type: the icon on a white disc, the name, in the type's colour.
-    Object* types = box(scene, "CardTypes", card, kBadgesX, 25, 2 * kBadgeWidth + kBadgeGap, kBadgeHeight);
+    // Beside the number, a badge per type (children 5 and 6): its icon and its name.
     for (int k = 0; k < 2; ++k) {
-        Object* badge = box(scene, "TypeBadge" + std::to_string(k), types, k * (kBadgeWidth + kBadgeGap), 0, kBadgeWidth,
-                            kBadgeHeight);
-        panel(badge, kMuted, kBadgeHeight / 2);
-        constexpr float disc = kBadgeHeight - 6;
-        Object* iconDisc = box(scene, "TypeDisc", badge, 3, 3, disc, disc);
-        panel(iconDisc, Color::white(), disc / 2);
-        picture(box(scene, "TypeIcon", iconDisc, 3, 3, disc - 6, disc - 6), nullptr);
-        labelAt(scene, "TypeName", badge, "", disc + 8, 0, kBadgeWidth - disc - 16, kBadgeHeight, 19, Color::white(),
+        Object* badge = box(scene, "TypeBadge" + std::to_string(k), card, kBadgesX + k * (kBadgeWidth + kBadgeGap), 25,
+                            kBadgeWidth, kBadgeHeight);
+        panel(badge, kSoft, kBadgeHeight / 2);
+        constexpr float icon = kBadgeHeight - 8;
+        picture(box(scene, "TypeIcon", badge, 6, 4, icon, icon), nullptr);
+        labelAt(scene, "TypeName", badge, "", icon + 10, 0, kBadgeWidth - icon - 20, kBadgeHeight, 20, kInk,
                 ui::TextAlign::Center, true);
         badge->setActive(false);
     }

@@ -128,10 +128,10 @@ protected:
     // The type names a card's badges show, and those of its record, in order.
     static std::vector<std::string> badges(const app::CardIndex& card) {
         std::vector<std::string> out;
-        const Object* row = card.object().child(5);
-        if (!row || row->name() != "CardTypes") return {"no badges"};
-        for (Object* badge : row->children())
+        for (const Object* badge : {card.object().child(5), card.object().child(6)}) {
+            if (!badge || badge->name().rfind("TypeBadge", 0) != 0) return {"no badges"};
             if (badge->activeSelf()) out.push_back(app::lowerCase(badge->child(1)->getComponent<ui::Text>()->text));
+        }
         return out;
     }
     static std::vector<std::string> typesOf(int id) {
