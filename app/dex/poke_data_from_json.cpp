@@ -32,6 +32,7 @@ void PokeDataFromJSON::startUp() {
     pool = object().getComponent<CardPooling>();
     auto* query = object().getComponent<queryDex>();
     if (query) query->cards = this;
+    order = query;
     if (auto* search = object().getComponent<SearchHandler>()) search->cards = this;
     if (!GetAllPokemon()) return;
     makeCards(object().position(), [] {

@@ -112,6 +112,10 @@ void CardList::DrawReorderedDex(std::span<const PokemonData* const> query) {
     engine::ui::forceLayout();
 }
 
+void CardList::extrasArrived() {
+    if (order) order->extrasArrived();
+}
+
 void CardList::showListTop() {
     if (scroll) scroll->velocity = 0;
     if (!content) return;

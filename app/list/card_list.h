@@ -12,6 +12,7 @@ namespace app {
 
 class CardIndex;
 class CardPooling;
+class queryDex;
 
 // Puts a picture into an image; without one the image draws nothing (not a blank box).
 void showPicture(engine::ui::Image* image, engine::SpritePtr picture);
@@ -32,6 +33,7 @@ public:
     engine::Object* ClickMask = nullptr;     // shown while the list or the page changes (scene)
     std::vector<CardIndex*> currentList;
     CardPooling* pool = nullptr;             // on the store's object
+    queryDex* order = nullptr;               // the list's order and filter, on the store's object
 
     // The records the cards show.
     virtual const DexRecords& records() const = 0;
@@ -44,8 +46,8 @@ public:
     static std::string numberText(int id);  // 7 -> "007"
 
     // The records' extras (Galar dex numbers, whether a species is in Sword/Shield) were
-    // read, after the cards were made.
-    virtual void extrasArrived() {}
+    // read, after the cards were made: the order offers the Galar dex and the switch.
+    virtual void extrasArrived();
 
     // Makes one card per record, at `at`, into the list through the pool; a tap on a card
     // calls onTap.

@@ -4,8 +4,10 @@
 
 #include "app/list/card_index.h"
 #include "app/list/card_list.h"
+#include "app/list/galar_order.h"
 #include "app/list/name_order.h"
 #include "app/list/search_handler.h"
+#include "engine/core/description.h"
 
 namespace app {
 
@@ -21,6 +23,26 @@ void queryDex::OrderBy() {
 void queryDex::FilterByType(int) {
     showClickMask(true);
     startTask(FilterType());
+}
+
+void queryDex::SwitchSwordShield() {
+    if (!galarReady()) return;
+    onlySwordShield = !onlySwordShield;
+    showClickMask(true);
+    startTask(FilterType());
+}
+
+bool queryDex::galarReady() const { return cards && cards->records().extras.loaded(); }
+
+void queryDex::extrasArrived() {
+    constexpr int option = static_cast<int>(Filter::GalarDex);
+    if (!sortDrop || !galarReady() || static_cast<int>(sortDrop->options.size()) != option) return;
+    sortDrop->addOptions({"Galar dex"});
+}
+
+void queryDex::describe(engine::Description& d) const {
+    d.add("onlySwordShield", onlySwordShield);
+    d.add("galarReady", galarReady());
 }
 
 void queryDex::MountFilterDrop() {
@@ -58,6 +80,14 @@ void queryDex::Sorting(int i) {
             for (std::size_t k = 0; k < keyed.size(); ++k) sorted[k] = keyed[k].second;
             break;
         }
+        case Filter::GalarDex: {
+            std::vector<std::pair<std::uint64_t, CardIndex*>> keyed;
+            keyed.reserve(sorted.size());
+            for (CardIndex* card : sorted) keyed.emplace_back(galarOrderKey(d->records().galarInfo(card->id), card->id), card);
+            std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+            for (std::size_t k = 0; k < keyed.size(); ++k) sorted[k] = keyed[k].second;
+            break;
+        }
         default:
             break;
     }
@@ -81,6 +111,13 @@ void queryDex::FilterReorder(const std::vector<CardIndex*>& query) {
 }
 
 std::vector<const PokemonData*> queryDex::filterRecords(int v) const {
+    std::vector<const PokemonData*> out = recordsOfType(v);
+    if (onlySwordShield && cards)
+        std::erase_if(out, [this](const PokemonData* p) { return !inSwordShield(cards->records().galarInfo(p->id)); });
+    return out;
+}
+
+std::vector<const PokemonData*> queryDex::recordsOfType(int v) const {
     std::vector<const PokemonData*> out;
     CardList* d = cards;
     if (!d) return out;

@@ -12,7 +12,9 @@ namespace app {
 class CardIndex;
 class CardList;
 
-// The list's order and type filter, each change faded out and in behind the click mask.
+// The list's order, type filter and "In Sword/Shield" switch, each change faded out and in
+// behind the click mask. The "Galar dex" order and the switch need the extras: the order
+// is offered and the switch answers once they are read.
 class queryDex : public engine::ComponentOf<queryDex> {
 public:
     engine::Object* ClickMask = nullptr;
@@ -21,6 +23,8 @@ public:
     engine::ui::Dropdown* filterDrop = nullptr;
     engine::ui::Dropdown* sortDrop = nullptr;
     CardList* cards = nullptr;  // the list it orders and filters; set by the dex store
+    // The switch's state: only the monsters in Sword/Shield are listed.
+    bool onlySwordShield = false;
 
     void OrderBy();
     void FilterByType(int i);
@@ -29,12 +33,22 @@ public:
     void Sorting(int i);
     void FilterReorder(const std::vector<CardIndex*>& query);
 
-    // The records that filter option v shows: the records of one type, or all of them for 0.
+    // The records that filter option v shows: the records of one type, or all of them for 0;
+    // those in Sword/Shield only while the switch is on.
     std::vector<const PokemonData*> filterRecords(int v) const;
 
+    // The switch's control: turns it over and lists again (nothing before the extras).
+    void SwitchSwordShield();
+    // Whether the Galar dex numbers are there, so the Galar order and the switch can work.
+    bool galarReady() const;
+    // The extras were read: the sort drop-down offers the Galar dex.
+    void extrasArrived();
+
     const char* typeName() const override { return "queryDex"; }
+    void describe(engine::Description& d) const override;
 
 private:
+    std::vector<const PokemonData*> recordsOfType(int v) const;
     void showClickMask(bool on);
     engine::Task SortWithFade(int i);
     engine::Task FilterType();

@@ -23,10 +23,14 @@ std::string firstCharacters(const std::string& text, std::size_t count) {
 
 }  // namespace
 
-std::string SearchHandler::noMatchLine(const std::string& text, const std::string& type) {
-    if (text.empty()) return type.empty() ? std::string() : "No monster has the type " + type;
+std::string SearchHandler::noMatchLine(const std::string& text, const std::string& type, bool swordShield) {
+    const std::string within = swordShield ? " in Sword/Shield" : "";
+    if (text.empty()) {
+        if (!type.empty()) return "No monster" + within + " has the type " + type;
+        return swordShield ? "No monster is in Sword/Shield" : std::string();
+    }
     const std::string quoted = "\u201C" + firstCharacters(text, kQuotedCharacters) + "\u201D";
-    return (type.empty() ? std::string("No monster") : "No " + type + " monster") + " matches " + quoted;
+    return (type.empty() ? std::string("No monster") : "No " + type + " monster") + within + " matches " + quoted;
 }
 
 void SearchHandler::Search() {
@@ -51,7 +55,7 @@ void SearchHandler::Search() {
     if (empty) {
         const int v = helper && helper->filterDrop ? helper->filterDrop->value() : 0;
         const std::string type = v > 0 ? std::string(typeNameText(static_cast<TypeName>(v - 1))) : std::string();
-        noMatch->text = noMatchLine(search->text(), type);
+        noMatch->text = noMatchLine(search->text(), type, helper && helper->onlySwordShield);
     }
     noMatch->object().setActive(empty && !noMatch->text.empty());
 }

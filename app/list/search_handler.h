@@ -24,8 +24,9 @@ public:
     void closeSearch();
 
     // The line for an empty list: the text matched nothing (within the type, when one is
-    // chosen), or the type has no monster. Long texts are cut so the line fits its box.
-    static std::string noMatchLine(const std::string& text, const std::string& type);
+    // chosen, and within Sword/Shield, when the switch is on), or the type has no monster.
+    // Long texts are cut so the line fits its box.
+    static std::string noMatchLine(const std::string& text, const std::string& type, bool swordShield = false);
 
     const char* typeName() const override { return "SearchHandler"; }
 };

@@ -35,6 +35,29 @@ public:
     }
 };
 
+// The "In Sword/Shield" switch shows the order component's state: the knob to the right on
+// a light track while it is on, and dimmed, taking no taps, until the extras it needs are read.
+class SwitchLook : public ComponentOf<SwitchLook> {
+public:
+    queryDex* query = nullptr;
+    ui::CanvasGroup* group = nullptr;
+    Object* knob = nullptr;
+    ui::Image* knobImage = nullptr;
+    ui::Image* track = nullptr;
+    const char* typeName() const override { return "SwitchLook"; }
+    void update() override {
+        if (!query || !group || !knob || !knobImage || !track) return;
+        const bool ready = query->galarReady(), on = query->onlySwordShield;
+        group->setAlpha(ready ? 1 : 0.45f);
+        group->interactable = ready;
+        Transform& t = knob->transform();
+        const float x = on ? 33 : 3;
+        t.localPosition.x = x + t.pivot.x * t.sizeDelta.x;
+        knobImage->color = on ? kRed : Color::white();
+        track->color = on ? Color::white() : kRedDark;
+    }
+};
+
 // The card template: button, mask and CardIndex on the root; decoration, number, name and
 // picture as children 0 to 3, the chevron, then two type badges.
 Object* makeCardTemplate(Scene& scene, Object* parent) {
@@ -119,42 +142,53 @@ void buildDex(Scene& scene) {
     panel(header, kRed, 0, true);
     Object* band = box(scene, "HeaderBand", header, 0, kHeaderHeight - 10, ui::kCanvasWidth, 10);
     panel(band, kRedDark, 0);
-    labelAt(scene, "Title", header, "Galar Dex", 32, 34, 420, 72, 56, Color::white(), ui::TextAlign::Left, true);
-    labelAt(scene, "Subtitle", header, "Sword & Shield index", 34, 100, 420, 34, 26, hex(0xFFD5DC),
-            ui::TextAlign::Left, false);
+    labelAt(scene, "Title", header, "Galar Dex", 32, 24, 420, 72, 56, Color::white(), ui::TextAlign::Left, true);
 
-    auto* searchButton = button(scene, "SearchButton", header, 608, 40, 88, 88, kRedDark, 44);
+    auto* searchButton = button(scene, "SearchButton", header, 608, 16, 88, 88, kRedDark, 44);
     picture(box(scene, "SearchIcon", &searchButton->object(), 16, 16, 56, 56), art::searchIcon());
 
-    auto* filterDrop = dropdown(scene, "filterDrop", header, 24, 158, 330, 68);
+    constexpr float rowY = 116, rowH = 64;
+    auto* filterDrop = dropdown(scene, "filterDrop", header, 24, rowY, 330, rowH);
     filterDrop->itemHeight = 52;  // all nineteen options fit under the header
     filterDrop->options = {"All types"};
     filterDrop->refreshShownValue();
-    auto* sortButton = button(scene, "SortButton", header, 370, 158, 326, 68, kRedDark, 34);
-    auto* orderLabel = labelAt(scene, "OrderLabel", &sortButton->object(), "No. ascending", 26, 0, 230, 68, 26,
+    auto* sortButton = button(scene, "SortButton", header, 370, rowY, 326, rowH, kRedDark, rowH / 2);
+    auto* orderLabel = labelAt(scene, "OrderLabel", &sortButton->object(), "No. ascending", 26, 0, 230, rowH, 26,
                                Color::white(), ui::TextAlign::Left, true);
-    picture(box(scene, "SortIcon", &sortButton->object(), 326 - 66, 13, 42, 42), art::sortIcon());
+    picture(box(scene, "SortIcon", &sortButton->object(), 326 - 66, (rowH - 42) / 2, 42, 42), art::sortIcon());
+
+    // The "In Sword/Shield" switch under the type filter: a track with its knob and the caption.
+    auto* swordShield = button(scene, "SwordShieldSwitch", header, 24, 190, 330, 46, Color::clear(), 0);
+    auto* switchGroup = swordShield->object().addComponent<ui::CanvasGroup>();
+    Object* track = box(scene, "SwitchTrack", &swordShield->object(), 0, 6, 64, 34);
+    auto* trackImage = panel(track, kRedDark, 17);
+    Object* knob = box(scene, "SwitchKnob", track, 3, 3, 28, 28);
+    auto* knobImage = panel(knob, Color::white(), 14);
+    labelAt(scene, "SwitchCaption", &swordShield->object(), "In Sword/Shield", 78, 0, 252, 46, 26, Color::white(),
+            ui::TextAlign::Left, true);
 
     // The search field over the title; shown by SearchButton, hidden by its close control.
     // Its strip in the header's colour covers the title, which would show round the
     // field's ends otherwise.
-    Object* searchObj = box(scene, "search", header, 0, 0, 604, 150);
+    Object* searchObj = box(scene, "search", header, 0, 0, 604, 110);
     panel(searchObj, kRed, 0, true);
     auto* searchGroup = searchObj->addComponent<ui::CanvasGroup>();
     searchGroup->alpha = 0;
     searchGroup->interactable = false;
     auto* field = searchObj->addComponent<ui::InputField>();
-    Object* searchBox = box(scene, "SearchBox", searchObj, 24, 30, 572, 106);
-    panel(searchBox, Color::white(), 53);
+    constexpr float boxH = 88;
+    Object* searchBox = box(scene, "SearchBox", searchObj, 24, 16, 572, boxH);
+    panel(searchBox, Color::white(), boxH / 2);
     // The texts end before the close control.
-    constexpr float closeX = 572 - 86, textX = 34, textW = closeX - 10 - textX;
-    field->placeholder = labelAt(scene, "SearchPlaceholder", searchBox, "Name or number", textX, 0, textW, 106, 32, kMuted,
+    constexpr float closeSide = 64, closeX = 572 - 12 - closeSide, textX = 34, textW = closeX - 10 - textX;
+    field->placeholder = labelAt(scene, "SearchPlaceholder", searchBox, "Name or number", textX, 0, textW, boxH, 32, kMuted,
                                  ui::TextAlign::Left, false);
-    field->textComponent = labelAt(scene, "SearchText", searchBox, "", textX, 0, textW, 106, 32, kInk, ui::TextAlign::Left, false);
-    auto* searchClose = button(scene, "SearchClose", searchBox, closeX, 18, 70, 70, kSoft, 35, "\u2715", 28, kInk);
+    field->textComponent = labelAt(scene, "SearchText", searchBox, "", textX, 0, textW, boxH, 32, kInk, ui::TextAlign::Left, false);
+    auto* searchClose = button(scene, "SearchClose", searchBox, closeX, (boxH - closeSide) / 2, closeSide, closeSide, kSoft,
+                               closeSide / 2, "\u2715", 26, kInk);
 
-    // The order menu, opened by SortButton; a choice closes it.
-    Object* sortbox = box(scene, "sortbox", canvas, 360, kHeaderHeight - 4, 336, 120);
+    // The order menu, opened by SortButton under it; a choice closes it.
+    Object* sortbox = box(scene, "sortbox", canvas, 360, rowY + rowH + 6, 336, 120);
     panel(sortbox, Color::white(), 24, true);
     labelAt(scene, "SortTitle", sortbox, "Order by", 24, 8, 288, 36, 24, kMuted, ui::TextAlign::Left, true);
     auto* sortDrop = dropdown(scene, "sortDrop", sortbox, 16, 46, 304, 64, 26);
@@ -165,6 +199,11 @@ void buildDex(Scene& scene) {
     auto* sortMenu = canvas->addComponent<SortMenu>();
     sortMenu->box = sortbox;
     sortMenu->drop = sortDrop;
+    auto* switchLook = canvas->addComponent<SwitchLook>();
+    switchLook->group = switchGroup;
+    switchLook->knob = knob;
+    switchLook->knobImage = knobImage;
+    switchLook->track = trackImage;
 
     Object* clickMask = box(scene, "ClickMask", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
     panel(clickMask, Color::clear(), 0, true);
@@ -202,6 +241,8 @@ void buildDex(Scene& scene) {
         orderLabel->text = sortDrop->options[sortDrop->value()];
         query->OrderBy();
     });
+    switchLook->query = query;
+    swordShield->onClick.addListener([query] { query->SwitchSwordShield(); });
     sortButton->onClick.addListener([sortbox, sortDrop] {
         const bool open = !sortbox->activeSelf();
         sortbox->setActive(open);

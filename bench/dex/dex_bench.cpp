@@ -1,6 +1,7 @@
 // The dex store's start-up (alone and with the list's first frame drawn), the program's
-// way to the first frame of the list, drawing the entry page, and the list's sort, filter
-// and search at 898 cards and on synthetic lists of 10,000 and 100,000 records.
+// way to the first frame of the list, drawing the entry page, and the list's sort (the
+// Galar dex order too), filter, "In Sword/Shield" switch and search at 898 cards and on
+// synthetic lists of 10,000 and 100,000 records.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -70,7 +71,7 @@ fs::path syntheticData(int total) {
     const fs::path dir = fs::temp_directory_path() / ("dex-bench-" + std::to_string(total) + "-" + std::to_string(::getpid()));
     if (fs::exists(dir / "Data" / "GalarData.json")) return dir;
     fs::create_directories(dir / "Data");
-    for (const char* f : {"pokemonData", "DetailsData", "AbData"})
+    for (const char* f : {"pokemonData", "DetailsData", "AbData", "DexExtras"})
         fs::copy_file(kBuilt / "Data" / (std::string(f) + ".json"), dir / "Data" / (std::string(f) + ".json"),
                       fs::copy_options::overwrite_existing);
     fs::create_directory_symlink(kBuilt / "Sprites", dir / "Sprites");
@@ -281,6 +282,37 @@ void Sorting(benchmark::State& state) {
     World::reset();
 }
 BENCHMARK(Sorting)->Arg(898)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The Galar dex order (the extras list the 898 real species; the synthetic ones are "the rest").
+void SortingGalarDex(benchmark::State& state) {
+    if (!haveBuilt(state)) return;
+    freshWorld(dataFor(static_cast<int>(state.range(0))));
+    PokeDataFromJSON& d = openDex();
+    auto* query = findComponent<app::queryDex>();
+    const app::Filter orders[] = {app::Filter::GalarDex, app::Filter::NumberAsc};
+    int k = 0;
+    for (auto _ : state) query->Sorting(static_cast<int>(orders[k++ % 2]));
+    state.counters["cards"] = static_cast<double>(d.DexList->childCount());
+    World::reset();
+}
+BENCHMARK(SortingGalarDex)->Arg(898)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The "In Sword/Shield" switch turned on and off: the rebuild of a filter change.
+void SwordShieldSwitch(benchmark::State& state) {
+    if (!haveBuilt(state)) return;
+    freshWorld(dataFor(static_cast<int>(state.range(0))));
+    PokeDataFromJSON& d = openDex();
+    auto* query = findComponent<app::queryDex>();
+    for (auto _ : state) {
+        query->onlySwordShield = !query->onlySwordShield;
+        d.DrawReorderedDex(query->filterRecords(0));
+        query->Sorting(0);
+        query->FixList();
+    }
+    state.counters["cards"] = static_cast<double>(d.pokemon.size());
+    World::reset();
+}
+BENCHMARK(SwordShieldSwitch)->Arg(898)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A filter change's rebuild: the records of a type drawn through the pool, the order kept,
 // the list laid out again.

@@ -583,5 +583,139 @@ TEST_F(DexTest, TheSearchOnTheRealDataForgivesCaseAccentsSpacesAndPunctuationAnd
     EXPECT_EQ(listedIds().size(), 898u);
 }
 
+// The Galar dex order and the "In Sword/Shield" switch on the real data: known slices of the
+// order, the switch's set, and both with the type filter and the search (one rule).
+class GalarListTest : public DexTest {
+protected:
+    void SetUp() override {
+        DexTest::SetUp();
+        if (!useBuiltResources()) GTEST_SKIP() << "the dex resources are not built";
+        openDex();
+        query = findComponent<app::queryDex>();
+        search = findComponent<app::SearchHandler>();
+        ASSERT_TRUE(query->galarReady());
+    }
+    void settle() { ASSERT_TRUE(runUntil([] { return !store().ClickMask->activeSelf(); })); }
+    void chooseOrder(app::Filter f) {
+        query->sortDrop->setValue(static_cast<int>(f));
+        settle();
+    }
+    void chooseType(app::TypeName t) {
+        query->filterDrop->setValue(static_cast<int>(t) + 1);
+        settle();
+    }
+    void flipSwitch() {
+        tap("SwordShieldSwitch");
+        settle();
+    }
+    static std::vector<int> slice(std::size_t from, std::size_t count) {
+        const auto ids = listedIds();
+        return std::vector<int>(ids.begin() + std::min(from, ids.size()), ids.begin() + std::min(from + count, ids.size()));
+    }
+    app::queryDex* query = nullptr;
+    app::SearchHandler* search = nullptr;
+};
+
+TEST_F(GalarListTest, TheGalarOrderGoesByGalarThenIsleOfArmorThenCrownTundraThenNationalNumber) {
+    ASSERT_EQ(query->sortDrop->options.size(), 5u);
+    EXPECT_EQ(query->sortDrop->options[4], "Galar dex");
+    store().scroll->scrollBy(4000);
+    frame();
+    chooseOrder(app::Filter::GalarDex);
+    EXPECT_EQ(text("OrderLabel"), "Galar dex");
+    EXPECT_NEAR(store().scroll->scrollOffset(), 0, 0.5f);
+    ASSERT_EQ(listedIds().size(), 898u);
+    // Galar No. 1 to 10 (grookey's line, scorbunny's, sobble's, then blipbug).
+    EXPECT_EQ(slice(0, 10), (std::vector<int>{810, 811, 812, 813, 814, 815, 816, 817, 818, 824}));
+    // The Galar dex ends at No. 400 (eternatus); the Isle of Armor's own follow from its No. 1 (slowpoke).
+    EXPECT_EQ(slice(395, 10), (std::vector<int>{886, 887, 888, 889, 890, 79, 80, 199, 427, 428}));
+    // Those no Galar dex lists come last, by national number.
+    EXPECT_EQ(slice(895, 3), (std::vector<int>{807, 808, 809}));
+    for (const auto& [k, id] : std::vector<std::pair<int, int>>{{0, 810}, {9, 824}, {400, 79}}) {
+        const app::SpeciesExtra* e = store().galarInfo(id);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(k < 400 ? e->g : e->ia, k < 400 ? k + 1 : 1) << id;
+    }
+
+    // With the type filter and the search: the same order over what they keep.
+    chooseType(app::TypeName::fire);
+    EXPECT_EQ(slice(0, 8), (std::vector<int>{813, 814, 815, 37, 38, 58, 59, 850}));
+    search->search->setText("char");
+    EXPECT_EQ(listedIds(), (std::vector<int>{4, 5, 6, 390}));
+    chooseType(app::TypeName::bug);
+    EXPECT_EQ(listedIds(), (std::vector<int>{737}));
+    EXPECT_EQ(inUseIds(), listedIds());
+}
+
+TEST_F(GalarListTest, TheSwordShieldSwitchKeepsOnlyTheMonstersOfThoseGamesWithTheFilterSearchAndOrder) {
+    auto* group = findObject("SwordShieldSwitch")->getComponent<ui::CanvasGroup>();
+    EXPECT_TRUE(group->interactable);
+    store().scroll->scrollBy(4000);
+    frame();
+    flipSwitch();
+    EXPECT_TRUE(query->onlySwordShield);
+    EXPECT_NEAR(store().scroll->scrollOffset(), 0, 0.5f);
+    const auto ids = listedIds();
+    EXPECT_EQ(ids.size(), 664u);
+    EXPECT_EQ(inUseIds(), ids);
+    EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 13), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 25}));
+    for (int id : ids) ASSERT_TRUE(store().galarInfo(id)->sw) << id;
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 16), 0);  // pidgey is not in those games
+
+    chooseType(app::TypeName::fire);
+    EXPECT_EQ(slice(0, 8), (std::vector<int>{4, 5, 6, 37, 38, 58, 59, 77}));
+    EXPECT_EQ(listedIds().size(), 48u);
+    chooseOrder(app::Filter::GalarDex);
+    search->search->setText("char");
+    EXPECT_EQ(listedIds(), (std::vector<int>{4, 5, 6}));  // not chimchar
+    search->search->setText("chimchar");
+    EXPECT_TRUE(listedIds().empty());
+    EXPECT_EQ(text("NoMatch"), "No fire monster in Sword/Shield matches \u201Cchimchar\u201D");
+
+    // Off again: the switch gives the whole type back, the text and the order kept.
+    flipSwitch();
+    EXPECT_FALSE(query->onlySwordShield);
+    EXPECT_EQ(listedIds(), (std::vector<int>{390}));
+    search->search->setText("");
+    EXPECT_EQ(listedIds().size(), 71u);
+}
+
+// The Galar order and the switch need the extras: before they are read the order is not
+// offered and the switch is dimmed and does nothing; once read, both work.
+TEST_F(DexTest, TheGalarOrderAndTheSwitchWaitForTheExtras) {
+    for (const bool withExtras : {true, false}) {
+        SCOPED_TRACE(withExtras ? "the extras come" : "no extras file");
+        FixtureData f = FixtureData::standard();
+        if (!withExtras) f.extras.clear();
+        useFixture(f);
+        scenes::load("Dex");
+        frame();
+        auto* query = findComponent<app::queryDex>();
+        auto* group = findObject("SwordShieldSwitch")->getComponent<ui::CanvasGroup>();
+        ASSERT_FALSE(store().extras.loaded());  // the list's first frame is drawn without them
+        EXPECT_EQ(query->sortDrop->options.size(), 4u);
+        EXPECT_FALSE(group->interactable);
+        EXPECT_LT(group->alpha, 1);
+        const auto before = listedIds();
+        query->SwitchSwordShield();
+        EXPECT_FALSE(query->onlySwordShield);
+        EXPECT_FALSE(store().ClickMask->activeSelf());
+        EXPECT_EQ(listedIds(), before);
+
+        ASSERT_TRUE(runUntil([] { return scenes::get("Loading") == nullptr; }));
+        EXPECT_EQ(store().extras.loaded(), withExtras);
+        EXPECT_EQ(query->sortDrop->options.size(), withExtras ? 5u : 4u);
+        EXPECT_EQ(group->interactable, withExtras);
+        if (withExtras) {
+            // The fixture's extras: 1 and 2 are in Sword/Shield (Galar No. 1 and 2), 3 is not.
+            tap("SwordShieldSwitch");
+            ASSERT_TRUE(runUntil([] { return !store().ClickMask->activeSelf(); }));
+            EXPECT_EQ(listedIds(), (std::vector<int>{1, 2}));
+        }
+        World::reset();
+        DexTest::SetUp();
+    }
+}
+
 }  // namespace
 }  // namespace dextest

@@ -1,8 +1,8 @@
 // The list state against a model. Seeded random sequences of what a user does on the list
 // and the page drive the real app over the real data (taps, typing, the back key, as a
 // user would), and after every step the app must agree with a small model written from the
-// list's rules: the listed cards are the chosen type's records whose name contains the
-// search text, in the chosen order; the page shows the listed card it was opened on and
+// list's rules: the listed cards are the chosen type's records (those in Sword/Shield only
+// while that switch is on) that the search text finds, in the chosen order; the page shows the listed card it was opened on and
 // Next and Back walk the listed cards; the back key closes the top-most thing.
 //
 // A new list operation joins with a row in operations() (when the user can do it, how the
@@ -48,9 +48,22 @@ struct Record {
     std::vector<std::string> types;
     int abilities = 0;
     const std::string* nameKey = nullptr;  // the platform's culture-aware order of names
+    // Its numbers in the Galar, Isle of Armor and Crown Tundra dexes (0: not listed there),
+    // and whether it is in Sword/Shield.
+    int galar = 0, isleOfArmor = 0, crownTundra = 0;
+    bool swordShield = false;
+
+    // Where the Galar dex order puts it: by the first of the three dexes that lists it, by
+    // its number there, then the rest by national number.
+    std::pair<int, int> galarPlace() const {
+        if (galar) return {0, galar};
+        if (isleOfArmor) return {1, isleOfArmor};
+        if (crownTundra) return {2, crownTundra};
+        return {3, id};
+    }
 };
 
-const char* const kOrderNames[] = {"No. ascending", "No. descending", "A to Z", "Z to A"};
+const char* const kOrderNames[] = {"No. ascending", "No. descending", "A to Z", "Z to A", "Galar dex"};
 
 // A text as the search compares it: lower case, letters and digits only. Beyond ASCII the
 // model knows the letters its steps type (É, é: an e) and takes the rest for punctuation,
@@ -80,8 +93,9 @@ bool found(const std::string& text, int id, const std::string& foldedName) {
 // What the rules say the screen holds.
 struct Model {
     const std::vector<Record>* records = nullptr;
-    int order = 0;         // the order drop-down's value: number up, number down, A to Z, Z to A
+    int order = 0;         // the order drop-down's value: number up, number down, A to Z, Z to A, Galar dex
     int type = 0;          // the filter drop-down's value: 0 every record, k the type of value k - 1
+    bool swordShield = false;  // the "In Sword/Shield" switch
     std::string text;      // the search field's text
     bool fieldShown = false;
     bool keyboard = false;  // the search field has the focus
@@ -92,20 +106,21 @@ struct Model {
     bool quit = false;
 
     std::vector<const Record*> listed() const {
-        const std::string key = std::to_string(order) + "/" + std::to_string(type) + "/" + text;
+        const std::string key = std::to_string(order) + "/" + std::to_string(type) + "/" + std::to_string(swordShield) + "/" + text;
         if (key == listedKey_) return listed_;
         std::vector<const Record*> out;
         const std::string wantedType = type > 0 ? std::string(app::typeNames[type - 1]) : std::string();
         for (const Record& r : *records) {
             const bool ofType =
                 wantedType.empty() || std::find(r.types.begin(), r.types.end(), wantedType) != r.types.end();
-            if (ofType && found(text, r.id, r.foldedName)) out.push_back(&r);
+            if (ofType && (!swordShield || r.swordShield) && found(text, r.id, r.foldedName)) out.push_back(&r);
         }
-        std::sort(out.begin(), out.end(), [this](const Record* a, const Record* b) {
+        std::stable_sort(out.begin(), out.end(), [this](const Record* a, const Record* b) {
             switch (order) {
                 case 1: return a->id > b->id;
                 case 2: return *a->nameKey < *b->nameKey;
                 case 3: return *b->nameKey < *a->nameKey;
+                case 4: return a->galarPlace() < b->galarPlace();
                 default: return a->id < b->id;
             }
         });
@@ -120,7 +135,7 @@ private:
     mutable std::vector<const Record*> listed_;
 };
 
-enum class Op { Order, Filter, Type, Delete, Clear, Scroll, OpenCard, Next, Back, Ability, Leave, BackKey, DropDownBack };
+enum class Op { Order, Filter, SwordShield, Type, Delete, Clear, Scroll, OpenCard, Next, Back, Ability, Leave, BackKey, DropDownBack };
 
 // One step as drawn from the seed; its numbers are resolved when it runs (a card is the
 // k-th one on screen then), so any part of a sequence can be replayed.
@@ -142,6 +157,12 @@ protected:
             for (const app::PokemonData& p : store().pokemon) {
                 Record r{p.id, p.N, folded(p.N), {}, static_cast<int>(p.Ab.size()), &app::sortKey(p.N)};
                 for (const auto& t : p.T) r.types.push_back(t.n);
+                if (const app::SpeciesExtra* e = store().galarInfo(p.id)) {
+                    r.galar = e->g;
+                    r.isleOfArmor = e->ia;
+                    r.crownTundra = e->ct;
+                    r.swordShield = e->sw;
+                }
                 records_.push_back(std::move(r));
             }
     }
@@ -376,6 +397,8 @@ std::optional<std::string> ModelTest::check(const Model& m) const {
 
     if (query_->sortDrop->value() != m.order) return "the order drop-down shows " + std::to_string(query_->sortDrop->value());
     if (query_->filterDrop->value() != m.type) return "the filter drop-down shows " + std::to_string(query_->filterDrop->value());
+    if (query_->onlySwordShield != m.swordShield)
+        return std::string("the \"In Sword/Shield\" switch is ") + (query_->onlySwordShield ? "on" : "off");
     if (search_->search->text() != m.text) return "the search field holds \"" + search_->search->text() + "\"";
     const bool fieldShown = search_->search->object().getComponent<ui::CanvasGroup>()->alpha > 0;
     if (fieldShown != m.fieldShown) return m.fieldShown ? "the search field is hidden" : "the search field shows";
@@ -429,7 +452,7 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
     };
     static const std::vector<Operation> ops = {
         {Op::Order, "order", 4, [](const Model& m) { return m.onList(); },
-         [pick](std::mt19937& r) { return Step{Op::Order, pick(r, 4)}; },
+         [pick](std::mt19937& r) { return Step{Op::Order, pick(r, 5)}; },
          [](ModelTest& t, const Step& s) {
              t.tapAt(*object("SortButton"));
              chooseOption(*t.query_->sortDrop, kOrderNames[s.a]);
@@ -451,6 +474,17 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
              tapElsewhere(m);
              if (m.type != s.a) m.atTop = true;
              m.type = s.a;
+         }},
+        {Op::SwordShield, "the \"In Sword/Shield\" switch", 3, [](const Model& m) { return m.onList(); },
+         [](std::mt19937&) { return Step{Op::SwordShield}; },
+         [](ModelTest& t, const Step&) {
+             t.tapAt(*object("SwordShieldSwitch"));
+             return 0;
+         },
+         [tapElsewhere](Model& m, const Step&, int) {
+             tapElsewhere(m);
+             m.swordShield = !m.swordShield;
+             m.atTop = true;
          }},
         {Op::Type, "type", 6, [](const Model& m) { return m.onList(); },
          [pick](std::mt19937& r) {

@@ -315,7 +315,8 @@ TEST_F(LayoutSweep, TitleLoadingListMenusSearchAndTheAdvertisement) {
     check(*filterDrop->openList(), "the type filter's list");
     filterDrop->hide();
     ui::Dropdown* sortDrop = query->sortDrop;
-    for (int order = 0; order < 4; ++order) {
+    ASSERT_EQ(sortDrop->options.size(), 5u) << "the Galar dex order is offered once the extras are read";
+    for (int order = 0; order < static_cast<int>(sortDrop->options.size()); ++order) {
         tapAt(*findObject("SortButton"));
         ASSERT_TRUE(sortDrop->isOpen());
         check(*findObject("sortbox"), "the order menu");
@@ -329,6 +330,11 @@ TEST_F(LayoutSweep, TitleLoadingListMenusSearchAndTheAdvertisement) {
         ASSERT_TRUE(runUntil([&] { return !findObject("ClickMask"); }));
         checkScene("Dex", "the list of type " + filterDrop->options[type]);
     }
+    // The "In Sword/Shield" switch on, for the searches and the longest line below too.
+    tapAt(*findObject("SwordShieldSwitch"));
+    ASSERT_TRUE(runUntil([&] { return !findObject("ClickMask"); }));
+    ASSERT_TRUE(query->onlySwordShield);
+    checkScene("Dex", "the list in Sword/Shield");
     tapAt(*findObject("SearchButton"));
     for (const char* typed : {"char", "no-monster-is-named-so-at-all"}) {
         findComponent<ui::InputField>()->setText("");
@@ -336,7 +342,8 @@ TEST_F(LayoutSweep, TitleLoadingListMenusSearchAndTheAdvertisement) {
         frames(90);
         checkScene("Dex", std::string("the search \"") + typed + "\"");
     }
-    // The line that says nothing matched, with the widest letters under the longest type name.
+    // The line that says nothing matched, with the widest letters under the longest type name
+    // and the switch on.
     filterDrop->setValue(static_cast<int>(app::TypeName::electric) + 1);
     ASSERT_TRUE(runUntil([&] { return !findObject("ClickMask"); }));
     tapAt(*findObject("SearchClose"));
