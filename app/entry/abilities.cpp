@@ -41,7 +41,7 @@ void AbilityInfo::GetAbilityInfo() {
     DexHandler* page = d ? d->handler.get() : nullptr;
     if (!page) return;
     if (page->AbName) page->AbName->text = abilityDisplayName(abinfo.n);
-    const AbEffectInfo* found = d->records().findEffect(abinfo.id);
+    const AbEffectInfo* found = d->records().findEffect(abinfo);
     const char* missing = "No official data revealed...";
     if (page->AbShort) page->AbShort->text = found ? found->effect_entries.short_effect : missing;
     if (page->AbDetail) page->AbDetail->text = found ? found->effect_entries.effect : missing;

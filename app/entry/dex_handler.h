@@ -9,6 +9,7 @@
 namespace app {
 
 class FormsHandler;
+class PagePanels;
 
 // The entry page's controller: holds the page's widgets for the store, fades the page in
 // and out and wires the change-form button.
@@ -39,6 +40,8 @@ public:
     bool testMode = false;
     // The forms carousel of the page; it follows the monster shown.
     FormsHandler* forms = nullptr;
+    // The panels under the hero (About, Matchups, Evolution, Moves) and the Galar numbers.
+    PagePanels* panels = nullptr;
 
     void ReturnToDexList();
     void QuitApp();

@@ -6,6 +6,7 @@
 
 #include "app/entry/dex_handler.h"
 #include "app/entry/forms_handler.h"
+#include "app/entry/page_panels.h"
 #include "app/list/card_index.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
@@ -102,6 +103,7 @@ void PageDrawer::DrawDex() {
     const PokemonData* poke = shownPokemon();
     if (!poke) return;
     shownForm_ = 0;
+    shownVariety_ = nullptr;
     if (Number) Number->text = CardList::numberText(poke->id);
     if (Name) Name->text = poke->N;
     if (Group) Group->text = poke->info.G;
@@ -120,6 +122,32 @@ void PageDrawer::DrawDex() {
     DrawAbilities(*poke);
     ShowType(*poke);
     refreshForms(*poke);
+    drawPanels(*poke, *poke);
+}
+
+const PokemonData* PageDrawer::shownRecord() const {
+    if (shownForm_ != 0 && shownVariety_) return shownVariety_;
+    return shownPokemon();
+}
+
+void PageDrawer::drawPanels(const PokemonData& shown, const PokemonData& species) {
+    if (DexHandler* h = handler.get())
+        if (h->panels) h->panels->draw(records(), shown, species, cards());
+}
+
+void PageDrawer::openChainMember(int k) {
+    DexHandler* h = handler.get();
+    if (!h || !h->panels || h->leaving()) return;
+    const auto& members = h->panels->drawnMembers();
+    if (k < 0 || k >= static_cast<int>(members.size()) || !members[k].tappable) return;
+    const auto& listed = cards().currentList;
+    for (int c = 0; c < static_cast<int>(listed.size()); ++c)
+        if (listed[c]->id == members[k].species) {
+            currentPoke = c;
+            if (h->abPanel) h->abPanel->object().setActive(false);
+            DrawDex();
+            return;
+        }
 }
 
 void PageDrawer::Next() {
@@ -142,11 +170,18 @@ void PageDrawer::Back() {
     DrawDex();
 }
 
-void PageDrawer::extrasArrived() {}
+void PageDrawer::extrasArrived() {
+    const PokemonData* species = shownPokemon();
+    if (!handler.get() || !Name || !species) return;
+    refreshForms(*species);
+    const PokemonData* shown = shownRecord();
+    drawPanels(shown ? *shown : *species, *species);
+}
 
 void PageDrawer::refreshForms(const PokemonData& species) {
     if (DexHandler* h = handler.get())
-        if (h->forms) h->forms->fill(species);
+        if (h->forms) h->forms->fill(species, records().varietiesOf(species));
+    if (shownForm_ != 0) turnCarousel();
 }
 
 void PageDrawer::drawSpeciesLook(const PokemonData& species) {
@@ -154,9 +189,11 @@ void PageDrawer::drawSpeciesLook(const PokemonData& species) {
     showPicture(sprite, engine::resources::loadSprite("Sprites/" + species.N));
     DrawAbilities(species);
     ShowType(species);
-    DrawBaseStats();
     shownForm_ = 0;
+    shownVariety_ = nullptr;
+    DrawBaseStats();
     turnCarousel();
+    drawPanels(species, species);
 }
 
 void PageDrawer::turnCarousel() {
@@ -168,7 +205,7 @@ void PageDrawer::showNextForm() {
     CardIndex* card = shownCard();
     const PokemonData* species = shownPokemon();
     if (!card || !species) return;
-    const int count = static_cast<int>(species->info.varieties.size());
+    const int count = static_cast<int>(records().varietiesOf(*species).size());
     for (int k = shownForm_ + 1; k < count; ++k)
         if (card->formChanger(k)) {
             shownForm_ = k;

@@ -12,8 +12,10 @@ bool CardIndex::formChanger(int form) {
 
 bool PageDrawer::drawVariety(const CardIndex& card, int form) {
     const PokemonData* species = records().findPokemon(card.id);
-    if (!species || form < 0 || form >= static_cast<int>(species->info.varieties.size())) return false;
-    const PokemonData* variety = records().findForm(species->info.varieties[form].id);
+    if (!species) return false;
+    const auto& varieties = records().varietiesOf(*species);
+    if (form < 0 || form >= static_cast<int>(varieties.size())) return false;
+    const PokemonData* variety = records().findForm(varieties[form].id);
     if (!variety) return false;
     if (Name) Name->text = variety->N;
     showPicture(sprite, engine::resources::loadSprite("Sprites/" + variety->N));
@@ -22,6 +24,10 @@ bool PageDrawer::drawVariety(const CardIndex& card, int form) {
     statView_ = StatView::Base;
     for (int i = 0; i < 6 && i < static_cast<int>(variety->St.size()); ++i)
         DrawStats(static_cast<float>(variety->St[i].bs), 200, i);
+    // Base, Min and Max go on with the variety's own values.
+    shownForm_ = form;
+    shownVariety_ = variety;
+    drawPanels(*variety, *species);
     return true;
 }
 

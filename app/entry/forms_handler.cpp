@@ -10,12 +10,13 @@ namespace app {
 void FormsHandler::start() {
     if (filled_) return;
     if (auto* d = PageDrawer::page)
-        if (const PokemonData* shown = d->shownPokemon()) fill(*shown);
+        if (const PokemonData* shown = d->shownPokemon()) fill(*shown, d->records().varietiesOf(*shown));
 }
 
-void FormsHandler::fill(const PokemonData& species) {
+void FormsHandler::fill(const PokemonData& species, const std::vector<Forms>& varieties) {
     filled_ = true;
     pokemon = species;
+    varieties_ = varieties;
     if (!content || !itemTemplate) return;
     while (content->childCount() > 0) {
         engine::Object* old = content->child(content->childCount() - 1);
@@ -23,7 +24,6 @@ void FormsHandler::fill(const PokemonData& species) {
         engine::destroy(old);
     }
     const auto* d = PageDrawer::page;
-    const auto& varieties = pokemon.info.varieties;
     for (int k = 0; k < static_cast<int>(varieties.size()); ++k) {
         engine::Object* item = engine::instantiate(*itemTemplate, content);
         item->transform().localScale = {1, 1, 1};
@@ -51,7 +51,7 @@ void FormsHandler::showPage(int form) {
 
 void FormsHandler::describe(engine::Description& d) const {
     d.add("pokemon", pokemon.N);
-    d.add("varieties", static_cast<int>(pokemon.info.varieties.size()));
+    d.add("varieties", static_cast<int>(varieties_.size()));
 }
 
 }  // namespace app

@@ -14,8 +14,8 @@ public:
     engine::Object* itemTemplate = nullptr;
     engine::Object* scroll = nullptr;        // the carousel; shown when there is more than one variety
 
-    // Lists the varieties of `species`, replacing the items shown before.
-    void fill(const PokemonData& species);
+    // Lists these varieties of `species`, replacing the items shown before.
+    void fill(const PokemonData& species, const std::vector<Forms>& varieties);
     // Turns the carousel to the item of variety `form`.
     void showPage(int form);
 
@@ -25,6 +25,7 @@ public:
 
 private:
     bool filled_ = false;
+    std::vector<Forms> varieties_;
 };
 
 }  // namespace app

@@ -53,6 +53,12 @@ public:
 
     // The records' extras were read: an open page fills its panels in.
     void extrasArrived();
+    // The record whose look the page draws: the shown species, or the variety of it the
+    // form switch drew; its stats are what Base, Min and Max show.
+    const PokemonData* shownRecord() const;
+    // A tap on member k of the evolution chain drawn last: the page moves to that monster
+    // when the list shows its card.
+    void openChainMember(int k);
 
     // Drawing the shown monster and walking the list.
     void DrawDex();
@@ -104,10 +110,12 @@ private:
     void refreshForms(const PokemonData& species);
     void turnCarousel();
     void drawStatView(StatView view);
+    void drawPanels(const PokemonData& shown, const PokemonData& species);
 
     bool pageOpening_ = false;            // a card was tapped; the page scene is not up yet
     std::string chosenVersion_;           // the flavour version last chosen on the page
     int shownForm_ = 0;                   // variety drawn by the form switch; 0 is the species itself
+    const PokemonData* shownVariety_ = nullptr;  // its record, while shownForm_ is not 0
     StatView statView_ = StatView::Base;  // the view the bars show, for the page's tabs
 };
 

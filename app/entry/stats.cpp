@@ -20,7 +20,7 @@ void PageDrawer::DrawStats(float stat, float statMax, int i) {
 }
 
 void PageDrawer::drawStatView(StatView view) {
-    const PokemonData* poke = shownPokemon();
+    const PokemonData* poke = shownRecord();
     if (!poke) return;
     statView_ = view;
     if (!StatsBars) return;

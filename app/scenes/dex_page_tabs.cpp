@@ -18,7 +18,7 @@ void PageTabs::update() {
     if (!changeForm) return;
     bool hasForms = false;
     if (const PokemonData* species = d->shownPokemon()) {
-        const auto& varieties = species->info.varieties;
+        const auto& varieties = d->varietiesOf(*species);
         for (std::size_t k = 1; k < varieties.size() && !hasForms; ++k) hasForms = d->findForm(varieties[k].id);
     }
     changeForm->interactable = hasForms;

@@ -1,6 +1,8 @@
-// The entry page "DexJSON": picture, number, name, category and types at the top, the
-// flavour text with its game versions, the six stat bars with their three views, the
-// ability buttons and the ability panel. Loaded over the list; the store fills it.
+// The entry page "DexJSON": picture, number, name, category, types and Galar numbers at the
+// top; below it one panel at a time, chosen by the tabs of the top bar: About (the flavour
+// text with its game versions, the six stat bars with their three views, the ability
+// buttons), the matchups, the evolution chain and the moves; the ability panel over all.
+// Loaded over the list; the store fills it.
 #include <memory>
 
 #include "app/dex/fade.h"
@@ -8,6 +10,7 @@
 #include "app/entry/dex_handler.h"
 #include "app/entry/forms_handler.h"
 #include "app/scenes/dex_art.h"
+#include "app/scenes/dex_panels.h"
 #include "app/scenes/dex_page_tabs.h"
 #include "app/scenes/dex_widgets.h"
 #include "engine/core/scene.h"
@@ -46,17 +49,18 @@ void buildPage(Scene& scene, DexHandler& h) {
     auto* backToList = button(scene, "BackToList", page, kSide, 22, 172, 64, Color::white(), 32, "\u2039  List", 30, kInk);
     backToList->onClick.addListener([&h] { h.ReturnToDexList(); });
 
-    // The hero card: forms, picture with its arrows, types, number, name and category.
-    Object* hero = section(scene, "Hero", page, 100, 452);
-    Object* halo = box(scene, "PictureHalo", hero, kWidth / 2 - 170, 24, 340, 280);
-    panel(halo, kSoft, 140);
-    Object* spriteObj = box(scene, "sprite", hero, kWidth / 2 - 120, 49, 240, 230);
+    // The hero card: forms, picture with its arrows, types, number, name, category and the
+    // Galar numbers.
+    Object* hero = section(scene, "Hero", page, kHeroTop, kHeroHeight);
+    Object* halo = box(scene, "PictureHalo", hero, kWidth / 2 - 160, 20, 320, 250);
+    panel(halo, kSoft, 125);
+    Object* spriteObj = box(scene, "sprite", hero, kWidth / 2 - 115, 32, 230, 226);
     h.sprite = picture(spriteObj, nullptr);
     h.sprite->fitOpaque = true;  // the figure fills its place whatever the box picture's margins
-    h.Back = button(scene, "Back", hero, 18, 124, 80, 80, kSoft, 40, "\u2039", 52, kInk);
-    h.Next = button(scene, "Next", hero, kWidth - 98, 124, 80, 80, kSoft, 40, "\u203A", 52, kInk);
+    h.Back = button(scene, "Back", hero, 18, 112, 80, 80, kSoft, 40, "\u2039", 52, kInk);
+    h.Next = button(scene, "Next", hero, kWidth - 98, 112, 80, 80, kSoft, 40, "\u203A", 52, kInk);
 
-    Object* typeBar = box(scene, "TypeBar", hero, kWidth - 82, 230, 64, 140);
+    Object* typeBar = box(scene, "TypeBar", hero, kWidth - 82, 206, 64, 140);
     auto* typeLayout = typeBar->addComponent<ui::VerticalLayoutGroup>();
     typeLayout->spacing = 12;
     for (int k = 0; k < 2; ++k) {
@@ -66,21 +70,21 @@ void buildPage(Scene& scene, DexHandler& h) {
     }
     h.TypeBar = typeBar;
 
-    h.ChangeForm = button(scene, "ChangeForm", hero, 18, 230, 120, 56, kInk, 28, "Form", 24);
-    Object* formsObj = box(scene, "Forms", hero, 18, 24, 120, 96);
+    h.ChangeForm = button(scene, "ChangeForm", hero, 18, 212, 120, 56, kInk, 28, "Form", 24);
+    Object* formsObj = box(scene, "Forms", hero, 18, 14, 120, 90);
     auto* forms = formsObj->addComponent<FormsHandler>();
-    Object* carousel = box(scene, "FormsCarousel", formsObj, 0, 0, 120, 96);
+    Object* carousel = box(scene, "FormsCarousel", formsObj, 0, 0, 120, 90);
     panel(carousel, kSoft, 20, true);
     carousel->addComponent<ui::Mask>();
     auto* snap = carousel->addComponent<ui::HorizontalScrollSnap>();
-    Object* formsContent = box(scene, "FormsContent", carousel, 0, 0, 120, 96);
+    Object* formsContent = box(scene, "FormsContent", carousel, 0, 0, 120, 90);
     snap->content = formsContent;
-    Object* item = box(scene, "FormItem", formsObj, 0, 0, 120, 96);
+    Object* item = box(scene, "FormItem", formsObj, 0, 0, 120, 90);
     auto* itemPicture = picture(item, nullptr);
     itemPicture->raycastTarget = true;
     itemPicture->fitOpaque = true;
     item->addComponent<ui::Button>();
-    Object* note = box(scene, "FormNote", item, 4, 66, 112, 26);
+    Object* note = box(scene, "FormNote", item, 4, 60, 112, 26);
     panel(note, hex(0x1D2130, 0.8f), 13);
     label(scene, "FormNoteLabel", note, "No data yet", 15, Color::white(), ui::TextAlign::Center, false);
     note->setActive(false);
@@ -90,14 +94,17 @@ void buildPage(Scene& scene, DexHandler& h) {
     forms->scroll = carousel;
     h.forms = forms;
 
-    Object* numberPill = box(scene, "NumberPill", hero, kWidth / 2 - 56, 314, 112, 40);
-    panel(numberPill, kInk, 20);
-    h.Number = label(scene, "Number", numberPill, "000", 26, Color::white(), ui::TextAlign::Center, true);
-    h.Name = labelAt(scene, "Name", hero, "", 100, 354, kWidth - 200, 60, 50, kInk, ui::TextAlign::Center, true);
-    h.Group = labelAt(scene, "Group", hero, "", 100, 410, kWidth - 200, 36, 27, kMuted, ui::TextAlign::Center, false);
+    Object* numberPill = box(scene, "NumberPill", hero, kWidth / 2 - 56, 276, 112, 38);
+    panel(numberPill, kInk, 19);
+    h.Number = label(scene, "Number", numberPill, "000", 25, Color::white(), ui::TextAlign::Center, true);
+    h.Name = labelAt(scene, "Name", hero, "", 100, 314, kWidth - 200, 58, 48, kInk, ui::TextAlign::Center, true);
+    h.Group = labelAt(scene, "Group", hero, "", 100, 370, kWidth - 200, 34, 26, kMuted, ui::TextAlign::Center, false);
+
+    // About: the flavour text, the stats and the abilities, the first of the panels.
+    Object* about = box(scene, "About", page, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
 
     // Flavour text with the game versions.
-    Object* flavor = section(scene, "Flavor", page, 566, 206);
+    Object* flavor = section(scene, "Flavor", about, kPanelTop, 206);
     labelAt(scene, "FlavorTitle", flavor, "Pokédex entry", 24, 14, 300, 48, 28, kInk, ui::TextAlign::Left, true);
     h.flavorDrop = dropdown(scene, "flavorDrop", flavor, kWidth - 24 - 300, 12, 300, 52, 24);
     h.flavorDrop->itemHeight = 56;
@@ -106,7 +113,7 @@ void buildPage(Scene& scene, DexHandler& h) {
     h.FlavorText->wrap = true;
 
     // Stats: three views, six bars over their tracks.
-    Object* stats = section(scene, "Stats", page, 784, 262);
+    Object* stats = section(scene, "Stats", about, kPanelTop + 218, 262);
     labelAt(scene, "StatsTitle", stats, "Stats", 24, 14, 200, 48, 28, kInk, ui::TextAlign::Left, true);
     const char* views[] = {"Base", "Min", "Max"};
     ui::Button* viewButtons[3];
@@ -138,7 +145,7 @@ void buildPage(Scene& scene, DexHandler& h) {
     h.StatsBars = bars;
 
     // Abilities: up to four buttons, two a row; the hidden one is drawn gray.
-    Object* abilitiesBox = section(scene, "AbilitiesBox", page, 1058, 200);
+    Object* abilitiesBox = section(scene, "AbilitiesBox", about, kPanelTop + 492, 200);
     abilitiesBox->getComponent<ui::Image>()->color = hex(0xE6EAF3);
     labelAt(scene, "AbilitiesTitle", abilitiesBox, "Abilities", 24, 12, 300, 44, 28, kInk, ui::TextAlign::Left, true);
     labelAt(scene, "AbilitiesHint", abilitiesBox, "gray: hidden ability", kWidth - 24 - 300, 12, 300, 44, 22, kMuted,
@@ -156,6 +163,8 @@ void buildPage(Scene& scene, DexHandler& h) {
         b->setActive(false);
     }
     h.Abilities = abilities;
+
+    buildPagePanels(scene, page, hero, about, h);
 
     // The ability panel over everything; a tap outside the card or on Close shuts it. The
     // short and the full effect scroll together between the head and the close control.

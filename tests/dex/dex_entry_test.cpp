@@ -369,9 +369,9 @@ TEST_F(PageTest, TheFormButtonStepsThroughTheVarietiesAndBack) {
     EXPECT_EQ(text("Group"), "Group 3");
     EXPECT_EQ(text("FlavorText"), "Third text of 3.");
 
-    // The stat views draw the species again.
+    // The stat views go on with the variety's own values (hit points 100: 13 at level 1).
     tap("Min");
-    EXPECT_EQ(bars()[0].value, "11");
+    EXPECT_EQ(bars()[0].value, "13");
 
     tap("ChangeForm");
     EXPECT_EQ(text("Name"), "form10002");

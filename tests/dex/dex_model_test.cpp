@@ -2,8 +2,10 @@
 // and the page drive the real app over the real data (taps, typing, the back key, as a
 // user would), and after every step the app must agree with a small model written from the
 // list's rules: the listed cards are the chosen type's records (those in Sword/Shield only
-// while that switch is on) that the search text finds, in the chosen order; the page shows the listed card it was opened on and
-// Next and Back walk the listed cards; the back key closes the top-most thing.
+// while that switch is on) that the search text finds, in the chosen order; the page shows
+// the listed card it was opened on and Next and Back walk the listed cards; a member of the
+// evolution chain opens its page when it is listed; the tabs choose the panel, which stays
+// while the page walks; the back key closes the top-most thing.
 //
 // A new list operation joins with a row in operations() (when the user can do it, how the
 // app is driven, what the rules say it does) and, when it changes what is listed, a field
@@ -22,6 +24,7 @@
 #include <sstream>
 
 #include "app/entry/dex_handler.h"
+#include "app/entry/page_panels.h"
 #include "app/list/card_index.h"
 #include "app/list/name_order.h"
 #include "app/list/query_dex.h"
@@ -64,6 +67,7 @@ struct Record {
 };
 
 const char* const kOrderNames[] = {"No. ascending", "No. descending", "A to Z", "Z to A", "Galar dex"};
+const char* const kTabNames[] = {"About", "Matchups", "Evolution", "Moves"};
 
 // A text as the search compares it: lower case, letters and digits only. Beyond ASCII the
 // model knows the letters its steps type (É, é: an e) and takes the rest for punctuation,
@@ -103,6 +107,7 @@ struct Model {
     bool pageOpen = false;
     int poke = 0;  // position in listed() of the page's monster
     bool panelOpen = false;
+    int tab = 0;  // the panel under the hero: About, Matchups, Evolution, Moves
     bool quit = false;
 
     std::vector<const Record*> listed() const {
@@ -135,7 +140,7 @@ private:
     mutable std::vector<const Record*> listed_;
 };
 
-enum class Op { Order, Filter, SwordShield, Type, Delete, Clear, Scroll, OpenCard, Next, Back, Ability, Leave, BackKey, DropDownBack };
+enum class Op { Order, Filter, SwordShield, Type, Delete, Clear, Scroll, OpenCard, Next, Back, Ability, Leave, BackKey, DropDownBack, Tab, ChainMember };
 
 // One step as drawn from the seed; its numbers are resolved when it runs (a card is the
 // k-th one on screen then), so any part of a sequence can be replayed.
@@ -253,6 +258,8 @@ protected:
             case Op::Delete: return out + " " + std::to_string(s.a);
             case Op::Scroll: return out + " " + std::to_string(s.a);
             case Op::OpenCard: return out + " " + std::to_string(s.a) + " (on screen)";
+            case Op::Tab: return out + " " + kTabNames[s.a];
+            case Op::ChainMember: return out + " " + std::to_string(s.a) + " (in view)";
             default: return out;
         }
     }
@@ -419,6 +426,9 @@ std::optional<std::string> ModelTest::check(const Model& m) const {
         return "the page reads " + text("Number") + " " + text("Name") + ", the rules give " + shown.name;
     if (h->abPanel->object().activeSelf() != m.panelOpen)
         return m.panelOpen ? "the ability panel is closed" : "the ability panel is open";
+    if (static_cast<int>(h->panels->shown()) != m.tab)
+        return std::string("the page shows the panel ") + kTabNames[static_cast<int>(h->panels->shown())] + ", the rules give " +
+               kTabNames[m.tab];
     return std::nullopt;
 }
 
@@ -553,6 +563,7 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
                      m.pageOpen = true;
                      m.poke = static_cast<int>(k);
                      m.panelOpen = false;
+                     m.tab = 0;  // a page opens on About
                  }
          }},
         {Op::Next, "Next", 5, [](const Model& m) { return m.pageOpen; },
@@ -576,13 +587,39 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
                  m.poke = (m.poke + n - 1) % n;
              });
          }},
-        {Op::Ability, "ability panel", 2, [](const Model& m) { return m.pageOpen && !m.panelOpen; },
+        {Op::Ability, "ability panel", 2, [](const Model& m) { return m.pageOpen && !m.panelOpen && m.tab == 0; },
          [](std::mt19937&) { return Step{Op::Ability}; },
          [](ModelTest&, const Step&) {
              if (Object* button = object("Ability0")) tapAt(*button);
              return 0;
          },
          [](Model& m, const Step&, int) { m.panelOpen = m.listed()[m.poke]->abilities > 0; }},
+        {Op::Tab, "tab", 4, [](const Model& m) { return m.pageOpen; },
+         [pick](std::mt19937& r) { return Step{Op::Tab, pick(r, 4)}; },
+         [](ModelTest&, const Step& s) {
+             tapAt(*object(std::string("Tab") + kTabNames[s.a]));
+             return 0;
+         },
+         [onPage](Model& m, const Step& s, int) { onPage(m, [&s](Model& m) { m.tab = s.a; }); }},
+        // A member of the chain in view: its page when the list shows it, else nothing.
+        {Op::ChainMember, "evolution member", 4, [](const Model& m) { return m.pageOpen && !m.panelOpen && m.tab == 2; },
+         [pick](std::mt19937& r) { return Step{Op::ChainMember, pick(r, 9)}; },
+         [](ModelTest&, const Step& s) {
+             app::PagePanels& p = *page()->panels;
+             const Rect view = p.chainScroll->viewportObject().worldRect();
+             std::vector<int> inView;
+             for (int k = 0; k < static_cast<int>(p.drawnMembers().size()); ++k)
+                 if (view.contains(p.members[k]->worldRect().center())) inView.push_back(k);
+             if (inView.empty()) return -1;
+             const int k = inView[s.a % inView.size()];
+             tapAt(*p.members[k]);
+             return p.drawnMembers()[k].species;
+         },
+         [](Model& m, const Step&, int species) {
+             const auto list = m.listed();
+             for (std::size_t k = 0; k < list.size(); ++k)
+                 if (list[k]->id == species) m.poke = static_cast<int>(k);
+         }},
         {Op::Leave, "back to the list", 3, [](const Model& m) { return m.pageOpen; },
          [](std::mt19937&) { return Step{Op::Leave}; },
          [](ModelTest&, const Step&) {

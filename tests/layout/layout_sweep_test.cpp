@@ -1,6 +1,7 @@
 // The whole-data layout sweep: every screen of the app on the real data, headless, with
 // the real fonts. Every record's page with each of its flavour versions, forms and ability
-// panels, the list with its menus and the search, the title, the loading overlay, the
+// panels, and for each record and variety every panel under the hero (the matchups, the
+// evolution chain, every row of every group of moves), the list with its menus and the search, the title, the loading overlay, the
 // advertisement, the online page against the mirror and the music room: no text may
 // overflow its box, be drawn outside the canvas or be cut short (the real data shows whole),
 // overlap another text or run under a control drawn over it. Texts are laid out, not drawn.
@@ -16,6 +17,7 @@
 #include "app/dex/poke_data_from_json.h"
 #include "app/entry/ability_info.h"
 #include "app/entry/dex_handler.h"
+#include "app/entry/page_panels.h"
 #include "app/list/card_index.h"
 #include "app/list/query_dex.h"
 #include "app/online/poke_api.h"
@@ -209,7 +211,7 @@ protected:
     long long checked_ = 0;
 };
 
-TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAndAbilityPanels) {
+TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAbilityPanelsAndPanels) {
     openDex();
     auto& store = *app::PokeDataFromJSON::dex;
     const int records = static_cast<int>(store.currentList.size());
@@ -237,6 +239,35 @@ TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAndAbilityPanels)
             ++panels;
         }
     };
+    // Every panel under the hero: the matchups, the chain, and each group of moves scrolled
+    // through to its end, a view at a time; then back to About.
+    app::PagePanels& tabs = *page->panels;
+    int panelViews = 0, moveRows = 0;
+    const auto everyPanel = [&](const std::string& where) {
+        for (auto panel : {app::PagePanel::Matchups, app::PagePanel::Evolution}) {
+            tabs.show(panel);
+            ui::layoutPass();
+            check(*tabs.panels[static_cast<int>(panel)], where + ", panel " + std::to_string(static_cast<int>(panel)));
+            ++panelViews;
+        }
+        tabs.show(app::PagePanel::Moves);
+        Object& moves = *tabs.panels[static_cast<int>(app::PagePanel::Moves)];
+        ui::ScrollRect* scroll = tabs.moveList->scroll;
+        for (int g = 0; g < app::kMoveGroupCount; ++g) {
+            tabs.showGroup(static_cast<app::MoveGroup>(g));
+            const float view = scroll->viewportObject().rectSize().y;
+            for (float at = 0;; at += view) {
+                ui::layoutPass();
+                check(moves, where + ", moves " + std::to_string(g) + " from row " + std::to_string(tabs.moveList->firstShown()));
+                ++panelViews;
+                if (at >= scroll->maxScrollOffset()) break;
+                scroll->scrollBy(view);
+            }
+            moveRows += static_cast<int>(tabs.moveList->list().size());
+        }
+        tabs.showGroup(app::MoveGroup::Level);
+        tabs.show(app::PagePanel::About);
+    };
     for (int i = 0; i < records; ++i) {
         if (i > 0) {
             store.Next();
@@ -247,6 +278,7 @@ TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAndAbilityPanels)
         const std::string where = "record " + std::to_string(poke->id) + " " + poke->N;
         checkScene("DexJSON", where);
         abilityPanels(where);
+        everyPanel(where);
 
         // Every version's text, with its caption in the drop-down and its open list.
         ui::Dropdown* drop = store.flavorDrop;
@@ -261,25 +293,29 @@ TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAndAbilityPanels)
         if (drop->openList()) check(*drop->openList(), where + ", the version list");
         drop->hide();
 
-        for (int k = 1; k < static_cast<int>(poke->info.varieties.size()); ++k) {
-            const app::PokemonData* form = store.findForm(poke->info.varieties[k].id);
+        const auto& varieties = store.varietiesOf(*poke);
+        for (int k = 1; k < static_cast<int>(varieties.size()); ++k) {
+            const app::PokemonData* form = store.findForm(varieties[k].id);
             if (!form) continue;
             store.showVariety(k);
             ui::layoutPass();
             const std::string formWhere = where + ", form " + std::to_string(form->id) + " " + form->N;
             checkScene("DexJSON", formWhere);
             abilityPanels(formWhere);
+            everyPanel(formWhere);
             if (form >= store.formPokemon.data() && form < store.formPokemon.data() + store.formPokemon.size())
                 formSeen[form - store.formPokemon.data()] = true;
             else
                 ++laterSeen;
         }
-        if (poke->info.varieties.size() > 1) store.showVariety(0);
+        if (varieties.size() > 1) store.showVariety(0);
     }
     int formsSeen = 0;
     for (bool seen : formSeen) formsSeen += seen;
     EXPECT_EQ(formsSeen, 157) << "every form record is drawn as a variety of its species";
-    EXPECT_GT(laterSeen, 0);
+    EXPECT_EQ(laterSeen, 137) << "and so is every later variety";
+    EXPECT_GT(panelViews, 10000);
+    EXPECT_GT(moveRows, 50000);
     EXPECT_GT(panels, 2000);
     EXPECT_GT(versions, 14000);
 }

@@ -1,0 +1,448 @@
+// The entry page's panels on the real data: the matchups, the evolution chains with their
+// branches and methods, the Sword/Shield learnsets (one checked against the data source),
+// the Galar numbers, the later varieties and the regional abilities' effects.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <map>
+#include <set>
+
+#include "app/entry/ability_info.h"
+#include "app/entry/dex_handler.h"
+#include "app/entry/forms_handler.h"
+#include "app/entry/page_panels.h"
+#include "app/list/card_index.h"
+#include "app/list/query_dex.h"
+#include "engine/core/scene.h"
+#include "engine/json/json.h"
+#include "tests/dex/dex_fixture.h"
+
+namespace dextest {
+namespace {
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+std::string readSource(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class PanelsTest : public DexTest {
+protected:
+    void SetUp() override {
+        DexTest::SetUp();
+        if (!useBuiltResources()) GTEST_SKIP() << "the dex resources are not built";
+        openDex();
+        ASSERT_TRUE(store().extras.loaded());
+    }
+
+    static app::DexHandler* page() { return store().handler.get(); }
+    static app::PagePanels& panels() { return *page()->panels; }
+
+    // Opens the page of the listed card with this id, as a tap on it would.
+    void openMonster(int id) {
+        if (scenes::get("DexJSON")) closePageWithBack();
+        app::CardIndex* card = nullptr;
+        for (app::CardIndex* c : store().currentList)
+            if (c->id == id) card = c;
+        ASSERT_NE(card, nullptr) << "no listed card " << id;
+        ui::events::setSelected(&card->object());
+        store().LoadDexPage();
+        ASSERT_TRUE(runUntil([] {
+            app::DexHandler* h = page();
+            return h && h->fade && h->fade->ui && h->fade->ui->alpha >= 1;
+        }));
+        frame();
+    }
+    void openMonster(const std::string& name) {
+        for (const auto& p : store().pokemon)
+            if (p.N == name) return openMonster(p.id);
+        FAIL() << "no record " << name;
+    }
+
+    // The types in each drawn damage group, by the group's label.
+    static std::map<std::string, std::set<std::string>> drawnMatchups() {
+        std::map<std::string, std::set<std::string>> out;
+        app::PagePanels& p = panels();
+        for (int t = 0; t < app::typeNameCount; ++t) {
+            Object* chip = p.chips[t];
+            if (!chip->activeSelf()) continue;
+            const float top = chip->worldRect().y;
+            const Object* row = nullptr;  // the last group that starts at or above the chip
+            for (Object* badge : p.matchupRows)
+                if (badge->activeSelf() && badge->worldRect().y <= top + 0.5f) row = badge;
+            if (row) out[row->child(0)->getComponent<ui::Text>()->text].insert(std::string(app::typeNames[t]));
+        }
+        return out;
+    }
+
+    struct Card {
+        std::string name, method;
+        Rect rect;
+        bool tappable, marked;
+    };
+    static std::vector<Card> drawnChain() {
+        std::vector<Card> out;
+        app::PagePanels& p = panels();
+        for (std::size_t k = 0; k < p.members.size(); ++k) {
+            Object* card = p.members[k];
+            if (!card->activeSelf()) continue;
+            out.push_back({card->child(2)->getComponent<ui::Text>()->text, card->child(3)->getComponent<ui::Text>()->text,
+                           card->worldRect(), p.drawnMembers()[k].tappable, card->child(0)->activeSelf()});
+        }
+        return out;
+    }
+    static const Card* cardOf(const std::vector<Card>& cards, const std::string& name) {
+        for (const Card& c : cards)
+            if (c.name == name) return &c;
+        return nullptr;
+    }
+};
+
+TEST_F(PanelsTest, MatchupsGroupEachAttackingTypeByWhatItDoes) {
+    const std::string x4 = "\u00D74", x2 = "\u00D72", half = "\u00D7\u00BD", quarter = "\u00D7\u00BC", x0 = "\u00D70";
+    struct Case {
+        const char* monster;
+        std::map<std::string, std::set<std::string>> groups;  // only the groups asked about
+        std::set<std::string> absent;                         // labels that must not show
+    };
+    const Case cases[] = {
+        {"charizard",
+         {{x4, {"rock"}}, {x0, {"ground"}}, {quarter, {"bug", "grass"}}, {x2, {"electric", "water"}},
+          {half, {"fairy", "fighting", "fire", "steel"}}},
+         {}},
+        {"gyarados", {{x4, {"electric"}}, {x0, {"ground"}}}, {quarter}},
+        // One type: no x4 nor x1/4.
+        {"pikachu", {{x2, {"ground"}}, {half, {"electric", "flying", "steel"}}}, {x4, quarter, x0}},
+        // Immunities: ghost takes nothing from normal and fighting.
+        {"gengar", {{x0, {"fighting", "normal"}}, {x2, {"dark", "ghost", "ground", "psychic"}}}, {x4}},
+        {"snorlax", {{x0, {"ghost"}}, {x2, {"fighting"}}}, {x4, half, quarter}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.monster);
+        openMonster(c.monster);
+        panels().show(app::PagePanel::Matchups);
+        const auto drawn = drawnMatchups();
+        for (const auto& [label, types] : c.groups) {
+            ASSERT_TRUE(drawn.count(label)) << label;
+            EXPECT_EQ(drawn.at(label), types) << label;
+        }
+        for (const auto& label : c.absent) EXPECT_FALSE(drawn.count(label)) << label;
+    }
+}
+
+TEST_F(PanelsTest, ChainsShowEveryMemberWithItsMethodAndBranchesSideBySide) {
+    struct Case {
+        const char* monster;
+        std::vector<std::pair<std::string, std::string>> members;  // name, method, row by row
+        std::vector<std::vector<std::string>> sideBySide;          // members that share a row
+    };
+    const Case cases[] = {
+        {"eevee",
+         {{"eevee", ""},
+          {"vaporeon", "Use Water Stone"},
+          {"jolteon", "Use Thunder Stone"},
+          {"flareon", "Use Fire Stone"},
+          {"espeon", "Level up with high friendship during the day"},
+          {"umbreon", "Level up with high friendship at night"},
+          {"leafeon", "Use Leaf Stone"},
+          {"glaceon", "Use Ice Stone"},
+          {"sylveon", "Level up knowing a Fairy move with high friendship"}},
+         {{"vaporeon", "jolteon", "flareon", "espeon"}, {"umbreon", "leafeon", "glaceon", "sylveon"}}},
+        {"wurmple",
+         {{"wurmple", ""}, {"silcoon", "Level 7"}, {"cascoon", "Level 7"}, {"beautifly", "Level 10"}, {"dustox", "Level 10"}},
+         {{"silcoon", "cascoon"}, {"beautifly", "dustox"}}},
+        {"tyrogue",
+         {{"tyrogue", ""},
+          {"hitmonlee", "Level 20 with Attack above Defense"},
+          {"hitmonchan", "Level 20 with Attack below Defense"},
+          {"hitmontop", "Level 20 with Attack equal to Defense"}},
+         {{"hitmonlee", "hitmonchan", "hitmontop"}}},
+        {"applin", {{"applin", ""}, {"flapple", "Use Tart Apple"}, {"appletun", "Use Sweet Apple"}}, {{"flapple", "appletun"}}},
+        {"toxel", {{"toxel", ""}, {"toxtricity", "Level 30"}}, {}},
+        {"milcery", {{"milcery", ""}, {"alcremie", "Spin around holding a Sweet"}}, {}},
+        {"sinistea", {{"sinistea", ""}, {"polteageist", "Use Cracked Pot or Use Chipped Pot"}}, {}},
+        {"onix", {{"onix", ""}, {"steelix", "Trade holding Metal Coat"}}, {}},
+        {"charmander", {{"charmander", ""}, {"charmeleon", "Level 16"}, {"charizard", "Level 36"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.monster);
+        openMonster(c.monster);
+        panels().show(app::PagePanel::Evolution);
+        const auto cards = drawnChain();
+        std::vector<std::pair<std::string, std::string>> members;
+        for (const Card& card : cards) members.emplace_back(card.name, card.method);
+        EXPECT_EQ(members, c.members);
+        for (const Card& card : cards) {
+            EXPECT_EQ(card.marked, card.name == c.monster) << card.name;
+            EXPECT_EQ(card.tappable, card.name != c.monster) << card.name;  // the whole list is shown
+        }
+        // A branch's members share a row, left to right; a later stage stands below.
+        for (const auto& row : c.sideBySide)
+            for (std::size_t k = 1; k < row.size(); ++k) {
+                const Card* a = cardOf(cards, row[k - 1]);
+                const Card* b = cardOf(cards, row[k]);
+                ASSERT_TRUE(a && b);
+                EXPECT_FLOAT_EQ(a->rect.y, b->rect.y) << row[k];
+                EXPECT_LT(a->rect.x + a->rect.w, b->rect.x + 0.5f) << row[k];
+            }
+        for (std::size_t k = 1; k < cards.size(); ++k) EXPECT_GT(cards[k].rect.y, cards[0].rect.y) << cards[k].name;
+    }
+    // Wurmple's branches: each second stage stands under its first.
+    openMonster("wurmple");
+    const auto cards = drawnChain();
+    EXPECT_FLOAT_EQ(cardOf(cards, "beautifly")->rect.x, cardOf(cards, "silcoon")->rect.x);
+    EXPECT_FLOAT_EQ(cardOf(cards, "dustox")->rect.x, cardOf(cards, "cascoon")->rect.x);
+}
+
+TEST_F(PanelsTest, AChainMemberOpensItsPageWhenTheListShowsItAndIsDimmedOtherwise) {
+    openMonster("eevee");
+    panels().show(app::PagePanel::Evolution);
+    Object* vaporeon = panels().members[1];
+    ASSERT_EQ(vaporeon->child(2)->getComponent<ui::Text>()->text, "vaporeon");
+    tapObject(*vaporeon);
+    EXPECT_EQ(text("Name"), "vaporeon");
+    EXPECT_EQ(store().GetPokemonId(store().currentPoke), 134);
+    EXPECT_EQ(panels().shown(), app::PagePanel::Evolution);  // the tab stays
+    auto cards = drawnChain();
+    EXPECT_TRUE(cardOf(cards, "vaporeon")->marked);
+    EXPECT_TRUE(cardOf(cards, "eevee")->tappable);
+    // Back from there walks the list from vaporeon.
+    tap("Back");
+    EXPECT_EQ(text("Name"), "eevee");
+
+    // With the fire types listed, only flareon can be opened; the rest is dimmed.
+    closePageWithBack();
+    findComponent<app::queryDex>()->filterDrop->setValue(static_cast<int>(app::TypeName::fire) + 1);
+    ASSERT_TRUE(runUntil([] { return !findObject("ClickMask"); }));
+    openMonster("flareon");
+    panels().show(app::PagePanel::Evolution);
+    cards = drawnChain();
+    ASSERT_EQ(cards.size(), 9u);
+    for (std::size_t k = 0; k < cards.size(); ++k) {
+        SCOPED_TRACE(cards[k].name);
+        EXPECT_FALSE(cards[k].tappable);
+        const float alpha = panels().members[k]->getComponent<ui::CanvasGroup>()->alpha;
+        EXPECT_FLOAT_EQ(alpha, cards[k].name == "flareon" ? 1.0f : 0.4f);
+    }
+    tapObject(*panels().members[0]);  // eevee, not listed: nothing happens
+    EXPECT_EQ(text("Name"), "flareon");
+}
+
+// The learnset from the data source itself: the Sword/Shield version groups of
+// pokemon/6, each way of learning a move once.
+TEST_F(PanelsTest, CharizardsLearnsetIsTheSourcesSwordShieldLearnset) {
+    const fs::path source = GALARDEX_DEX_SOURCE;
+    if (!fs::is_directory(source)) GTEST_SKIP() << "the data source is not a folder";
+    json::Document mon;
+    ASSERT_FALSE(json::parse(readSource(source / "api/v2/pokemon/6/index.json"), mon));
+    std::multiset<std::pair<int, std::string>> want[app::kMoveGroupCount];
+    const std::map<std::string, int> groupOf = {{"level-up", 0}, {"machine", 1}, {"egg", 2}, {"tutor", 3}};
+    for (json::Value m : mon.root()["moves"].items()) {
+        const std::string url(m["move"]["url"].asString());
+        json::Document move;
+        ASSERT_FALSE(json::parse(readSource(source / (url.substr(1) + "index.json")), move));
+        std::string english;
+        for (json::Value n : move.root()["names"].items())
+            if (n["language"]["name"].asString() == "en") english = n["name"].asString();
+        std::set<std::pair<int, int>> ways;
+        for (json::Value d : m["version_group_details"].items()) {
+            const std::string_view g = d["version_group"]["name"].asString();
+            if (g != "sword-shield" && g != "the-isle-of-armor" && g != "the-crown-tundra") continue;
+            const int group = groupOf.at(std::string(d["move_learn_method"]["name"].asString()));
+            ways.insert({group, group == 0 ? d["level_learned_at"].asInt() : -1});
+        }
+        for (auto [group, level] : ways) want[group].insert({level, english});
+    }
+    openMonster("charizard");
+    panels().show(app::PagePanel::Moves);
+    for (int g = 0; g < app::kMoveGroupCount; ++g) {
+        SCOPED_TRACE(g);
+        panels().showGroup(static_cast<app::MoveGroup>(g));
+        std::multiset<std::pair<int, std::string>> got;
+        int lastLevel = -1;
+        for (const app::MoveRow& r : panels().moveList->list()) {
+            got.insert({r.level, r.move->n});
+            if (g == 0) {
+                EXPECT_GE(r.level, lastLevel) << "by level";
+            }
+            lastLevel = r.level;
+        }
+        EXPECT_EQ(got, want[g]);
+    }
+    EXPECT_FALSE(want[0].empty());
+    EXPECT_FALSE(want[1].empty());
+}
+
+TEST_F(PanelsTest, MoveRowsShowEveryColumnWithADashWhereThereIsNone) {
+    openMonster("charizard");
+    panels().show(app::PagePanel::Moves);
+    panels().showGroup(app::MoveGroup::Level);
+    const auto& list = panels().moveList->list();
+    const app::MoveRow* growl = nullptr;
+    const app::MoveRow* flare = nullptr;
+    for (const auto& r : list) {
+        if (r.move->n == "Growl") growl = &r;
+        if (r.move->n == "Flare Blitz") flare = &r;
+    }
+    ASSERT_TRUE(growl && flare);
+    const app::MoveRowTexts g = app::moveRowTexts(*growl);
+    EXPECT_EQ((std::vector<std::string>{g.level, g.name, g.category, g.power, g.accuracy, g.pp}),
+              (std::vector<std::string>{"1", "Growl", "Status", "\u2014", "100", "40"}));
+    const app::MoveRowTexts f = app::moveRowTexts(*flare);
+    EXPECT_EQ((std::vector<std::string>{f.category, f.power, f.accuracy, f.pp}),
+              (std::vector<std::string>{"Physical", "120", "100", "15"}));
+    // The rows on screen show the first entries of the list, in order.
+    Object* firstRow = panels().moveList->rows[0];
+    EXPECT_EQ(firstRow->child(1)->getComponent<ui::Text>()->text, app::moveRowTexts(list[0]).name);
+    EXPECT_EQ(text("MovesNote"), "As it learns them in Sword/Shield.");
+}
+
+TEST_F(PanelsTest, AFormWithoutALearnsetShowsItsSpeciesAndAMonsterAbsentFromTheGamesSaysSo) {
+    openMonster("charizard");
+    panels().show(app::PagePanel::Moves);
+    // Charizard's varieties: charizard, two megas, the Gigantamax form.
+    const auto& varieties = store().varietiesOf(*store().shownPokemon());
+    int gmax = -1;
+    for (int k = 0; k < static_cast<int>(varieties.size()); ++k)
+        if (varieties[k].n == "charizard-gmax") gmax = k;
+    ASSERT_GE(gmax, 0);
+    const std::size_t own = panels().moveList->list().size();
+    store().showVariety(gmax);
+    EXPECT_EQ(text("Name"), "charizard-gmax");
+    EXPECT_EQ(text("MovesNote"), "As charizard learns them: this form has no list of its own.");
+    EXPECT_EQ(panels().moveList->list().size(), own);
+
+    openMonster("wurmple");
+    panels().show(app::PagePanel::Moves);
+    EXPECT_EQ(text("MovesNote"), "Not in Sword/Shield: it learns no moves there.");
+    EXPECT_FALSE(panels().moveList->object().activeSelf());
+    EXPECT_FALSE(panels().groupTabs[0]->object().activeSelf());
+}
+
+TEST_F(PanelsTest, TheHeroShowsTheGalarNumbersOfTheDexesThatListIt) {
+    struct Case {
+        const char* monster;
+        std::vector<std::string> pills;
+    };
+    const Case cases[] = {
+        {"grookey", {"Galar No. 1"}},
+        {"eevee", {"Galar No. 196", "Crown Tundra No. 74"}},
+        {"gyarados", {"Galar No. 145", "Isle of Armor No. 43", "Crown Tundra No. 63"}},
+        {"calyrex", {"Crown Tundra No. 210"}},
+        {"slowpoke", {"Isle of Armor No. 1"}},
+        {"mew", {"In Sword/Shield, in no Galar dex"}},
+        {"wurmple", {"Not in Sword/Shield"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.monster);
+        openMonster(c.monster);
+        std::vector<std::string> pills;
+        for (Object* pill : panels().galarPills)
+            if (pill->activeInHierarchy()) pills.push_back(pill->child(0)->getComponent<ui::Text>()->text);
+        EXPECT_EQ(pills, c.pills);
+    }
+}
+
+TEST_F(PanelsTest, ALaterVarietyOpensWithItsOwnRecordAndStatViews) {
+    openMonster("meowth");
+    const auto& varieties = store().varietiesOf(*store().shownPokemon());
+    int galarian = -1;
+    for (int k = 0; k < static_cast<int>(varieties.size()); ++k)
+        if (varieties[k].n == "meowth-galar") galarian = k;
+    ASSERT_GE(galarian, 0);
+    auto* forms = findComponent<app::FormsHandler>();
+    Object* item = forms->content->child(galarian);
+    EXPECT_TRUE(item->getComponent<ui::Button>()->interactable);
+    EXPECT_FALSE(item->child(0)->activeSelf());  // no "No data yet"
+    item->getComponent<ui::Button>()->onClick.invoke();
+    EXPECT_EQ(text("Name"), "meowth-galar");
+    EXPECT_EQ(page()->sprite->sprite->name, "Sprites/meowth-galar");
+    std::vector<std::string> abilities;
+    for (Object* b : store().Abilities->children())
+        if (b->activeSelf()) abilities.push_back(b->child(0)->getComponent<ui::Text>()->text);
+    EXPECT_EQ(abilities, (std::vector<std::string>{"pickup", "tough claws", "unnerve"}));
+    auto bar = [](int i) { return store().StatsBars->child(i)->child(0)->getComponent<ui::Text>()->text; };
+    EXPECT_EQ(bar(1), "65");  // attack 65 (meowth's is 45)
+    tap("Max");
+    EXPECT_EQ(bar(1), std::to_string(static_cast<int>(app::PageDrawer::StatsFormula(65, 100, 31, 252, 1.1f, false))));
+    tap("Base");
+    EXPECT_EQ(bar(1), "65");
+    // Steel: what the matchups and the moves are drawn for too.
+    panels().show(app::PagePanel::Matchups);
+    EXPECT_EQ(drawnMatchups()["\u00D70"], std::set<std::string>{"poison"});
+    panels().show(app::PagePanel::Moves);
+    EXPECT_EQ(text("MovesNote"), "As it learns them in Sword/Shield.");
+
+    // A regional species' varieties come from the extras: calyrex rides.
+    openMonster("calyrex");
+    ASSERT_EQ(forms->content->childCount(), 3);
+    forms->content->child(1)->getComponent<ui::Button>()->onClick.invoke();
+    EXPECT_EQ(text("Name"), "calyrex-ice");
+}
+
+TEST_F(PanelsTest, ARegionalRecordsAbilityShowsItsEffectByName) {
+    openMonster("calyrex");
+    Object* unnerve = nullptr;
+    for (Object* b : store().Abilities->children())
+        if (b->activeSelf() && b->child(0)->getComponent<ui::Text>()->text == "Unnerve") unnerve = b;
+    ASSERT_NE(unnerve, nullptr);
+    EXPECT_EQ(unnerve->getComponent<app::AbilityInfo>()->abinfo.id, 0);
+    tapObject(*unnerve);
+    EXPECT_NE(text("AbDetail"), "No official data revealed...");
+    EXPECT_NE(text("AbShort").find("Prevents"), std::string::npos) << text("AbShort");
+}
+
+TEST_F(PanelsTest, TheBackKeyClosesThePageFromAnyPanel) {
+    openMonster("charizard");
+    tap("TabMoves");
+    EXPECT_EQ(panels().shown(), app::PagePanel::Moves);
+    tap("Next");
+    EXPECT_EQ(text("Name"), "squirtle");
+    EXPECT_EQ(panels().shown(), app::PagePanel::Moves);  // walking keeps the panel
+    closePageWithBack();
+    EXPECT_EQ(scenes::get("DexJSON"), nullptr);
+}
+
+// A page opened before the extras came fills its panels in when they do.
+TEST_F(DexTest, APageOpenedBeforeTheExtrasFillsItsPanelsInWhenTheyCome) {
+    useFixture(FixtureData::standard());
+    scenes::load("Dex");
+    store().ExtrasData.clear();  // held back: the store reads nothing yet
+    frame();
+    ASSERT_TRUE(runUntil([] { return scenes::get("Loading") == nullptr; }));
+    openPage("001");
+    app::PagePanels& p = *store().handler->panels;
+    EXPECT_FALSE(store().extras.loaded());
+    EXPECT_FALSE(p.galarRow->activeSelf());
+    EXPECT_EQ(p.matchupNote->text, "The type chart has not been read");
+    EXPECT_EQ(p.movesNote->text, "The learnsets have not been read");
+    EXPECT_EQ(p.chainNote->text, "The evolution chains have not been read");
+    tap("TabEvolution");
+
+    store().ExtrasData = "Data/DexExtras";
+    store().readExtras();
+    ASSERT_TRUE(store().extras.loaded());
+    EXPECT_TRUE(p.galarRow->activeSelf());
+    EXPECT_EQ(p.galarPills[0]->child(0)->getComponent<ui::Text>()->text, "Galar No. 1");
+    EXPECT_EQ(p.shown(), app::PagePanel::Evolution);  // the user's panel stays
+    std::vector<std::string> chain;
+    for (Object* card : p.members)
+        if (card->activeSelf()) chain.push_back(card->child(2)->getComponent<ui::Text>()->text + " " +
+                                                card->child(3)->getComponent<ui::Text>()->text);
+    EXPECT_EQ(chain, (std::vector<std::string>{"mon1 ", "mon2 Level 16", "mon3 Level 32"}));
+    EXPECT_FALSE(p.chainNote->object().activeSelf());
+    p.showGroup(app::MoveGroup::Level);
+    ASSERT_EQ(p.moveList->list().size(), 1u);
+    EXPECT_EQ(p.moveList->list()[0].move->n, "Tackle");
+    EXPECT_EQ(p.movesNote->text, "As it learns them in Sword/Shield.");
+    EXPECT_EQ(p.matchupNote->text, "Every other type: \u00D71");
+}
+
+}  // namespace
+}  // namespace dextest
