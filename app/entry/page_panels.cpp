@@ -65,6 +65,35 @@ const char* matchupLabel(int quarters) {
     }
 }
 
+std::vector<std::string> abilityMatchupNotes(const PokemonData& poke) {
+    struct Change {
+        const char* ability;  // as the service names it
+        const char* what;
+    };
+    static constexpr Change kChanges[] = {
+        {"levitate", "no damage from Ground"},        {"flash-fire", "no damage from Fire"},
+        {"water-absorb", "no damage from Water"},     {"storm-drain", "no damage from Water"},
+        {"dry-skin", "no damage from Water"},         {"volt-absorb", "no damage from Electric"},
+        {"lightning-rod", "no damage from Electric"}, {"motor-drive", "no damage from Electric"},
+        {"sap-sipper", "no damage from Grass"},       {"thick-fat", "half damage from Fire and Ice"},
+        {"heatproof", "half damage from Fire"},       {"water-bubble", "half damage from Fire"},
+        {"fluffy", "twice the damage from Fire"},     {"wonder-guard", "hurt only by the types of \u00D72 and \u00D74"},
+    };
+    std::vector<std::string> notes;
+    for (const AbilityData& a : poke.Ab) {
+        // National records name an ability as the service does, regional ones in English.
+        std::string key;
+        for (char c : a.n) key += c == ' ' ? '-' : static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        for (const Change& change : kChanges)
+            if (key == change.ability) {
+                std::string name = a.n;
+                std::replace(name.begin(), name.end(), '-', ' ');
+                notes.push_back("With " + name + ": " + change.what + ".");
+            }
+    }
+    return notes;
+}
+
 std::vector<MoveRow> moveRows(const DexExtras& extras, const Learnset& learnset, MoveGroup group) {
     std::vector<MoveRow> rows;
     if (group == MoveGroup::Level) {
@@ -296,11 +325,17 @@ void PagePanels::drawMatchups(const DexRecords& records, const PokemonData& show
     for (int t = 0; t < typeNameCount; ++t)
         if (chips[t]) chips[t]->setActive(placed[t]);
     if (matchupNote) {
-        place(&matchupNote->object(), matchupNote->object().transform().localPosition.x -
-                                          matchupNote->object().transform().pivot.x *
-                                              matchupNote->object().transform().sizeDelta.x,
-              y == top ? top : y + 4);
+        const engine::Transform& t = matchupNote->object().transform();
+        const float x = t.localPosition.x - t.pivot.x * t.sizeDelta.x;
+        place(&matchupNote->object(), x, y == top ? top : y + 4);
         setNote(matchupNote, have ? "Every other type: \u00D71" : "The type chart has not been read");
+        if (abilityNote) {
+            std::string text;
+            if (have)
+                for (const std::string& note : abilityMatchupNotes(shown)) text += (text.empty() ? "" : " ") + note;
+            place(&abilityNote->object(), x, (y == top ? top : y + 4) + t.sizeDelta.y + 6);
+            setNote(abilityNote, text);
+        }
     }
 }
 
@@ -458,6 +493,7 @@ void PagePanels::remap(const engine::CloneMap& map) {
     for (auto*& r : matchupRows) map.remap(r);
     for (auto*& c : chips) map.remap(c);
     map.remap(matchupNote);
+    map.remap(abilityNote);
     map.remap(chainScroll);
     map.remap(chainContent);
     for (auto*& m : members) map.remap(m);

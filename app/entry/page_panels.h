@@ -23,6 +23,10 @@ inline constexpr std::array<int, 5> kMatchupFactors{16, 8, 2, 1, 0};
 // "x4", "x2", "x1/2", "x1/4", "x0" as the page writes them.
 const char* matchupLabel(int quarters);
 
+// What the record's abilities change in its matchups, one sentence each ("With levitate:
+// no damage from Ground."); the types alone decide the groups.
+std::vector<std::string> abilityMatchupNotes(const PokemonData& poke);
+
 // The moves of a learnset group as rows: level (-1 in the groups without levels) and move.
 enum class MoveGroup { Level = 0, Machine = 1, Egg = 2, Tutor = 3 };
 inline constexpr int kMoveGroupCount = 4;
@@ -99,6 +103,7 @@ public:
     std::array<engine::Object*, 5> matchupRows{};
     std::array<engine::Object*, typeNameCount> chips{};
     engine::ui::Text* matchupNote = nullptr;
+    engine::ui::Text* abilityNote = nullptr;  // below it: what the abilities change
     float chipWidth = 130, chipHeight = 44, chipGap = 6, rowGap = 14, chipsLeft = 108, chipsRight = 648;
 
     // Evolution: member cards (a button with picture, name, method and a mark), the

@@ -111,6 +111,9 @@ void buildMatchups(Scene& scene, Object* page, PagePanels& p) {
     }
     p.matchupNote = labelAt(scene, "MatchupNote", o, "", kSide, 80, kInner, 40, 21, kMuted, ui::TextAlign::Left, false);
     p.matchupNote->object().setActive(false);
+    p.abilityNote = labelAt(scene, "AbilityNote", o, "", kSide, 124, kInner, 84, 20, kInk, ui::TextAlign::TopLeft, false);
+    p.abilityNote->wrap = true;
+    p.abilityNote->object().setActive(false);
     p.panels[static_cast<int>(PagePanel::Matchups)] = o;
 }
 

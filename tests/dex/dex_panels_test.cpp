@@ -110,6 +110,7 @@ TEST_F(PanelsTest, MatchupsGroupEachAttackingTypeByWhatItDoes) {
         const char* monster;
         std::map<std::string, std::set<std::string>> groups;  // only the groups asked about
         std::set<std::string> absent;                         // labels that must not show
+        std::string note = "";                                // what its abilities change
     };
     const Case cases[] = {
         {"charizard",
@@ -118,10 +119,14 @@ TEST_F(PanelsTest, MatchupsGroupEachAttackingTypeByWhatItDoes) {
          {}},
         {"gyarados", {{x4, {"electric"}}, {x0, {"ground"}}}, {quarter}},
         // One type: no x4 nor x1/4.
-        {"pikachu", {{x2, {"ground"}}, {half, {"electric", "flying", "steel"}}}, {x4, quarter, x0}},
+        {"pikachu", {{x2, {"ground"}}, {half, {"electric", "flying", "steel"}}}, {x4, quarter, x0},
+         "With lightning rod: no damage from Electric."},
         // Immunities: ghost takes nothing from normal and fighting.
         {"gengar", {{x0, {"fighting", "normal"}}, {x2, {"dark", "ghost", "ground", "psychic"}}}, {x4}},
-        {"snorlax", {{x0, {"ghost"}}, {x2, {"fighting"}}}, {x4, half, quarter}},
+        {"snorlax", {{x0, {"ghost"}}, {x2, {"fighting"}}}, {x4, half, quarter}, "With thick fat: half damage from Fire and Ice."},
+        // The groups are the types'; the abilities are named below them.
+        {"bronzong", {{x2, {"dark", "fire", "ghost", "ground"}}}, {x4},
+         "With levitate: no damage from Ground. With heatproof: half damage from Fire."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.monster);
@@ -133,6 +138,8 @@ TEST_F(PanelsTest, MatchupsGroupEachAttackingTypeByWhatItDoes) {
             EXPECT_EQ(drawn.at(label), types) << label;
         }
         for (const auto& label : c.absent) EXPECT_FALSE(drawn.count(label)) << label;
+        EXPECT_EQ(panels().abilityNote->object().activeSelf(), !c.note.empty());
+        EXPECT_EQ(panels().abilityNote->text, c.note);
     }
 }
 
@@ -381,6 +388,7 @@ TEST_F(PanelsTest, ALaterVarietyOpensWithItsOwnRecordAndStatViews) {
 
     // A regional species' varieties come from the extras: calyrex rides.
     openMonster("calyrex");
+    forms = findComponent<app::FormsHandler>();  // the page is a new one
     ASSERT_EQ(forms->content->childCount(), 3);
     forms->content->child(1)->getComponent<ui::Button>()->onClick.invoke();
     EXPECT_EQ(text("Name"), "calyrex-ice");
