@@ -227,6 +227,7 @@ TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAbilityPanelsAndP
 
     std::vector<bool> formSeen(store.formPokemon.size(), false);
     int laterSeen = 0;  // the extras' later varieties, drawn the same way
+    int withoutRecord = 0;
     int panels = 0, versions = 0;
     const auto abilityPanels = [&](const std::string& where) {
         for (Object* button : store.Abilities->children()) {
@@ -296,7 +297,10 @@ TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAbilityPanelsAndP
         const auto& varieties = store.varietiesOf(*poke);
         for (int k = 1; k < static_cast<int>(varieties.size()); ++k) {
             const app::PokemonData* form = store.findForm(varieties[k].id);
-            if (!form) continue;
+            if (!form) {
+                ++withoutRecord;
+                continue;
+            }
             store.showVariety(k);
             ui::layoutPass();
             const std::string formWhere = where + ", form " + std::to_string(form->id) + " " + form->N;
@@ -314,6 +318,7 @@ TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAbilityPanelsAndP
     for (bool seen : formSeen) formsSeen += seen;
     EXPECT_EQ(formsSeen, 157) << "every form record is drawn as a variety of its species";
     EXPECT_EQ(laterSeen, 137) << "and so is every later variety";
+    EXPECT_EQ(withoutRecord, 0) << "every variety in a carousel opens";
     EXPECT_GT(panelViews, 10000);
     EXPECT_GT(moveRows, 50000);
     EXPECT_GT(panels, 2000);
