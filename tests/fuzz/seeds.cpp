@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dex/extras.h"
 #include "app/dex/records.h"
 #include "engine/json/json.h"
 
@@ -70,6 +71,29 @@ void packedSeeds(const fs::path& data) {
     seed("packed_files", "empty-objects", "{}" + sep + "{}" + sep + "{}" + sep + "{}");
 }
 
+// The extras: a slice of the file that keeps its parts pointing at one another.
+void extrasSeeds(const fs::path& data) {
+    app::DexExtrasFile x;
+    if (json::fromText(readFile(data / "DexExtras.json"), x)) return;
+    if (x.moves.size() > 40) x.moves.resize(40);
+    for (auto& l : x.learnsets) {
+        std::vector<int> levels;
+        for (std::size_t k = 0; k + 1 < l.L.size(); k += 2)
+            if (l.L[k + 1] < 40) levels.insert(levels.end(), {l.L[k], l.L[k + 1]});
+        l.L = levels;
+        for (auto* group : {&l.M, &l.E, &l.T}) std::erase_if(*group, [](int m) { return m >= 40; });
+    }
+    if (x.learnsets.size() > 6) x.learnsets.resize(6);
+    if (x.chains.size() > 70) x.chains.resize(70);
+    if (x.species.size() > 140) x.species.resize(140);
+    for (auto& s : x.species)
+        if (s.ch >= static_cast<int>(x.chains.size())) s.ch = -1;
+    if (x.varieties.size() > 3) x.varieties.resize(3);
+    if (x.abilities.size() > 10) x.abilities.resize(10);
+    seed("extras", "slice", json::toText(x));
+    seed("extras", "empty-object", "{}");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +107,7 @@ int main(int argc, char** argv) {
     fs::remove_all(out, ec);
 
     packedSeeds(resources / "Data");
+    extrasSeeds(resources / "Data");
 
     copySeed("online_answers", "list", tree / "api/v2/pokemon/index.json");
     copySeed("online_answers", "record-1", tree / "api/v2/pokemon/1/index.json");

@@ -7,7 +7,8 @@
 
 int main(int argc, char** argv) {
     CLI::App cli{
-        "Makes the packed dex data files, the monster pictures and the type-icon sheet from a "
+        "Makes the packed dex data files, the extras file (type chart, moves and learnsets, evolution "
+        "chains, Galar dex numbers, later varieties), the monster pictures and the type-icon sheet from a "
         "PokeAPI-shaped folder or service."};
     dexbuild::Options o;
     std::string cache, stamp;
