@@ -35,11 +35,10 @@ void PokeDataFromJSON::startUp() {
     order = query;
     if (auto* search = object().getComponent<SearchHandler>()) search->cards = this;
     if (!GetAllPokemon()) return;
+    // The cards are laid out and the list area's occlusion helper initialised on them.
     makeCards(object().position(), [] {
         if (dex) dex->LoadDexPage();
     });
-    if (DexArea)
-        if (auto* occlusion = DexArea->getComponent<engine::ui::ScrollOcclusion>()) occlusion->init();
     if (query) query->MountFilterDrop();
     fullyLoaded = true;
     startTask(ReadExtras());

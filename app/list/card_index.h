@@ -12,7 +12,6 @@ public:
     int form = 0;
     bool InUse = true;
     std::string name;
-    std::string searchName;  // name as the search compares it (search_rule.h)
 
     // Redraws the entry page for variety `form` of this card's species; false (and the page
     // unchanged) when the species has no such variety or the variety no form record. It

@@ -1,9 +1,13 @@
 #include "app/list/card_list.h"
 
+#include <algorithm>
 #include <array>
+#include <numeric>
 
 #include "app/list/card_index.h"
 #include "app/list/card_pooling.h"
+#include "app/list/galar_order.h"
+#include "app/list/name_order.h"
 #include "app/list/query_dex.h"
 #include "app/list/search_handler.h"
 #include "app/list/search_rule.h"
@@ -13,6 +17,41 @@
 #include "engine/core/scene.h"
 
 namespace app {
+
+namespace {
+
+constexpr char kNameEnd = '\xFF';  // ends each name in the search text; UTF-8 never holds it
+
+engine::Color mix(engine::Color a, engine::Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1};
+}
+
+template <class T>
+T* partOf(engine::Object* card, int child) {
+    engine::Object* o = card ? card->child(child) : nullptr;
+    return o ? o->getComponent<T>() : nullptr;
+}
+
+// How many cards ahead a loop over the cards asks for their memory: a long list lies far
+// beyond the caches, and its cards are written independently of each other.
+constexpr std::size_t kAhead = 64;
+
+// Dense ranks of the records under `less`, equal keys sharing a rank; the number of ranks.
+template <class Less>
+std::uint32_t denseRanks(std::size_t n, std::vector<std::uint32_t>& ranks, Less less) {
+    std::vector<std::uint32_t> byKey(n);
+    std::iota(byKey.begin(), byKey.end(), 0u);
+    std::stable_sort(byKey.begin(), byKey.end(), less);
+    ranks.assign(n, 0);
+    std::uint32_t rank = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k > 0 && less(byKey[k - 1], byKey[k])) ++rank;
+        ranks[byKey[k]] = rank;
+    }
+    return n ? rank + 1 : 0;
+}
+
+}  // namespace
 
 void showPicture(engine::ui::Image* image, engine::SpritePtr picture) {
     if (!image) return;
@@ -30,32 +69,217 @@ void CardList::watchList() {
     watchingList_ = DexList != nullptr;
 }
 
+// ---- the cards and what they show ----
+
+int CardList::slotOf(const engine::Object* card) {
+    auto it = slotByCard_.find(card);
+    return it == slotByCard_.end() ? -1 : it->second;
+}
+
+int CardList::recordOf(const PokemonData& poke) const {
+    const auto& pokemon = records().pokemon;
+    if (!pokemon.empty() && &poke >= pokemon.data() && &poke < pokemon.data() + pokemon.size())
+        return static_cast<int>(&poke - pokemon.data());
+    return -1;
+}
+
+void CardList::prepareLooks() {
+    const auto& pokemon = records().pokemon;
+    if (looks_.size() == pokemon.size()) return;
+    looks_.assign(pokemon.size(), RecordLook{});
+    names_.clear();
+    folded_.clear();
+    foldedEnd_.clear();
+    for (std::size_t r = 0; r < pokemon.size(); ++r) {
+        RecordLook& look = looks_[r];
+        look.id = pokemon[r].id;
+        look.nameAt = static_cast<std::uint32_t>(names_.size());
+        look.nameLength = static_cast<std::uint32_t>(pokemon[r].N.size());
+        names_ += pokemon[r].N;
+        const std::string number = numberText(look.id);
+        look.numberLength = static_cast<std::uint8_t>(std::min(number.size(), sizeof look.number));
+        std::copy_n(number.data(), look.numberLength, look.number);
+        for (std::size_t k = 0; k < 2 && k < pokemon[r].T.size(); ++k)
+            if (auto type = typeNameFromText(pokemon[r].T[k].n)) look.types[k] = static_cast<std::int8_t>(*type);
+    }
+}
+
+void CardList::prepareSearch() {
+    prepareLooks();
+    const auto& pokemon = records().pokemon;
+    if (foldedEnd_.size() == pokemon.size()) return;
+    folded_.clear();
+    foldedEnd_.resize(pokemon.size());
+    for (std::size_t r = 0; r < pokemon.size(); ++r) {
+        folded_ += searchName(pokemon[r].N);
+        foldedEnd_[r] = static_cast<std::uint32_t>(folded_.size());
+        folded_ += kNameEnd;
+    }
+}
+
+const CardList::RecordLook& CardList::lookOf(int record) {
+    prepareLooks();
+    RecordLook& look = looks_[record];
+    if (!look.pictureKnown) {
+        look.picture = engine::resources::loadSprite("Sprites/" + records().pokemon[record].N);
+        look.pictureKnown = true;
+    }
+    return look;
+}
+
+void CardList::prefetchDraw(const Slot& s, int record) const {
+    if (record < 0 || record == s.record) return;
+    if (s.index) __builtin_prefetch(&s.index->name, 1);
+    if (s.number) __builtin_prefetch(&s.number->text, 1);
+    if (s.name) __builtin_prefetch(&s.name->text, 1);
+    if (s.picture) __builtin_prefetch(&s.picture->sprite, 1);
+    if (record < static_cast<int>(looks_.size())) __builtin_prefetch(&looks_[record], 0);
+}
+
+void CardList::drawInfo(Slot& s, int record) {
+    if (s.record == record) return;
+    const RecordLook& look = lookOf(record);
+    const std::string_view name(names_.data() + look.nameAt, look.nameLength);
+    if (s.index) {
+        s.index->id = look.id;
+        s.index->name.assign(name);
+    }
+    if (s.number) s.number->text.assign(look.number, look.numberLength);
+    if (s.name) s.name->text.assign(name);
+    // Records of one picture share it: the picture stays as it is.
+    if (s.picture && (s.record < 0 || s.picture->sprite != look.picture)) showPicture(s.picture, look.picture);
+    for (int k = 0; k < 2; ++k) drawBadge(s.badges[k], look.types[k]);
+    s.record = record;
+}
+
+// As showTypeBadges draws a badge; a badge that shows the type already stays as it is.
+void CardList::drawBadge(Badge& badge, int type) {
+    if (!badge.object || badge.shown == type) return;
+    badge.shown = type;
+    badge.object->setActive(type >= 0);
+    if (type < 0) return;
+    const auto t = static_cast<TypeName>(type);
+    const engine::Color color = typeColor(t);
+    if (badge.pill) badge.pill->color = mix(color, engine::Color::white(), 0.8f);
+    if (badge.icon) {
+        if (!typeIcons_) typeIcons_ = &engine::resources::loadSheet("Type/PokeTypes");
+        badge.icon->sprite = type < static_cast<int>(typeIcons_->size()) ? (*typeIcons_)[type] : nullptr;
+    }
+    if (badge.label && badge.label->text != typeLabel(t)) {
+        badge.label->text = typeLabel(t);
+        badge.label->color = mix(color, engine::Color::black(), 0.45f);
+    }
+}
+
+void CardList::drawInfo(Slot& s, const PokemonData& poke) {
+    const int record = recordOf(poke);
+    if (record >= 0) return drawInfo(s, record);
+    // A record from elsewhere: drawn as it is, kept by no list.
+    if (s.index) {
+        s.index->id = poke.id;
+        s.index->name = poke.N;
+    }
+    if (s.number) s.number->text = numberText(poke.id);
+    if (s.name) s.name->text = poke.N;
+    showPicture(s.picture, engine::resources::loadSprite("Sprites/" + poke.N));
+    s.record = -1;
+    const std::array<engine::Object*, 2> badges = {s.badges[0].object, s.badges[1].object};
+    showTypeBadges(badges, poke);
+    for (Badge& b : s.badges) b.shown = -2;
+}
+
+void CardList::drawCard(int s, int record, const PokemonData* poke) {
+    Slot& slot = slots_[s];
+    if (!slot.listed) {
+        if (!pooled_.empty() && pooled_.front() == s)
+            pooled_.pop_front();
+        else if (auto it = std::find(pooled_.begin(), pooled_.end(), s); it != pooled_.end())
+            pooled_.erase(it);
+        slot.card->setParent(DexList);
+        slot.listed = true;
+        listed_.push_back(s);
+    }
+    slot.card->transform().localScale = {1, 1, 1};
+    if (slot.index) {
+        currentList.push_back(slot.index);
+        slot.index->InUse = true;
+    }
+    slot.inUse = true;
+    if (record >= 0)
+        drawInfo(slot, record);
+    else if (poke)
+        drawInfo(slot, *poke);
+    slot.card->setActive(true);
+}
+
+void CardList::toPool(int s) {
+    Slot& slot = slots_[s];
+    if (slot.listed) {
+        if (!listed_.empty() && listed_.back() == s)
+            listed_.pop_back();
+        else if (auto it = std::find(listed_.begin(), listed_.end(), s); it != listed_.end())
+            listed_.erase(it);
+    }
+    pool->AddToPool(slot.card);
+    slot.listed = false;
+    pooled_.push_back(s);
+}
+
+int CardList::fromPool() {
+    engine::Object* card = pool ? pool->InstantiateFromPool() : nullptr;
+    if (!card) return -1;
+    if (!pooled_.empty() && slots_[pooled_.front()].card == card) return pooled_.front();
+    return slotOf(card);
+}
+
 void CardList::makeCards(engine::Vec3 at, const std::function<void()>& onTap) {
     if (!CardTemplate || !DexList || !pool || !pool->cardList) {
         engine::log::error("PokeDataFromJSON: the card template, the list or the card pool is not set");
         return;
     }
     const auto& pokemon = records().pokemon;
-    searchNames_.clear();
-    searchNames_.reserve(pokemon.size());
-    for (const PokemonData& poke : pokemon) searchNames_.push_back(searchName(poke.N));
+    typeIcons_ = nullptr;  // looked up again, in case the resources changed
     currentList.reserve(pokemon.size());
-    for (const PokemonData& poke : pokemon) {
+    slots_.reserve(slots_.size() + pokemon.size());
+    for (int k = 0; k < static_cast<int>(pokemon.size()); ++k) {
         engine::Object* card = engine::instantiate(*CardTemplate, at, pool->cardList);
         card->transform().localEulerAngles = {};
+        Slot slot;
+        slot.card = card;
+        slot.index = card->getComponent<CardIndex>();
+        slot.number = partOf<engine::ui::Text>(card, 1);
+        slot.name = partOf<engine::ui::Text>(card, 2);
+        slot.picture = partOf<engine::ui::Image>(card, 3);
+        for (int k = 0; k < 2; ++k) {
+            Badge& b = slot.badges[k];
+            b.object = card->child(5 + k);
+            if (!b.object) continue;
+            b.pill = b.object->getComponent<engine::ui::Image>();
+            b.icon = partOf<engine::ui::Image>(b.object, 0);
+            b.label = partOf<engine::ui::Text>(b.object, 1);
+        }
+        slot.handle = card->handle();
+        const int s = static_cast<int>(slots_.size());
+        slots_.push_back(std::move(slot));
+        slotByCard_.emplace(card, s);
         pool->AddToPool(card);
-        DrawCard(card, poke);
+        pooled_.push_back(s);
+        drawCard(s, k, nullptr);
         if (auto* button = card->getComponent<engine::ui::Button>()) button->onClick.addListener(onTap);
         if (auto* mask = card->getComponent<engine::ui::Mask>()) mask->showMaskGraphic = true;
     }
+    relayout();
 }
 
 void CardList::DrawCard(engine::Object* card, const PokemonData& poke) {
     if (!card) return;
+    typeIcons_ = nullptr;
+    const int s = slotOf(card);
+    if (s >= 0) return drawCard(s, recordOf(poke), &poke);
+    // A card the list did not make.
     if (card->parent() != DexList) card->setParent(DexList);
     card->transform().localScale = {1, 1, 1};
-    auto* index = card->getComponent<CardIndex>();
-    if (index) {
+    if (auto* index = card->getComponent<CardIndex>()) {
         currentList.push_back(index);
         index->InUse = true;
     }
@@ -65,55 +289,34 @@ void CardList::DrawCard(engine::Object* card, const PokemonData& poke) {
 
 void CardList::DrawCardInfo(engine::Object* card, const PokemonData& poke) {
     if (!card) return;
-    if (auto* index = card->getComponent<CardIndex>()) {
-        index->id = poke.id;
-        index->name = poke.N;
-        index->searchName = searchNameOf(poke);
-    }
-    if (engine::Object* number = card->child(1))
-        if (auto* label = number->getComponent<engine::ui::Text>()) label->text = numberText(poke.id);
-    if (engine::Object* name = card->child(2))
-        if (auto* label = name->getComponent<engine::ui::Text>()) label->text = poke.N;
-    if (engine::Object* picture = card->child(3))
-        if (auto* image = picture->getComponent<engine::ui::Image>())
-            showPicture(image, engine::resources::loadSprite("Sprites/" + poke.N));
-    const std::array<engine::Object*, 2> badges = {card->child(5), card->child(6)};
-    showTypeBadges(badges, poke);
-}
-
-std::string CardList::searchNameOf(const PokemonData& poke) const {
-    const auto& pokemon = records().pokemon;
-    const std::less<const PokemonData*> before;
-    if (!before(&poke, pokemon.data()) && before(&poke, pokemon.data() + pokemon.size())) {
-        const auto k = static_cast<std::size_t>(&poke - pokemon.data());
-        if (k < searchNames_.size() && pokemon[k].N == poke.N) return searchNames_[k];
-    }
-    return searchName(poke.N);  // a record from elsewhere, or renamed since the cards were made
+    typeIcons_ = nullptr;
+    if (const int s = slotOf(card); s >= 0) return drawInfo(slots_[s], poke);
+    Slot foreign;
+    foreign.index = card->getComponent<CardIndex>();
+    foreign.number = partOf<engine::ui::Text>(card, 1);
+    foreign.name = partOf<engine::ui::Text>(card, 2);
+    foreign.picture = partOf<engine::ui::Image>(card, 3);
+    foreign.badges[0].object = card->child(5);
+    foreign.badges[1].object = card->child(6);
+    drawInfo(foreign, poke);
 }
 
 void CardList::DrawReorderedDex(std::span<const PokemonData* const> query) {
     if (!DexList) return;
-    if (DexArea)
-        if (auto* occlusion = DexArea->getComponent<engine::ui::ScrollOcclusion>()) DexArea->destroyComponent(occlusion);
-    if (auto* layout = DexList->getComponent<engine::ui::VerticalLayoutGroup>()) layout->setEnabled(true);
-    if (auto* fitter = DexList->getComponent<engine::ui::ContentSizeFitter>()) fitter->setEnabled(true);
+    typeIcons_ = nullptr;
     showListTop();
     currentList.clear();
-
-    const std::size_t n = DexList->childCount();
+    // The cards in the list take the new records in place; the pool gives the cards a longer
+    // list needs and takes those a shorter one leaves.
+    const std::size_t n = listed_.size();
     const std::size_t m = query.size();
-    if (n != m && pool) {
-        for (std::size_t k = 0; k < n; ++k) pool->AddToPool(DexList->child(0));
-        for (const PokemonData* poke : query) DrawCard(pool->InstantiateFromPool(), *poke);
-    } else {
-        for (std::size_t k = 0; k < m && k < n; ++k) DrawCard(DexList->child(static_cast<int>(k)), *query[k]);
+    for (std::size_t k = 0; k < m; ++k) {
+        const int s = k < n ? listed_[k] : fromPool();
+        if (s < 0) break;
+        drawCard(s, recordOf(*query[k]), query[k]);
     }
-    if (DexArea) DexArea->addComponent<engine::ui::ScrollOcclusion>();
-    engine::ui::forceLayout();
-}
-
-void CardList::extrasArrived() {
-    if (order) order->extrasArrived();
+    while (listed_.size() > m) toPool(listed_.back());
+    relayout();
 }
 
 void CardList::showListTop() {
@@ -124,8 +327,222 @@ void CardList::showListTop() {
     content->setPosition(p);
 }
 
+// ---- order, filter and search ----
+
+void CardList::prepareKeys() const {
+    const auto& pokemon = records().pokemon;
+    if (keysFor_ == pokemon.size() && typeMask_.size() == pokemon.size()) return;
+    typeMask_.resize(pokemon.size());
+    for (std::size_t r = 0; r < pokemon.size(); ++r) {
+        std::uint32_t mask = 0;
+        for (const TypeData& t : pokemon[r].T)
+            if (auto type = typeNameFromText(t.n)) mask |= 1u << static_cast<int>(*type);
+        typeMask_[r] = mask;
+    }
+    idRanks_ = denseRanks(pokemon.size(), idRank_,
+                          [&](std::uint32_t a, std::uint32_t b) { return pokemon[a].id < pokemon[b].id; });
+    nameRank_.clear();
+    keysFor_ = pokemon.size();
+}
+
+void CardList::prepareNameRanks() const {
+    const auto& pokemon = records().pokemon;
+    if (nameRank_.size() == pokemon.size()) return;
+    std::vector<const std::string*> keys(pokemon.size());
+    for (std::size_t r = 0; r < pokemon.size(); ++r) keys[r] = &sortKey(pokemon[r].N);
+    nameRanks_ = denseRanks(pokemon.size(), nameRank_, [&](std::uint32_t a, std::uint32_t b) { return *keys[a] < *keys[b]; });
+}
+
+void CardList::prepareGalarRanks() const {
+    const DexRecords& all = records();
+    if (galarRank_.size() == all.pokemon.size()) return;
+    galarRanks_ = denseRanks(all.pokemon.size(), galarRank_, [&](std::uint32_t a, std::uint32_t b) {
+        const PokemonData &x = all.pokemon[a], &y = all.pokemon[b];
+        return galarOrderKey(all.galarInfo(x.id), x.id) < galarOrderKey(all.galarInfo(y.id), y.id);
+    });
+}
+
+void CardList::extrasArrived() {
+    galarRank_.clear();  // the Galar numbers are known now
+    if (order) order->extrasArrived();
+}
+
+void CardList::orderCards(Filter order) {
+    const bool byName = order == Filter::AtoZ || order == Filter::ZtoA;
+    const bool byGalar = order == Filter::GalarDex;
+    if (!byName && !byGalar && order != Filter::NumberAsc && order != Filter::NumberDesc) return;
+    prepareLooks();
+    prepareKeys();
+    if (byName) prepareNameRanks();
+    if (byGalar) prepareGalarRanks();
+    const auto& ranks = byName ? nameRank_ : (byGalar ? galarRank_ : idRank_);
+    const std::uint32_t count = byName ? nameRanks_ : (byGalar ? galarRanks_ : idRanks_);
+    const bool descending = order == Filter::NumberDesc || order == Filter::ZtoA;
+    auto keyOf = [&](int record) -> std::uint32_t {
+        if (record < 0) return 0;
+        return descending ? count - 1 - ranks[record] : ranks[record];
+    };
+    typeIcons_ = nullptr;
+    // A counting sort over the cards in child order: stable in both directions.
+    counts_.assign(count + 1, 0);
+    for (int s : listed_) ++counts_[keyOf(slots_[s].record) + 1];
+    for (std::uint32_t k = 1; k <= count; ++k) counts_[k] += counts_[k - 1];
+    order_.resize(listed_.size());
+    for (int s : listed_) order_[counts_[keyOf(slots_[s].record)]++] = slots_[s].record;
+    for (std::size_t k = 0; k < listed_.size(); ++k) {
+        if (k + kAhead < listed_.size()) prefetchDraw(slots_[listed_[k + kAhead]], order_[k + kAhead]);
+        if (order_[k] >= 0) drawInfo(slots_[listed_[k]], order_[k]);
+    }
+}
+
+void CardList::drawOrderOf(const std::vector<CardIndex*>& cards) {
+    typeIcons_ = nullptr;
+    const std::size_t n = std::min(listed_.size(), cards.size());
+    for (std::size_t k = 0; k < n; ++k)
+        if (const PokemonData* poke = cards[k] ? records().findPokemon(cards[k]->id) : nullptr)
+            drawInfo(slots_[listed_[k]], *poke);
+}
+
+std::vector<const PokemonData*> CardList::recordsOfType(int v) const {
+    const auto& pokemon = records().pokemon;
+    std::vector<const PokemonData*> out;
+    out.reserve(pokemon.size());
+    if (v <= 0 || v > typeNameCount) {
+        for (const PokemonData& p : pokemon) out.push_back(&p);
+        return out;
+    }
+    prepareKeys();
+    const std::uint32_t wanted = 1u << (v - 1);
+    for (std::size_t r = 0; r < pokemon.size(); ++r)
+        if (typeMask_[r] & wanted) out.push_back(&pokemon[r]);
+    return out;
+}
+
+void CardList::searchCards(std::string_view typed) {
+    prepareSearch();
+    const SearchText q(typed);
+    const std::string& text = q.folded();
+    const std::size_t records = foldedEnd_.size();
+    match_.assign(records, text.empty() ? 1 : 0);
+    if (!text.empty()) {
+        // One pass over every folded name back to back; each hit marks its record.
+        const std::string_view all(folded_);
+        std::size_t r = 0;
+        for (std::size_t at = all.find(text); at != std::string_view::npos; at = all.find(text, at)) {
+            while (foldedEnd_[r] < at + text.size()) ++r;
+            match_[r] = 1;
+            at = foldedEnd_[r] + 1;
+        }
+        // Digits find the numbers too.
+        if (q.isNumber())
+            for (std::size_t k = 0; k < records; ++k)
+                if (!match_[k] && q.matches(looks_[k].id, {})) match_[k] = 1;
+    }
+    // An item the occlusion helper hid for being out of view is shown again when it matches.
+    auto* helper = DexArea ? DexArea->getComponent<engine::ui::ScrollOcclusion>() : nullptr;
+    const bool someHidden = helper && helper->layoutSwitchedOff();
+    currentList.clear();
+    for (int s : listed_) {
+        Slot& slot = slots_[s];
+        const bool m = slot.record >= 0 ? match_[slot.record] != 0
+                                        : slot.index && q.matches(slot.index->id, searchName(slot.index->name));
+        if (m != slot.inUse) {
+            slot.inUse = m;
+            if (slot.index) slot.index->InUse = m;
+            slot.card->setActive(m);
+        } else if (m && someHidden) {
+            slot.card->setActive(true);
+        }
+        if (m && slot.index) currentList.push_back(slot.index);
+    }
+}
+
+// ---- layout ----
+
+void CardList::relayout() {
+    if (!DexList) return;
+    auto* group = DexList->getComponent<engine::ui::VerticalLayoutGroup>();
+    auto* fitter = DexList->getComponent<engine::ui::ContentSizeFitter>();
+    if (group && group->enabled()) group->setEnabled(false);
+    if (fitter && fitter->enabled()) fitter->setEnabled(false);
+    const float spacing = group ? group->spacing : 0;
+    const float top = group ? group->paddingTop : 0, bottom = group ? group->paddingBottom : 0;
+    const float left = group ? group->paddingLeft : 0, right = group ? group->paddingRight : 0;
+    const float inner = DexList->rectSize().x - left - right;
+    const engine::Vec2 cardSize = CardTemplate ? CardTemplate->rectSize() : engine::Vec2{inner, 0};
+    const engine::Vec2 pivot = CardTemplate ? CardTemplate->transform().pivot : engine::Vec2{0.5f, 0.5f};
+    const float w = group && group->childControlWidth ? inner : cardSize.x;
+    const float h = cardSize.y;
+    const float x = group && !group->childAlignCenter ? left : left + (inner - w) / 2;
+
+    // The shown cards one under the other; a card keeps its place while the cards before it
+    // in the list are the same.
+    std::size_t shown = 0;
+    bool same = true;
+    float y = top;
+    for (std::size_t k = 0; k < listed_.size(); ++k) {
+        const Slot& slot = slots_[listed_[k]];
+        const int s = listed_[k];
+        if (!same && k + kAhead < listed_.size()) __builtin_prefetch(&slots_[listed_[k + kAhead]].card->transform(), 1);
+        if (!slot.inUse) continue;
+        if (shown > 0) y += spacing;
+        same = same && shown < laidOut_.size() && laidOut_[shown] == s;
+        if (!same) {
+            if (shown < laidOut_.size())
+                laidOut_[shown] = s;
+            else
+                laidOut_.push_back(s);
+            engine::Transform& t = slot.card->transform();
+            t.anchorMin = t.anchorMax = {0, 0};
+            t.sizeDelta = {w, h};
+            t.localPosition.x = x + pivot.x * w;
+            t.localPosition.y = y + pivot.y * h;
+            if (shown < items_.size()) {
+                items_[shown] = slot.handle;
+                tops_[shown] = y;
+                bottoms_[shown] = y + h;
+            } else {
+                items_.push_back(slot.handle);
+                tops_.push_back(y);
+                bottoms_.push_back(y + h);
+            }
+        }
+        y += h;
+        ++shown;
+    }
+    laidOut_.resize(shown);
+    items_.resize(shown);
+    tops_.resize(shown);
+    bottoms_.resize(shown);
+    const float height = top + bottom + (shown ? y - top : 0);
+    if (height != contentHeight_) {
+        engine::Transform& t = DexList->transform();
+        const float stretch = t.anchorMax.y - t.anchorMin.y;
+        const float parentHeight = DexList->parent() ? DexList->parent()->rectSize().y : engine::ui::kCanvasHeight;
+        t.sizeDelta.y = height - stretch * parentHeight;
+        contentHeight_ = height;
+    }
+
+    if (DexArea) {
+        auto* helper = DexArea->getComponent<engine::ui::ScrollOcclusion>();
+        if (!helper) helper = DexArea->addComponent<engine::ui::ScrollOcclusion>(false);
+        helper->init(items_, tops_, bottoms_);
+    }
+    engine::ui::forceLayout();
+}
+
 void CardList::forgetList(engine::Object& owner) {
     currentList.clear();
+    slots_.clear();
+    listed_.clear();
+    pooled_.clear();
+    slotByCard_.clear();
+    laidOut_.clear();
+    items_.clear();
+    tops_.clear();
+    bottoms_.clear();
+    contentHeight_ = -1;
+    typeIcons_ = nullptr;
     DexList = CardTemplate = DexArea = content = ClickMask = nullptr;
     scroll = nullptr;
     if (pool) pool->cardList = nullptr;

@@ -1,7 +1,11 @@
 #pragma once
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/dex/dex_records.h"
@@ -21,6 +25,12 @@ void showPicture(engine::ui::Image* image, engine::SpritePtr picture);
 // pool and redrawn in place; the cards in use, in display order. The dex store is one (its
 // fields are the list's), and the list's order and search components reach it through
 // their `cards`.
+//
+// Every card's parts are known from its making, and what each record shows (its number,
+// picture, types, name key) is kept beside the records, so an order, a filter or a search
+// reads contiguous lists and writes only the cards that change. The list lays its cards out
+// itself, one under the other by the list container's layout group's padding and spacing
+// (the group stays switched off), and moves only the cards whose place changed.
 class CardList {
 public:
     virtual ~CardList() = default;
@@ -50,7 +60,7 @@ public:
     virtual void extrasArrived();
 
     // Makes one card per record, at `at`, into the list through the pool; a tap on a card
-    // calls onTap.
+    // calls onTap. The list is laid out and handed to the occlusion helper on the list area.
     void makeCards(engine::Vec3 at, const std::function<void()>& onTap);
     // The list container's scene went (another scene replaced the list): the cards are gone.
     bool listGone() const { return watchingList_ && !list_; }
@@ -60,11 +70,106 @@ public:
     // carrying the pool, the order and the search) too.
     void forgetList(engine::Object& owner);
 
-private:
-    // The search's form of each record's name, by position in records().pokemon.
-    std::string searchNameOf(const PokemonData& poke) const;
+    // The list's operations (the order, filter and search components call them).
+    // Orders the records across the cards of the list container, shown or hidden, by the
+    // order's key, stably; the cards stay where they are.
+    void orderCards(Filter order);
+    // Draws the records of the given cards, in that order, onto the cards of the list
+    // container, in child order.
+    void drawOrderOf(const std::vector<CardIndex*>& cards);
+    // The cards the typed text finds (search_rule.h) are in use and shown, the others
+    // hidden; currentList is the shown ones in display order.
+    void searchCards(std::string_view typed);
+    // The records of type option v (1 to 18, the TypeName of value v - 1), every record for 0.
+    std::vector<const PokemonData*> recordsOfType(int v) const;
+    // Lays out the shown cards again and hands them to the list area's occlusion helper.
+    void relayout();
 
-    std::vector<std::string> searchNames_;  // folded once, when the cards are made
+private:
+    // A type badge of a card (children 5 and 6): a pill with the type's icon and name.
+    struct Badge {
+        engine::Object* object = nullptr;
+        engine::ui::Image* pill = nullptr;
+        engine::ui::Image* icon = nullptr;
+        engine::ui::Text* label = nullptr;
+        int shown = -2;  // the TypeName it shows, -1 hidden, -2 not drawn yet
+    };
+    // One card, with the parts the list writes.
+    struct Slot {
+        engine::Object* card = nullptr;
+        CardIndex* index = nullptr;
+        engine::ui::Text* number = nullptr;
+        engine::ui::Text* name = nullptr;
+        engine::ui::Image* picture = nullptr;
+        Badge badges[2];
+        engine::Handle<engine::Object> handle;
+        int record = -1;     // position in records().pokemon of the record drawn on it
+        bool listed = false;  // a child of the list container (else pooled)
+        bool inUse = false;   // as its CardIndex says
+    };
+    // What a record's card shows, by the record's position: its name in the list's names.
+    struct RecordLook {
+        engine::SpritePtr picture;  // resolved at its first drawing
+        int id = 0;
+        std::uint32_t nameAt = 0, nameLength = 0;
+        char number[14] = {};
+        std::uint8_t numberLength = 0;
+        std::int8_t types[2] = {-1, -1};  // its first two types (TypeName), -1 for none
+        bool pictureKnown = false;
+    };
+
+    int slotOf(const engine::Object* card);
+    int recordOf(const PokemonData& poke) const;
+    // What the cards show of every record (names, numbers); then, at the first order or
+    // filter, the keys of the orders and the types.
+    void prepareLooks();
+    void prepareKeys() const;
+    void prepareNameRanks() const;
+    void prepareGalarRanks() const;
+    void prepareSearch();
+    const RecordLook& lookOf(int record);
+    // Asks for the memory drawInfo(s, record) will write and read.
+    void prefetchDraw(const Slot& s, int record) const;
+    // Draws record r onto slot s, when it shows another one.
+    void drawInfo(Slot& s, int record);
+    void drawInfo(Slot& s, const PokemonData& poke);
+    void drawBadge(Badge& badge, int type);
+    // DrawCard on slot s: into the list (at the end when it is not there yet), in use, shown.
+    void drawCard(int s, int record, const PokemonData* poke);
+    void toPool(int s);
+    int fromPool();
+
+    std::vector<Slot> slots_;
+    std::vector<int> listed_;  // the list container's children, as slots, in order
+    std::deque<int> pooled_;   // the pool's children, as slots, in order
+    std::unordered_map<const engine::Object*, int> slotByCard_;
+    // Kept beside the records, by their position in records().pokemon.
+    std::vector<RecordLook> looks_;
+    std::string names_;  // every name, back to back
+    // Every name as the search compares it (search_rule.h), each followed by 0xFF (never in
+    // UTF-8); made at the first search.
+    std::string folded_;
+    std::vector<std::uint32_t> foldedEnd_;
+    const std::vector<engine::SpritePtr>* typeIcons_ = nullptr;  // the type-icon sheet, for the badges
+    mutable std::size_t keysFor_ = 0;
+    mutable std::vector<std::uint32_t> typeMask_;  // bit t for TypeName t
+    mutable std::vector<std::uint32_t> idRank_;    // dense rank of the id
+    mutable std::vector<std::uint32_t> nameRank_;  // dense rank of the name in the culture-aware order
+    mutable std::vector<std::uint32_t> galarRank_;  // dense rank in the Galar dex order
+    mutable std::uint32_t idRanks_ = 0, nameRanks_ = 0, galarRanks_ = 0;
+
+    // Scratch lists, kept to spare allocations.
+    std::vector<std::uint8_t> match_;
+    std::vector<int> order_;
+    std::vector<std::uint32_t> counts_;
+
+    // The last layout: the shown cards in order, and the handles and places given to the
+    // occlusion helper.
+    std::vector<int> laidOut_;
+    std::vector<engine::Handle<engine::Object>> items_;
+    std::vector<float> tops_, bottoms_;
+    float contentHeight_ = -1;
+
     engine::Handle<engine::Object> list_;  // DexList, watched: it goes with its scene
     bool watchingList_ = false;
 };

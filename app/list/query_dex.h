@@ -48,7 +48,6 @@ public:
     void describe(engine::Description& d) const override;
 
 private:
-    std::vector<const PokemonData*> recordsOfType(int v) const;
     void showClickMask(bool on);
     engine::Task SortWithFade(int i);
     engine::Task FilterType();

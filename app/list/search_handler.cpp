@@ -36,16 +36,7 @@ std::string SearchHandler::noMatchLine(const std::string& text, const std::strin
 void SearchHandler::Search() {
     CardList* d = cards;
     if (!d || !d->DexList || !search) return;
-    d->currentList.clear();
-    const SearchText q(search->text());
-    for (engine::Object* child : d->DexList->children()) {
-        auto* card = child->getComponent<CardIndex>();
-        if (!card) continue;
-        const bool match = q.matches(card->id, card->searchName);
-        card->InUse = match;
-        child->setActive(match);
-        if (match) d->currentList.push_back(card);
-    }
+    d->searchCards(search->text());
     if (helper) helper->FixList();
     // A shorter result would otherwise keep an offset past its end.
     d->showListTop();

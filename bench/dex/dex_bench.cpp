@@ -270,15 +270,25 @@ BENCHMARK(TapToPageShown)->Unit(benchmark::kMillisecond);
 // Lists of 898 (the real data), 10,000 and 100,000 records.
 fs::path dataFor(int total) { return total == 898 ? kBuilt : syntheticData(total); }
 
+// The time per card of one operation, to hold the sizes side by side.
+void reportPerCard(benchmark::State& state, double cards) {
+    state.counters["cards"] = cards;
+    state.counters["per_card"] =
+        benchmark::Counter(cards, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void Sorting(benchmark::State& state) {
     if (!haveBuilt(state)) return;
     freshWorld(dataFor(static_cast<int>(state.range(0))));
     PokeDataFromJSON& d = openDex();
     auto* query = findComponent<app::queryDex>();
     const app::Filter orders[] = {app::Filter::AtoZ, app::Filter::NumberDesc, app::Filter::ZtoA, app::Filter::NumberAsc};
+    // The name order's keys are made at its first use; the loop measures the orders from then on.
+    query->Sorting(static_cast<int>(app::Filter::AtoZ));
+    query->Sorting(static_cast<int>(app::Filter::NumberAsc));
     int k = 0;
     for (auto _ : state) query->Sorting(static_cast<int>(orders[k++ % 4]));
-    state.counters["cards"] = static_cast<double>(d.DexList->childCount());
+    reportPerCard(state, static_cast<double>(d.DexList->childCount()));
     World::reset();
 }
 BENCHMARK(Sorting)->Arg(898)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -329,7 +339,7 @@ void FilterRebuild(benchmark::State& state) {
         query->Sorting(0);
         query->FixList();
     }
-    state.counters["cards"] = static_cast<double>(d.pokemon.size());
+    reportPerCard(state, static_cast<double>(d.pokemon.size()));
     World::reset();
 }
 BENCHMARK(FilterRebuild)->Arg(898)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -338,11 +348,12 @@ BENCHMARK(FilterRebuild)->Arg(898)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 void SearchKeystroke(benchmark::State& state) {
     if (!haveBuilt(state)) return;
     freshWorld(dataFor(static_cast<int>(state.range(0))));
-    openDex();
+    PokeDataFromJSON& d = openDex();
     auto* search = findComponent<app::SearchHandler>();
     const char* texts[] = {"c", "ch", "cha", "char", "cha", "ch"};
     int k = 0;
     for (auto _ : state) search->search->setText(texts[k++ % 6]);
+    reportPerCard(state, static_cast<double>(d.pokemon.size()));
     World::reset();
 }
 BENCHMARK(SearchKeystroke)->Arg(898)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

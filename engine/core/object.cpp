@@ -309,40 +309,59 @@ void logCallFailure(const Component* c, const char* call, const char* what) {
 }
 
 void Access::sync(Component* c) {
+    if (c->object_) sync(c, c->object_->activeInHierarchy());
+}
+
+bool Access::sync(Component* c, bool active) {
     Object* o = c->object_;
-    if (!o || c->destroyed()) return;
-    const bool active = o->activeInHierarchy();
+    if (!o || c->destroyed()) return false;
+    bool called = false;
     if (active && !c->awoken_) {
-        if (state().setupDepth > 0) return;  // the set-up's own pass awakes it
+        if (state().setupDepth > 0) return false;  // the set-up's own pass awakes it
         c->awoken_ = true;
         guardedCall(c, "awake", [c] { c->awake(); });
-        if (c->destroyed()) return;
+        called = true;
+        if (c->destroyed()) return true;
+        active = o->activeInHierarchy();  // awake may have changed it
     }
-    const bool shouldLive = c->awoken_ && c->enabled_ && o->activeInHierarchy() && !o->destroying_;
+    const bool shouldLive = c->awoken_ && c->enabled_ && active && !o->destroying_;
     if (shouldLive && !c->live_) {
         c->live_ = true;
         touched();
         if (!c->started_) state().unstarted = true;
         guardedCall(c, "onEnable", [c] { c->onEnable(); });
+        called = true;
     } else if (!shouldLive && c->live_) {
         c->live_ = false;
         touched();
         guardedCall(c, "onDisable", [c] { c->onDisable(); });
+        called = true;
     }
+    return called;
 }
 
-void Access::syncTree(Object* root) {
-    // Index loops: calls may add components or children while this runs.
+void Access::syncTree(Object* root) { syncTree(root, root->activeInHierarchy()); }
+
+bool Access::syncTree(Object* root, bool active) {
+    // The tree's activity is handed down; a call of a component may change it, so it is
+    // read again after one. Index loops: calls may add components or children while this runs.
+    bool called = false;
     for (std::size_t i = 0; i < root->components_.size(); ++i) {
-        Component* c = root->components_[i].get();
-        sync(c);
-        if (root->destroyed()) return;
+        if (sync(root->components_[i].get(), active)) {
+            called = true;
+            active = root->activeInHierarchy();
+        }
+        if (root->destroyed()) return true;
     }
     for (std::size_t i = 0; i < root->children_.size(); ++i) {
         Object* child = root->children_[i];
-        if (child->active_) syncTree(child);
-        if (root->destroyed()) return;
+        if (child->active_ && syncTree(child, active && !child->dead_)) {
+            called = true;
+            active = root->activeInHierarchy();
+        }
+        if (root->destroyed()) return true;
     }
+    return called;
 }
 
 void Access::componentAttached(Component* c) {

@@ -38,6 +38,10 @@ public:
     explicit operator bool() const { return get() != nullptr; }
     void reset() { token_.reset(); target_ = nullptr; }
     friend bool operator==(const Handle& a, const Handle& b) { return a.get() == b.get(); }
+    // Made for the same target's life, without looking at the target or its token.
+    bool sameAs(const Handle& other) const {
+        return target_ == other.target_ && !token_.owner_before(other.token_) && !other.token_.owner_before(token_);
+    }
 
 private:
     std::weak_ptr<LifeToken> token_;

@@ -391,8 +391,10 @@ const std::vector<SpritePtr>& loadSheet(const std::string& path) {
         return kEmpty;
     }
     const std::vector<SheetRect>& rects = sheet.sprites;
-    auto picture = makePicture(decodeFile(pngFile->string(), path), path);
-    if (!picture) return kEmpty;
+    // As for a single picture, the pixels wait for the first drawing.
+    const auto size = pictureFileSize(pngFile->string(), path);
+    if (!size) return kEmpty;
+    auto picture = filePicture(pngFile->string(), path, *size);
     const int pw = pictureWidth(*picture), ph = pictureHeight(*picture);
     std::vector<SpritePtr> sprites;
     sprites.reserve(rects.size());

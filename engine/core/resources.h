@@ -58,7 +58,8 @@ void addAtlas(const std::string& prefix, const std::string& atlas);
 // Picture sheets: "<path>.png" with "<path>.json" beside it:
 //   {"sprites": [{"name": "bug", "x": 0, "y": 0, "w": 32, "h": 32}, ...]}
 // The sub-pictures in file order (an entry without a name is named "<path>_<index>");
-// rectangles are cut to the picture. Empty when missing or malformed (a warning line).
+// rectangles are cut to the picture, sized from its header and decoded when first drawn.
+// Empty when missing or malformed (a warning line).
 // The reference stays valid until clearCache() or setRoot().
 const std::vector<SpritePtr>& loadSheet(const std::string& path);
 void clearCache();

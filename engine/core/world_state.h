@@ -69,6 +69,10 @@ struct Access {
     // in the hierarchy for the first time, onEnable/onDisable when it goes live or stops.
     static void sync(Component* c);
     static void syncTree(Object* root);
+    // As sync and syncTree, told whether the object is active in the hierarchy; true when a
+    // call of a component (awake, onEnable, onDisable) ran, which may have changed that.
+    static bool sync(Component* c, bool objectActive);
+    static bool syncTree(Object* root, bool active);
     static void componentAttached(Component* c);
     static void destroyObject(Object* o);
     static void destroyComponent(Component* c);

@@ -30,6 +30,7 @@ void ScrollOcclusion::init() {
     detach();
     initialized_ = false;
     layoutOff_ = false;
+    placed_ = false;
     items_.clear();
     itemHandles_.clear();
     tops_.clear();
@@ -39,12 +40,45 @@ void ScrollOcclusion::init() {
         log::warning("ScrollOcclusion on " + object().name() + ": no scroll view with content");
         return;
     }
-    scrollRect = sr;
     for (Object* child : sr->content->children()) {
         if (!child->activeSelf()) continue;  // hidden children are not items and stay hidden
         items_.push_back(child);
         itemHandles_.push_back(child->handle());
     }
+    attach(sr);
+}
+
+void ScrollOcclusion::init(std::span<const Handle<Object>> items, std::span<const float> tops,
+                           std::span<const float> bottoms) {
+    detach();
+    initialized_ = false;
+    layoutOff_ = false;
+    placed_ = false;
+    ScrollRect* sr = scrollRect ? scrollRect : findScrollRect(object());
+    if (!sr || !sr->content) {
+        log::warning("ScrollOcclusion on " + object().name() + ": no scroll view with content");
+        return;
+    }
+    // Only the items that differ from the ones it had are taken: a long list handed over again
+    // after a small change costs a comparison per item.
+    const std::size_t n = std::min({items.size(), tops.size(), bottoms.size()});
+    itemHandles_.resize(n);
+    items_.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!itemHandles_[i].sameAs(items[i]) || !items_[i]) {
+            itemHandles_[i] = items[i];
+            items_[i] = itemHandles_[i].get();
+        }
+    tops_.assign(tops.begin(), tops.begin() + static_cast<std::ptrdiff_t>(n));
+    bottoms_.assign(bottoms.begin(), bottoms.begin() + static_cast<std::ptrdiff_t>(n));
+    sorted_ = true;
+    for (std::size_t i = 1; i < n && sorted_; ++i) sorted_ = tops_[i] >= tops_[i - 1] && bottoms_[i] >= bottoms_[i - 1];
+    placed_ = true;
+    attach(sr);
+}
+
+void ScrollOcclusion::attach(ScrollRect* sr) {
+    scrollRect = sr;
     first_ = 0;
     last_ = shown_ = static_cast<int>(items_.size());
     listenedTo_ = Handle<Component>(sr);
@@ -55,6 +89,10 @@ void ScrollOcclusion::init() {
 }
 
 void ScrollOcclusion::switchLayoutOff() {
+    if (placed_) {  // the caller keeps the items in their places
+        layoutOff_ = true;
+        return;
+    }
     Object* content = scrollRect->content;
     // The items keep the places the automatic layout gives them now.
     if (auto* group = content->getComponent<VerticalLayoutGroup>()) {

@@ -4,6 +4,7 @@
 // window with letterboxing. Coordinates are canvas units, y down (see engine/core/object.h).
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -458,6 +459,10 @@ public:
     float margin = 200;        // canvas units above and below the view
     ScrollRect* scrollRect = nullptr;  // found on the object (or above or below it) when empty
     void init();
+    // Takes `items` as its items, placed by the caller: `tops` and `bottoms` are their edges
+    // in content units from the content's top. Nothing is measured and the layout is left as
+    // it is; the items stay shown until the first scroll.
+    void init(std::span<const Handle<Object>> items, std::span<const float> tops, std::span<const float> bottoms);
     bool initialized() const { return initialized_; }
     bool layoutSwitchedOff() const { return layoutOff_; }
     const std::vector<Object*>& items() const { return items_; }
@@ -474,8 +479,10 @@ private:
     void detach();
     void switchLayoutOff();
     void visibleRange(int& first, int& last) const;
+    void attach(ScrollRect* sr);
     bool initialized_ = false;
     bool layoutOff_ = false;
+    bool placed_ = false;  // the caller placed the items and gave their edges
     std::vector<Object*> items_;
     std::vector<Handle<Object>> itemHandles_;
     std::vector<float> tops_, bottoms_;  // item edges relative to the content's top

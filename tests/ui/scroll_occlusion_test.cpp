@@ -148,6 +148,42 @@ TEST_F(OcclusionTest, ReaddedHelperTakesOnlyShownChildren) {
     EXPECT_FALSE(group->enabled());
 }
 
+// A caller that places its items itself hands them over with their places: nothing is
+// measured and the layout is left alone; items are shown and hidden by those places.
+TEST_F(OcclusionTest, PlacedItemsAreShownByTheGivenPlacesAndTheLayoutIsLeftAlone) {
+    build(false);
+    std::vector<Handle<Object>> handles;
+    std::vector<float> tops, bottoms;
+    for (int i = 0; i < kItems; i += 2) {  // the even items, at twice their places
+        handles.push_back(items[i]->handle());
+        tops.push_back(i * 2 * kItemHeight);
+        bottoms.push_back(i * 2 * kItemHeight + kItemHeight);
+    }
+    const float firstItemY = items[2]->worldRect().y;
+    ScrollOcclusion* h = addHelper(false);
+    h->init(handles, tops, bottoms);
+    ASSERT_TRUE(h->initialized());
+    EXPECT_EQ(h->items().size(), 50u);
+    EXPECT_EQ(shown().size(), 100u);  // nothing hidden before the first scroll
+
+    scrollTo(1000);  // shows [900, 1600): the items placed at 900 to 1500, items 10 to 14 (even)
+    std::set<int> expected;
+    for (int i = 1; i < kItems; i += 2) expected.insert(i);  // not items: left as they are
+    for (int i = 10; i <= 14; i += 2) expected.insert(i);
+    EXPECT_EQ(shown(), expected);
+    EXPECT_TRUE(group->enabled());
+    EXPECT_FLOAT_EQ(items[2]->worldRect().y + 1000, firstItemY);  // moved with the content only
+
+    // Handed over again with a change: the new places count from the next scroll on.
+    tops[5] = 0;
+    bottoms[5] = kItemHeight;
+    h->init(handles, tops, bottoms);
+    scrollTo(0);
+    scrollTo(50);
+    EXPECT_TRUE(items[10]->activeSelf());  // item 10 is the sixth item, now at the top
+    EXPECT_FALSE(items[12]->activeSelf());
+}
+
 TEST_F(OcclusionTest, WaitsForInitWhenNotInitialisingOnAwake) {
     build(true, false);
     EXPECT_FALSE(helper()->initialized());
