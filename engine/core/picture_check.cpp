@@ -3,12 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <stb/stb_image.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 int engine_png_info_from_memory(const stbi_uc* buffer, int len, int* x, int* y, int* comp);
@@ -84,6 +86,34 @@ struct FileReader {
     }
 };
 
+std::uint32_t bigEndian32(const unsigned char* b) {
+    return static_cast<std::uint32_t>(b[0]) << 24 | static_cast<std::uint32_t>(b[1]) << 16 |
+           static_cast<std::uint32_t>(b[2]) << 8 | static_cast<std::uint32_t>(b[3]);
+}
+
+// Walks a PNG's chunks from the signature on. With toEnd, each chunk up to IEND must state
+// a length the format allows (below 2^31) and end inside the bytes: SDL_image feeds libpng
+// without telling it where the bytes end, so a chunk running past the end has it
+// decompress whatever it finds there, for minutes. Without, only the lengths up to the
+// first image data are checked: stb_image skips a length of 2^31 or more one way in memory
+// and another way in a file, so the size it reads from a file could differ from the one
+// the decoded bytes state. peek(offset, out) reads a chunk's 8 header bytes. Empty when
+// the chunks hold.
+template <class Peek>
+std::string walkChunks(std::uint64_t size, bool toEnd, Peek&& peek) {
+    std::uint64_t at = sizeof kSignature;
+    for (;;) {
+        unsigned char head[8];
+        if (at + sizeof head > size || !peek(at, head)) return toEnd ? "a PNG cut short (no IEND chunk)" : "";
+        const std::uint32_t length = bigEndian32(head);
+        if (length > 0x7fffffffu) return "a PNG with a chunk length the format does not allow";
+        if (at + 12 + length > size) return toEnd ? "a PNG cut short (a chunk runs past its end)" : "";
+        const bool end = std::memcmp(head + 4, "IEND", 4) == 0;
+        if (end || (!toEnd && std::memcmp(head + 4, "IDAT", 4) == 0)) return {};
+        at += 12 + length;
+    }
+}
+
 }  // namespace
 
 std::optional<PngSize> checkPng(std::string_view bytes, std::string& error) {
@@ -95,7 +125,15 @@ std::optional<PngSize> checkPng(std::string_view bytes, std::string& error) {
     const int ok = engine_png_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                          static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX)), &w, &h,
                                          &channels);
-    return judge(ok, w, h, error);
+    auto size = judge(ok, w, h, error);
+    if (!size) return std::nullopt;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    error = walkChunks(bytes.size(), true, [data](std::uint64_t at, unsigned char* out) {
+        std::memcpy(out, data + at, 8);
+        return true;
+    });
+    if (!error.empty()) return std::nullopt;
+    return size;
 }
 
 std::optional<PngSize> checkPngFile(int fd, std::string& error) {
@@ -115,6 +153,27 @@ std::optional<PngSize> checkPngFile(int fd, std::string& error) {
         error = "not a PNG";
         return std::nullopt;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    // The chunk lengths up to the image data, read a block at a time (a file may hold many
+    // small chunks); the file's own position stays where stb_image expects it.
+    std::vector<unsigned char> block;
+    std::uint64_t blockAt = 0;
+    error = walkChunks(static_cast<std::uint64_t>(st.st_size), false, [&](std::uint64_t at, unsigned char* out) {
+        if (block.empty() || at < blockAt || at + 8 > blockAt + block.size()) {
+            block.resize(64 * 1024);
+            const ssize_t n = ::pread(fd, block.data(), block.size(), static_cast<off_t>(at));
+            block.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+            blockAt = at;
+            if (block.size() < 8) return false;
+        }
+        std::memcpy(out, block.data() + (at - blockAt), 8);
+        return true;
+    });
+    if (!error.empty()) return std::nullopt;
     FileReader reader{fd, head, got};
     reader.atEnd = atEnd;
     const stbi_io_callbacks io{&FileReader::read, &FileReader::skip, &FileReader::eof};

@@ -20,11 +20,12 @@ struct PngSize {
 };
 
 // The size a PNG states in its header, as stb_image reads it (stbi_info) once the PNG
-// signature is there; nullopt with error when the bytes are no PNG, the header is broken
-// or a side is above kMaxSide.
+// signature is there; nullopt with error when the bytes are no PNG, the header is broken,
+// a side is above kMaxSide, or a chunk runs past the end or IEND is missing.
 std::optional<PngSize> checkPng(std::string_view bytes, std::string& error);
 // The same for a file open for reading at its start; it reads only as far as the header
-// goes (a paletted PNG's runs on to its palette).
+// goes (a paletted PNG's runs on to its palette) and checks the chunk lengths up to the
+// image data (the rest is checked when the pixels are decoded).
 std::optional<PngSize> checkPngFile(int fd, std::string& error);
 
 // Decodes PNG bytes that pass checkPng into a new RGBA32 surface (the caller frees it);

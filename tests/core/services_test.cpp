@@ -183,7 +183,7 @@ TEST_F(ResourcesTest, PicturesFromFilesAreSizedAtOnceAndDecodedAtTheirFirstUse) 
     EXPECT_EQ(cut->picture->surface.get(), nullptr);
     EXPECT_EQ(cut->picture->surface.get(), nullptr);
     ASSERT_EQ(log::lines().size(), 1u);
-    EXPECT_TRUE(logHas("Refused the picture \"Sprites/cut\": a broken PNG"));
+    EXPECT_TRUE(logHas("Refused the picture \"Sprites/cut\": a PNG cut short"));
 }
 
 // A folder's pictures from one atlas: the names it lists are its rectangles of one picture,
@@ -284,6 +284,38 @@ TEST_F(ResourcesTest, HostileFilesAndPicturesLoadNothingWithOneLine) {
     EXPECT_EQ(spriteFromImageBytes(pngHeader(60000, 60000), "http://x/y.png"), nullptr);
     EXPECT_EQ(spriteFromImageBytes(bmp(), "http://x/z.png"), nullptr);
     EXPECT_EQ(log::lines().size(), 2u);
+
+    // Chunk lengths that lie. An image-data chunk claiming 16 MB more than there is had
+    // libpng decompress past the end for minutes; a length of 2^31 or more before the image
+    // data had the file's header read differently from the bytes'.
+    writePng(dir / "whole.png", 64, 56);
+    std::ifstream in(dir / "whole.png", std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t idat = good.find("IDAT") - 4;
+    std::string longData = good;
+    longData[idat] = '\x01';
+    std::string hugeChunk = good.substr(0, 33) + std::string("\x80\0\0\0tEXt", 8) + good.substr(33);
+    const struct {
+        const char* name;
+        const std::string& bytes;
+        const char* logged;
+    } lies[] = {
+        {"long-data", longData, "a PNG cut short (a chunk runs past its end)"},
+        {"huge-chunk", hugeChunk, "a PNG with a chunk length the format does not allow"},
+        {"no-end", good.substr(0, good.size() - 12), "a PNG cut short (no IEND chunk)"},
+    };
+    for (const auto& lie : lies) {
+        SCOPED_TRACE(lie.name);
+        log::clear();
+        EXPECT_EQ(spriteFromImageBytes(lie.bytes, "http://x/lie.png"), nullptr);
+        write(sprites / (std::string(lie.name) + ".png"), lie.bytes);
+        if (SpritePtr file = resources::loadSprite(std::string("Sprites/") + lie.name)) {
+            EXPECT_EQ((std::vector<int>{file->w, file->h}), (std::vector<int>{64, 56}));
+            EXPECT_EQ(file->picture->surface.get(), nullptr);  // refused when first drawn
+        }
+        ASSERT_EQ(log::lines().size(), 2u);
+        for (const auto& line : log::lines()) EXPECT_NE(line.text.find(lie.logged), std::string::npos) << line.text;
+    }
 
     // Text files: a FIFO, a device and a folder load nothing, and a good file still loads.
     log::clear();

@@ -1,6 +1,6 @@
 // Pictures from outside, by both ways in: bytes from the web (spriteFromImageBytes) and a
 // file under the resources (loadSprite, sized from its header, decoded at first use). Only
-// a PNG within the size cap may come out, and it has the size its header states.
+// a whole PNG within the size cap may come out, and it has the size its header states.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <unistd.h>
@@ -50,10 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::ofstream(root / "Sprites" / "x.png", std::ios::binary | std::ios::trunc) << bytes;
     engine::resources::clearCache();
+    // A file is sized from its header alone; the rest of it is judged when its pixels are
+    // first read, and what it decodes to must then be what it was sized as.
     if (engine::SpritePtr file = engine::resources::loadSprite("Sprites/x")) {
-        if (!stated || file->w != stated->width || file->h != stated->height) fuzz::broken("a file picture of another size");
-        if (SDL_Surface* pixels = file->picture->surface.get())
+        if (SDL_Surface* pixels = file->picture->surface.get()) {
+            if (!stated || file->w != stated->width || file->h != stated->height) fuzz::broken("a file picture of another size");
             if (pixels->w != file->w || pixels->h != file->h) fuzz::broken("a file picture decoded to another size");
+        }
     }
     engine::resources::clearCache();
     engine::log::clear();
