@@ -127,17 +127,29 @@ const CardList::RecordLook& CardList::lookOf(int record) {
     return look;
 }
 
-void CardList::prefetchDraw(const Slot& s, int record) const {
-    if (record < 0 || record == s.record) return;
+void CardList::prefetchDraw(const Slot& s, int drawn, int record) const {
+    if (record < 0 || record == drawn || record >= static_cast<int>(looks_.size())) return;
     if (s.index) __builtin_prefetch(&s.index->name, 1);
     if (s.number) __builtin_prefetch(&s.number->text, 1);
     if (s.name) __builtin_prefetch(&s.name->text, 1);
     if (s.picture) __builtin_prefetch(&s.picture->sprite, 1);
-    if (record < static_cast<int>(looks_.size())) __builtin_prefetch(&looks_[record], 0);
+    const RecordLook& look = looks_[record];  // asked for a pass earlier
+    for (int k = 0; k < 2; ++k) {
+        const Badge& b = s.badges[k];
+        if (!b.object || b.shown == look.types[k]) continue;
+        if ((b.shown >= 0) != (look.types[k] >= 0)) {
+            b.object->prefetchActivity();
+            s.card->prefetchActivity();
+        }
+        if (look.types[k] < 0) continue;
+        if (b.pill) __builtin_prefetch(&b.pill->color, 1);
+        if (b.icon) __builtin_prefetch(&b.icon->sprite, 1);
+        if (b.label) __builtin_prefetch(&b.label->text, 1);
+    }
 }
 
-void CardList::drawInfo(Slot& s, int record) {
-    if (s.record == record) return;
+void CardList::drawInfo(Slot& s, int& drawn, int record) {
+    if (drawn == record) return;
     const RecordLook& look = lookOf(record);
     const std::string_view name(names_.data() + look.nameAt, look.nameLength);
     if (s.index) {
@@ -147,9 +159,9 @@ void CardList::drawInfo(Slot& s, int record) {
     if (s.number) s.number->text.assign(look.number, look.numberLength);
     if (s.name) s.name->text.assign(name);
     // Records of one picture share it: the picture stays as it is.
-    if (s.picture && (s.record < 0 || s.picture->sprite != look.picture)) showPicture(s.picture, look.picture);
+    if (s.picture && (drawn < 0 || s.picture->sprite != look.picture)) showPicture(s.picture, look.picture);
     for (int k = 0; k < 2; ++k) drawBadge(s.badges[k], look.types[k]);
-    s.record = record;
+    drawn = record;
 }
 
 // As showTypeBadges draws a badge; a badge that shows the type already stays as it is.
@@ -171,9 +183,9 @@ void CardList::drawBadge(Badge& badge, int type) {
     }
 }
 
-void CardList::drawInfo(Slot& s, const PokemonData& poke) {
+void CardList::drawInfo(Slot& s, int& drawn, const PokemonData& poke) {
     const int record = recordOf(poke);
-    if (record >= 0) return drawInfo(s, record);
+    if (record >= 0) return drawInfo(s, drawn, record);
     // A record from elsewhere: drawn as it is, kept by no list.
     if (s.index) {
         s.index->id = poke.id;
@@ -182,50 +194,63 @@ void CardList::drawInfo(Slot& s, const PokemonData& poke) {
     if (s.number) s.number->text = numberText(poke.id);
     if (s.name) s.name->text = poke.N;
     showPicture(s.picture, engine::resources::loadSprite("Sprites/" + poke.N));
-    s.record = -1;
+    drawn = -1;
     const std::array<engine::Object*, 2> badges = {s.badges[0].object, s.badges[1].object};
     showTypeBadges(badges, poke);
     for (Badge& b : s.badges) b.shown = -2;
 }
 
-void CardList::drawCard(int s, int record, const PokemonData* poke) {
+void CardList::drawCard(int s, int record, const PokemonData* poke, bool show) {
     Slot& slot = slots_[s];
-    if (!slot.listed) {
+    Mark& mark = marks_[s];
+    if (!mark.listed) {
         if (!pooled_.empty() && pooled_.front() == s)
             pooled_.pop_front();
         else if (auto it = std::find(pooled_.begin(), pooled_.end(), s); it != pooled_.end())
             pooled_.erase(it);
         slot.card->setParent(DexList);
-        slot.listed = true;
+        slot.card->transform().localScale = {1, 1, 1};
+        mark.listed = true;
         listed_.push_back(s);
+        if (slot.card->activeSelf()) strays_.push_back(s);
     }
-    slot.card->transform().localScale = {1, 1, 1};
     if (slot.index) {
         currentList.push_back(slot.index);
         slot.index->InUse = true;
     }
-    slot.inUse = true;
+    mark.inUse = true;
     if (record >= 0)
-        drawInfo(slot, record);
+        drawInfo(slot, mark.record, record);
     else if (poke)
-        drawInfo(slot, *poke);
-    slot.card->setActive(true);
+        drawInfo(slot, mark.record, *poke);
+    // Unless shown here, the occlusion helper shows it when it comes into view; a card shown
+    // here, or handed out shown by the pool, is settled at the next layout.
+    if (show) {
+        slot.card->transform().localScale = {1, 1, 1};
+        slot.card->setActive(true);
+        strays_.push_back(s);
+    }
 }
 
 void CardList::toPool(int s) {
     Slot& slot = slots_[s];
-    if (slot.listed) {
+    if (marks_[s].listed) {
         if (!listed_.empty() && listed_.back() == s)
             listed_.pop_back();
         else if (auto it = std::find(listed_.begin(), listed_.end(), s); it != listed_.end())
             listed_.erase(it);
     }
     pool->AddToPool(slot.card);
-    slot.listed = false;
+    marks_[s].listed = false;
     pooled_.push_back(s);
 }
 
 int CardList::fromPool() {
+    // The pool's first card, as InstantiateFromPool gives it, but left hidden: the occlusion
+    // helper shows it if it comes into view.
+    if (pool && pool->cardList && !pooled_.empty() && pool->cardList->childCount() > 0 &&
+        slots_[pooled_.front()].card == pool->cardList->child(0))
+        return pooled_.front();
     engine::Object* card = pool ? pool->InstantiateFromPool() : nullptr;
     if (!card) return -1;
     if (!pooled_.empty() && slots_[pooled_.front()].card == card) return pooled_.front();
@@ -241,6 +266,7 @@ void CardList::makeCards(engine::Vec3 at, const std::function<void()>& onTap) {
     typeIcons_ = nullptr;  // looked up again, in case the resources changed
     currentList.reserve(pokemon.size());
     slots_.reserve(slots_.size() + pokemon.size());
+    marks_.reserve(marks_.size() + pokemon.size());
     for (int k = 0; k < static_cast<int>(pokemon.size()); ++k) {
         engine::Object* card = engine::instantiate(*CardTemplate, at, pool->cardList);
         card->transform().localEulerAngles = {};
@@ -260,11 +286,14 @@ void CardList::makeCards(engine::Vec3 at, const std::function<void()>& onTap) {
         }
         slot.handle = card->handle();
         const int s = static_cast<int>(slots_.size());
+        Mark mark;
+        mark.index = slot.index;
         slots_.push_back(std::move(slot));
+        marks_.push_back(mark);
         slotByCard_.emplace(card, s);
         pool->AddToPool(card);
         pooled_.push_back(s);
-        drawCard(s, k, nullptr);
+        drawCard(s, k, nullptr, false);
         if (auto* button = card->getComponent<engine::ui::Button>()) button->onClick.addListener(onTap);
         if (auto* mask = card->getComponent<engine::ui::Mask>()) mask->showMaskGraphic = true;
     }
@@ -275,7 +304,7 @@ void CardList::DrawCard(engine::Object* card, const PokemonData& poke) {
     if (!card) return;
     typeIcons_ = nullptr;
     const int s = slotOf(card);
-    if (s >= 0) return drawCard(s, recordOf(poke), &poke);
+    if (s >= 0) return drawCard(s, recordOf(poke), &poke, true);
     // A card the list did not make.
     if (card->parent() != DexList) card->setParent(DexList);
     card->transform().localScale = {1, 1, 1};
@@ -290,7 +319,7 @@ void CardList::DrawCard(engine::Object* card, const PokemonData& poke) {
 void CardList::DrawCardInfo(engine::Object* card, const PokemonData& poke) {
     if (!card) return;
     typeIcons_ = nullptr;
-    if (const int s = slotOf(card); s >= 0) return drawInfo(slots_[s], poke);
+    if (const int s = slotOf(card); s >= 0) return drawInfo(slots_[s], marks_[s].record, poke);
     Slot foreign;
     foreign.index = card->getComponent<CardIndex>();
     foreign.number = partOf<engine::ui::Text>(card, 1);
@@ -298,7 +327,8 @@ void CardList::DrawCardInfo(engine::Object* card, const PokemonData& poke) {
     foreign.picture = partOf<engine::ui::Image>(card, 3);
     foreign.badges[0].object = card->child(5);
     foreign.badges[1].object = card->child(6);
-    drawInfo(foreign, poke);
+    int drawn = -1;
+    drawInfo(foreign, drawn, poke);
 }
 
 void CardList::DrawReorderedDex(std::span<const PokemonData* const> query) {
@@ -313,7 +343,7 @@ void CardList::DrawReorderedDex(std::span<const PokemonData* const> query) {
     for (std::size_t k = 0; k < m; ++k) {
         const int s = k < n ? listed_[k] : fromPool();
         if (s < 0) break;
-        drawCard(s, recordOf(*query[k]), query[k]);
+        drawCard(s, recordOf(*query[k]), query[k], false);
     }
     while (listed_.size() > m) toPool(listed_.back());
     relayout();
@@ -385,13 +415,17 @@ void CardList::orderCards(Filter order) {
     typeIcons_ = nullptr;
     // A counting sort over the cards in child order: stable in both directions.
     counts_.assign(count + 1, 0);
-    for (int s : listed_) ++counts_[keyOf(slots_[s].record) + 1];
+    for (int s : listed_) ++counts_[keyOf(marks_[s].record) + 1];
     for (std::uint32_t k = 1; k <= count; ++k) counts_[k] += counts_[k - 1];
     order_.resize(listed_.size());
-    for (int s : listed_) order_[counts_[keyOf(slots_[s].record)]++] = slots_[s].record;
+    for (int s : listed_) order_[counts_[keyOf(marks_[s].record)]++] = marks_[s].record;
     for (std::size_t k = 0; k < listed_.size(); ++k) {
-        if (k + kAhead < listed_.size()) prefetchDraw(slots_[listed_[k + kAhead]], order_[k + kAhead]);
-        if (order_[k] >= 0) drawInfo(slots_[listed_[k]], order_[k]);
+        // Two steps ahead: what the record shows, then the parts of the card it goes onto.
+        if (k + 2 * kAhead < listed_.size() && order_[k + 2 * kAhead] >= 0)
+            __builtin_prefetch(&looks_[order_[k + 2 * kAhead]]);
+        if (k + kAhead < listed_.size())
+            prefetchDraw(slots_[listed_[k + kAhead]], marks_[listed_[k + kAhead]].record, order_[k + kAhead]);
+        if (order_[k] >= 0) drawInfo(slots_[listed_[k]], marks_[listed_[k]].record, order_[k]);
     }
 }
 
@@ -400,7 +434,7 @@ void CardList::drawOrderOf(const std::vector<CardIndex*>& cards) {
     const std::size_t n = std::min(listed_.size(), cards.size());
     for (std::size_t k = 0; k < n; ++k)
         if (const PokemonData* poke = cards[k] ? records().findPokemon(cards[k]->id) : nullptr)
-            drawInfo(slots_[listed_[k]], *poke);
+            drawInfo(slots_[listed_[k]], marks_[listed_[k]].record, *poke);
 }
 
 std::vector<const PokemonData*> CardList::recordsOfType(int v) const {
@@ -438,22 +472,25 @@ void CardList::searchCards(std::string_view typed) {
             for (std::size_t k = 0; k < records; ++k)
                 if (!match_[k] && q.matches(looks_[k].id, {})) match_[k] = 1;
     }
-    // An item the occlusion helper hid for being out of view is shown again when it matches.
-    auto* helper = DexArea ? DexArea->getComponent<engine::ui::ScrollOcclusion>() : nullptr;
-    const bool someHidden = helper && helper->layoutSwitchedOff();
+    // Which cards show is the layout's: the occlusion helper shows those in view.
+    const auto matches = [&](const Mark& mark) {
+        return mark.record >= 0 ? match_[mark.record] != 0
+                                : mark.index && q.matches(mark.index->id, searchName(mark.index->name));
+    };
     currentList.clear();
-    for (int s : listed_) {
-        Slot& slot = slots_[s];
-        const bool m = slot.record >= 0 ? match_[slot.record] != 0
-                                        : slot.index && q.matches(slot.index->id, searchName(slot.index->name));
-        if (m != slot.inUse) {
-            slot.inUse = m;
-            if (slot.index) slot.index->InUse = m;
-            slot.card->setActive(m);
-        } else if (m && someHidden) {
-            slot.card->setActive(true);
+    for (std::size_t k = 0; k < listed_.size(); ++k) {
+        if (k + kAhead < listed_.size()) {
+            const Mark& ahead = marks_[listed_[k + kAhead]];
+            if (ahead.index && ahead.record >= 0 && (match_[ahead.record] != 0) != ahead.inUse)
+                __builtin_prefetch(&ahead.index->InUse, 1);
         }
-        if (m && slot.index) currentList.push_back(slot.index);
+        Mark& mark = marks_[listed_[k]];
+        const bool m = matches(mark);
+        if (m != mark.inUse) {
+            mark.inUse = m;
+            if (mark.index) mark.index->InUse = m;
+        }
+        if (m && mark.index) currentList.push_back(mark.index);
     }
 }
 
@@ -474,17 +511,24 @@ void CardList::relayout() {
     const float w = group && group->childControlWidth ? inner : cardSize.x;
     const float h = cardSize.y;
     const float x = group && !group->childAlignCenter ? left : left + (inner - w) / 2;
+    if (w != placeSize_.x || h != placeSize_.y || x != placeX_ || pivot.x != placePivot_.x || pivot.y != placePivot_.y) {
+        placeSize_ = {w, h};
+        placeX_ = x;
+        placePivot_ = pivot;
+        ++placing_;  // every card is placed anew
+        laidOut_.clear();
+    }
 
-    // The shown cards one under the other; a card keeps its place while the cards before it
-    // in the list are the same.
+    // The shown cards one under the other, each placed when it comes into view (placeCard);
+    // the places change from the first card that differs from the last layout's.
     std::size_t shown = 0;
     bool same = true;
     float y = top;
     for (std::size_t k = 0; k < listed_.size(); ++k) {
-        const Slot& slot = slots_[listed_[k]];
         const int s = listed_[k];
-        if (!same && k + kAhead < listed_.size()) __builtin_prefetch(&slots_[listed_[k + kAhead]].card->transform(), 1);
-        if (!slot.inUse) continue;
+        if (!same && k + kAhead < listed_.size()) __builtin_prefetch(&slots_[listed_[k + kAhead]].handle, 0);
+        if (!marks_[s].inUse) continue;
+        const Slot& slot = slots_[s];
         if (shown > 0) y += spacing;
         same = same && shown < laidOut_.size() && laidOut_[shown] == s;
         if (!same) {
@@ -492,11 +536,6 @@ void CardList::relayout() {
                 laidOut_[shown] = s;
             else
                 laidOut_.push_back(s);
-            engine::Transform& t = slot.card->transform();
-            t.anchorMin = t.anchorMax = {0, 0};
-            t.sizeDelta = {w, h};
-            t.localPosition.x = x + pivot.x * w;
-            t.localPosition.y = y + pivot.y * h;
             if (shown < items_.size()) {
                 items_[shown] = slot.handle;
                 tops_[shown] = y;
@@ -523,21 +562,60 @@ void CardList::relayout() {
         contentHeight_ = height;
     }
 
-    if (DexArea) {
-        auto* helper = DexArea->getComponent<engine::ui::ScrollOcclusion>();
-        if (!helper) helper = DexArea->addComponent<engine::ui::ScrollOcclusion>(false);
+    // The helper shows the cards in view and hides those it showed that went out of view or
+    // out of use; every other card stays hidden. Cards shown by hand are settled here.
+    auto* helper = DexArea ? DexArea->getComponent<engine::ui::ScrollOcclusion>() : nullptr;
+    if (DexArea && !helper) helper = DexArea->addComponent<engine::ui::ScrollOcclusion>(false);
+    if (helper) {
+        helper->beforeShown = [this](std::size_t item) { placeCard(item); };
+        helper_ = engine::Handle<engine::Component>(helper);
         helper->init(items_, tops_, bottoms_);
     }
+    if (!helper || !helper->initialized()) {
+        for (std::size_t k = 0; k < laidOut_.size(); ++k) placeCard(k);
+        for (int s : listed_) slots_[s].card->setActive(marks_[s].inUse);
+    } else {
+        const auto [first, last] = helper->shownRun();
+        const auto clamp = [this](int k) { return static_cast<std::ptrdiff_t>(std::clamp<std::size_t>(k, 0, laidOut_.size())); };
+        const auto shownBegin = laidOut_.begin() + clamp(first), shownEnd = laidOut_.begin() + clamp(last);
+        for (int s : strays_)
+            if (std::find(shownBegin, shownEnd, s) == shownEnd) slots_[s].card->setActive(false);
+    }
+    strays_.clear();
     engine::ui::forceLayout();
 }
 
+void CardList::placeCard(std::size_t item) {
+    if (item >= laidOut_.size() || item >= tops_.size()) return;
+    const int s = laidOut_[item];
+    Mark& mark = marks_[s];
+    if (mark.placing == placing_ && mark.top == tops_[item]) return;
+    mark.placing = placing_;
+    mark.top = tops_[item];
+    engine::Transform& t = slots_[s].card->transform();
+    t.anchorMin = t.anchorMax = {0, 0};
+    t.sizeDelta = placeSize_;
+    t.localPosition.x = placeX_ + placePivot_.x * placeSize_.x;
+    t.localPosition.y = tops_[item] + placePivot_.y * placeSize_.y;
+}
+
+void CardList::letGoOfHelper() {
+    if (auto* helper = static_cast<engine::ui::ScrollOcclusion*>(helper_.get())) helper->beforeShown = nullptr;
+    helper_.reset();
+}
+
+CardList::~CardList() { letGoOfHelper(); }
+
 void CardList::forgetList(engine::Object& owner) {
+    letGoOfHelper();
     currentList.clear();
     slots_.clear();
+    marks_.clear();
     listed_.clear();
     pooled_.clear();
     slotByCard_.clear();
     laidOut_.clear();
+    strays_.clear();
     items_.clear();
     tops_.clear();
     bottoms_.clear();

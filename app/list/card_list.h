@@ -33,7 +33,7 @@ void showPicture(engine::ui::Image* image, engine::SpritePtr picture);
 // (the group stays switched off), and moves only the cards whose place changed.
 class CardList {
 public:
-    virtual ~CardList() = default;
+    virtual ~CardList();
 
     engine::Object* DexList = nullptr;       // the list container (scene)
     engine::Object* CardTemplate = nullptr;  // (scene)
@@ -103,9 +103,16 @@ private:
         engine::ui::Image* picture = nullptr;
         Badge badges[2];
         engine::Handle<engine::Object> handle;
-        int record = -1;     // position in records().pokemon of the record drawn on it
+    };
+    // What the list's passes read of a card, kept apart from its parts so that a pass over
+    // every card reads a short contiguous list.
+    struct Mark {
+        CardIndex* index = nullptr;
+        int record = -1;      // position in records().pokemon of the record drawn on it
         bool listed = false;  // a child of the list container (else pooled)
         bool inUse = false;   // as its CardIndex says
+        unsigned placing = 0;  // the placing its transform was set for (0: not yet)
+        float top = 0;         // and the top it was given
     };
     // What a record's card shows, by the record's position: its name in the list's names.
     struct RecordLook {
@@ -129,17 +136,22 @@ private:
     void prepareSearch();
     const RecordLook& lookOf(int record);
     // Asks for the memory drawInfo(s, record) will write and read.
-    void prefetchDraw(const Slot& s, int record) const;
-    // Draws record r onto slot s, when it shows another one.
-    void drawInfo(Slot& s, int record);
-    void drawInfo(Slot& s, const PokemonData& poke);
+    void prefetchDraw(const Slot& s, int drawn, int record) const;
+    // Draws a record onto slot s, which shows record `drawn`, when it is another one.
+    void drawInfo(Slot& s, int& drawn, int record);
+    void drawInfo(Slot& s, int& drawn, const PokemonData& poke);
     void drawBadge(Badge& badge, int type);
-    // DrawCard on slot s: into the list (at the end when it is not there yet), in use, shown.
-    void drawCard(int s, int record, const PokemonData* poke);
+    // DrawCard on slot s: into the list (at the end when it is not there yet), in use; shown
+    // when `show`, else left to the occlusion helper, which shows the cards in view.
+    void drawCard(int s, int record, const PokemonData* poke, bool show);
     void toPool(int s);
+    // Gives laid-out card `item` its place, when it has another one.
+    void placeCard(std::size_t item);
+    void letGoOfHelper();
     int fromPool();
 
     std::vector<Slot> slots_;
+    std::vector<Mark> marks_;  // beside slots_
     std::vector<int> listed_;  // the list container's children, as slots, in order
     std::deque<int> pooled_;   // the pool's children, as slots, in order
     std::unordered_map<const engine::Object*, int> slotByCard_;
@@ -166,9 +178,14 @@ private:
     // The last layout: the shown cards in order, and the handles and places given to the
     // occlusion helper.
     std::vector<int> laidOut_;
+    std::vector<int> strays_;  // cards shown by hand (DrawCard) since the last layout
     std::vector<engine::Handle<engine::Object>> items_;
     std::vector<float> tops_, bottoms_;
     float contentHeight_ = -1;
+    engine::Vec2 placeSize_{-1, -1}, placePivot_{};
+    float placeX_ = 0;
+    unsigned placing_ = 0;  // counts the changes of the cards' size and column
+    engine::Handle<engine::Component> helper_;  // the occlusion helper that calls placeCard
 
     engine::Handle<engine::Object> list_;  // DexList, watched: it goes with its scene
     bool watchingList_ = false;

@@ -243,6 +243,12 @@ public:
     void setTag(std::string tag) { tag_ = std::move(tag); }
 
     bool activeSelf() const { return active_; }
+    // Asks for the memory setActive reads, ahead of a loop over objects that lie far apart.
+    void prefetchActivity() const {
+        __builtin_prefetch(&active_, 1);
+        __builtin_prefetch(&parent_);
+        __builtin_prefetch(&dead_);
+    }
     bool activeInHierarchy() const;
     void setActive(bool on);
     bool destroyed() const { return dead_; }

@@ -45,14 +45,21 @@ void ScrollOcclusion::init() {
         items_.push_back(child);
         itemHandles_.push_back(child->handle());
     }
+    itemsKnown_ = true;
     attach(sr);
 }
 
 void ScrollOcclusion::init(std::span<const Handle<Object>> items, std::span<const float> tops,
                            std::span<const float> bottoms) {
+    // What it showed before: those items that are no longer shown go hidden. The first time,
+    // every item is looked at once.
+    const bool wasPlacing = initialized_ && placed_;
+    shownBefore_.clear();
+    if (wasPlacing)
+        for (int i = first_; i < last_ && i < static_cast<int>(itemHandles_.size()); ++i)
+            shownBefore_.push_back(itemHandles_[i]);
     detach();
     initialized_ = false;
-    layoutOff_ = false;
     placed_ = false;
     ScrollRect* sr = scrollRect ? scrollRect : findScrollRect(object());
     if (!sr || !sr->content) {
@@ -63,24 +70,42 @@ void ScrollOcclusion::init(std::span<const Handle<Object>> items, std::span<cons
     // after a small change costs a comparison per item.
     const std::size_t n = std::min({items.size(), tops.size(), bottoms.size()});
     itemHandles_.resize(n);
-    items_.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        if (!itemHandles_[i].sameAs(items[i]) || !items_[i]) {
-            itemHandles_[i] = items[i];
-            items_[i] = itemHandles_[i].get();
-        }
+        if (!itemHandles_[i].sameAs(items[i])) itemHandles_[i] = items[i];
+    items_.clear();  // made when asked for
+    itemsKnown_ = false;
     tops_.assign(tops.begin(), tops.begin() + static_cast<std::ptrdiff_t>(n));
     bottoms_.assign(bottoms.begin(), bottoms.begin() + static_cast<std::ptrdiff_t>(n));
     sorted_ = true;
     for (std::size_t i = 1; i < n && sorted_; ++i) sorted_ = tops_[i] >= tops_[i - 1] && bottoms_[i] >= bottoms_[i - 1];
     placed_ = true;
     attach(sr);
+    // The caller keeps the places, so there is no layout to switch off: the view applies now.
+    layoutOff_ = true;
+    if (!sorted_ || !wasPlacing) {
+        onScrollPass(true);
+    } else {
+        visibleRange(first_, last_);
+        for (int i = first_; i < last_; ++i) {
+            if (beforeShown) beforeShown(static_cast<std::size_t>(i));
+            if (Object* item = itemHandles_[i].get(); item && !item->activeSelf()) item->setActive(true);
+        }
+        shown_ = last_ - first_;
+    }
+    for (const Handle<Object>& h : shownBefore_) {
+        Object* o = h.get();
+        if (!o || !o->activeSelf()) continue;
+        bool stays = false;
+        for (int i = first_; i < last_ && !stays; ++i) stays = itemHandles_[i].sameAs(h);
+        if (!stays) o->setActive(false);
+    }
+    shownBefore_.clear();
 }
 
 void ScrollOcclusion::attach(ScrollRect* sr) {
     scrollRect = sr;
     first_ = 0;
-    last_ = shown_ = static_cast<int>(items_.size());
+    last_ = shown_ = static_cast<int>(itemHandles_.size());
     listenedTo_ = Handle<Component>(sr);
     listener_ = sr->onValueChanged.addListener([self = handle()](Vec2) {
         if (auto* c = self.get()) static_cast<ScrollOcclusion*>(c)->onScroll();
@@ -103,10 +128,10 @@ void ScrollOcclusion::switchLayoutOff() {
     layoutOff_ = true;
 
     const float contentTop = content->worldRect().y;
-    tops_.resize(items_.size());
-    bottoms_.resize(items_.size());
+    tops_.resize(itemHandles_.size());
+    bottoms_.resize(itemHandles_.size());
     sorted_ = true;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
+    for (std::size_t i = 0; i < itemHandles_.size(); ++i) {
         Object* item = itemHandles_[i].get();
         const Rect r = item ? item->worldRect() : Rect{};
         tops_[i] = r.y - contentTop;
@@ -129,14 +154,18 @@ void ScrollOcclusion::visibleRange(int& first, int& last) const {
 
 void ScrollOcclusion::onScroll() {
     if (!initialized_ || !enabled() || destroyed() || !scrollRect || !scrollRect->content) return;
-    const int n = static_cast<int>(items_.size());
+    const bool firstScroll = !layoutOff_;
+    if (firstScroll) switchLayoutOff();
+    onScrollPass(firstScroll);
+}
+
+void ScrollOcclusion::onScrollPass(bool everyItem) {
+    const int n = static_cast<int>(itemHandles_.size());
     auto setShown = [this](int i, bool on) {
+        if (on && beforeShown) beforeShown(static_cast<std::size_t>(i));
         if (Object* item = itemHandles_[i].get())
             if (item->activeSelf() != on) item->setActive(on);
     };
-
-    const bool firstScroll = !layoutOff_;
-    if (firstScroll) switchLayoutOff();
 
     if (!sorted_) {
         // Items placed out of order by hand: test each one.
@@ -144,6 +173,8 @@ void ScrollOcclusion::onScroll() {
         const float contentTop = scrollRect->content->worldRect().y;
         const float from = view.y - contentTop - margin, to = view.y + view.h - contentTop + margin;
         shown_ = 0;
+        first_ = 0;
+        last_ = n;
         for (int i = 0; i < n; ++i) {
             const bool on = bottoms_[i] > from && tops_[i] < to;
             setShown(i, on);
@@ -154,7 +185,7 @@ void ScrollOcclusion::onScroll() {
 
     int first = 0, last = 0;
     visibleRange(first, last);
-    if (firstScroll) {
+    if (everyItem) {
         for (int i = 0; i < n; ++i) setShown(i, i >= first && i < last);
         first_ = first;
         last_ = last;
@@ -172,6 +203,15 @@ void ScrollOcclusion::onScroll() {
     shown_ = last - first;
 }
 
+const std::vector<Object*>& ScrollOcclusion::items() const {
+    if (!itemsKnown_) {
+        items_.resize(itemHandles_.size());
+        for (std::size_t i = 0; i < itemHandles_.size(); ++i) items_[i] = itemHandles_[i].get();
+        itemsKnown_ = true;
+    }
+    return items_;
+}
+
 void ScrollOcclusion::onDestroy() { detach(); }
 
 std::unique_ptr<Component> ScrollOcclusion::clone() const {
@@ -184,9 +224,9 @@ std::unique_ptr<Component> ScrollOcclusion::clone() const {
 
 void ScrollOcclusion::describe(Description& d) const {
     d.add("initialized", initialized_);
-    d.add("items", static_cast<int>(items_.size()));
+    d.add("items", static_cast<int>(itemHandles_.size()));
     d.add("shown", initialized_ ? shown_ : 0);
-    d.add("hidden", initialized_ ? static_cast<int>(items_.size()) - shown_ : 0);
+    d.add("hidden", initialized_ ? static_cast<int>(itemHandles_.size()) - shown_ : 0);
     d.add("layoutOff", layoutOff_);
 }
 

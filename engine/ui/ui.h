@@ -458,14 +458,21 @@ public:
     bool initOnAwake = true;   // false: waits for an explicit init()
     float margin = 200;        // canvas units above and below the view
     ScrollRect* scrollRect = nullptr;  // found on the object (or above or below it) when empty
+    // Called with an item's index before the helper shows it, and at a placed init for every
+    // item in view: a caller that places its items when they come into view places it then.
+    std::function<void(std::size_t)> beforeShown;
     void init();
     // Takes `items` as its items, placed by the caller: `tops` and `bottoms` are their edges
     // in content units from the content's top. Nothing is measured and the layout is left as
-    // it is; the items stay shown until the first scroll.
+    // it is. The view applies at once: the items in it are shown, the others hidden. Handed
+    // items again, it hides only those it showed that are out of view now or no longer
+    // items, so a caller keeps its other items hidden and a long list costs nothing per item.
     void init(std::span<const Handle<Object>> items, std::span<const float> tops, std::span<const float> bottoms);
     bool initialized() const { return initialized_; }
     bool layoutSwitchedOff() const { return layoutOff_; }
-    const std::vector<Object*>& items() const { return items_; }
+    const std::vector<Object*>& items() const;
+    // The items [first, second) are the ones shown (all of them before the first scroll).
+    std::pair<int, int> shownRun() const { return {first_, last_}; }
     int shownCount() const { return shown_; }
     void awake() override;
     void onDestroy() override;
@@ -476,6 +483,7 @@ public:
 
 private:
     void onScroll();
+    void onScrollPass(bool everyItem);
     void detach();
     void switchLayoutOff();
     void visibleRange(int& first, int& last) const;
@@ -483,8 +491,10 @@ private:
     bool initialized_ = false;
     bool layoutOff_ = false;
     bool placed_ = false;  // the caller placed the items and gave their edges
-    std::vector<Object*> items_;
+    mutable std::vector<Object*> items_;  // itemHandles_' targets, made when asked for
+    mutable bool itemsKnown_ = false;
     std::vector<Handle<Object>> itemHandles_;
+    std::vector<Handle<Object>> shownBefore_;
     std::vector<float> tops_, bottoms_;  // item edges relative to the content's top
     bool sorted_ = true;
     int first_ = 0, last_ = 0;          // items [first_, last_) are the shown ones

@@ -229,8 +229,26 @@ void DexTest::openTitle() {
     frame();
 }
 
+Object* DexTest::scrollToCard(const std::string& number) {
+    ui::ScrollRect* scroll = store().scroll;
+    const Rect view = scroll->viewportObject().worldRect();
+    if (!cardShowing(number)) scroll->scrollToTop();
+    for (;;) {
+        if (Object* card = cardShowing(number)) {
+            const Rect r = card->worldRect();
+            // Into the middle of the view, clear of the header over its top.
+            if (r.y < view.y + view.h / 4 || r.y + r.h > view.y + view.h * 3 / 4)
+                scroll->scrollBy(r.y + r.h / 2 - (view.y + view.h / 2));
+            return card;
+        }
+        const float before = scroll->scrollOffset();
+        scroll->scrollBy(view.h / 2);
+        if (scroll->scrollOffset() == before) return nullptr;
+    }
+}
+
 void DexTest::openPage(const std::string& number) {
-    Object* card = cardShowing(number);
+    Object* card = scrollToCard(number);
     ASSERT_NE(card, nullptr) << "no card shows " << number;
     tapObject(*card);
     ASSERT_TRUE(runUntil([] {

@@ -80,6 +80,9 @@ protected:
     // helper may have hidden some of them for being out of view.
     static std::vector<int> inUseIds();
     static engine::Object* cardShowing(const std::string& number);
+    // Scrolls the list, as a user looks for a card, until the card with that number is in
+    // view; nullptr when no card in use shows it.
+    static engine::Object* scrollToCard(const std::string& number);
 
     std::filesystem::path root_;
 };

@@ -290,10 +290,13 @@ TEST_F(ListTest, SearchKeepsTheCardsWhoseNameContainsTheText) {
         search->search->setText(c.query);
         EXPECT_EQ(listedIds(), c.ids);
         EXPECT_EQ(inUseIds(), c.ids);
+        // A card that shows is in use; the first in use are in view and show.
         for (Object* card : store().DexList->children()) {
             auto* index = card->getComponent<app::CardIndex>();
-            EXPECT_EQ(index->InUse, card->activeSelf());
+            if (card->activeSelf()) EXPECT_TRUE(index->InUse);
         }
+        for (std::size_t k = 0; k < std::min<std::size_t>(3, store().currentList.size()); ++k)
+            EXPECT_TRUE(store().currentList[k]->object().activeSelf());
     }
     // An empty text shows every card again.
     search->search->setText("");

@@ -55,8 +55,17 @@ TEST_F(DexTest, StartUpOnTheBuiltDataListsEveryRecordUnderTheOverlay) {
         ASSERT_EQ(d.pokemon[k].id, k + 1);
         ASSERT_EQ(d.currentList[k]->id, k + 1);
         ASSERT_EQ(&d.currentList[k]->object(), d.DexList->child(k));
-        ASSERT_TRUE(d.DexList->child(k)->activeSelf());
+        ASSERT_TRUE(d.currentList[k]->InUse);
     }
+    // The occlusion helper shows the cards in view, from the top on, and only those.
+    int shown = 0;
+    for (int k = 0; k < 898; ++k) {
+        const bool active = d.DexList->child(k)->activeSelf();
+        if (active) ASSERT_EQ(k, shown) << "only the first cards show";
+        shown += active ? 1 : 0;
+    }
+    EXPECT_GE(shown, 5);
+    EXPECT_LT(shown, 30);
     EXPECT_EQ(d.formPokemon.front().id, 10001);
     EXPECT_EQ(d.formPokemon.back().id, 10157);
 

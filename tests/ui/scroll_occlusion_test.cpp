@@ -149,7 +149,8 @@ TEST_F(OcclusionTest, ReaddedHelperTakesOnlyShownChildren) {
 }
 
 // A caller that places its items itself hands them over with their places: nothing is
-// measured and the layout is left alone; items are shown and hidden by those places.
+// measured and the layout is left alone; items are shown and hidden by those places, from
+// the handing over on.
 TEST_F(OcclusionTest, PlacedItemsAreShownByTheGivenPlacesAndTheLayoutIsLeftAlone) {
     build(false);
     std::vector<Handle<Object>> handles;
@@ -164,11 +165,14 @@ TEST_F(OcclusionTest, PlacedItemsAreShownByTheGivenPlacesAndTheLayoutIsLeftAlone
     h->init(handles, tops, bottoms);
     ASSERT_TRUE(h->initialized());
     EXPECT_EQ(h->items().size(), 50u);
-    EXPECT_EQ(shown().size(), 100u);  // nothing hidden before the first scroll
+    std::set<int> odd;  // not items: left as they are
+    for (int i = 1; i < kItems; i += 2) odd.insert(i);
+    std::set<int> expected = odd;
+    for (int i : {0, 2, 4}) expected.insert(i);  // placed at 0 to 400, in [-100, 600)
+    EXPECT_EQ(shown(), expected);
 
     scrollTo(1000);  // shows [900, 1600): the items placed at 900 to 1500, items 10 to 14 (even)
-    std::set<int> expected;
-    for (int i = 1; i < kItems; i += 2) expected.insert(i);  // not items: left as they are
+    expected = odd;
     for (int i = 10; i <= 14; i += 2) expected.insert(i);
     EXPECT_EQ(shown(), expected);
     EXPECT_TRUE(group->enabled());
@@ -182,6 +186,20 @@ TEST_F(OcclusionTest, PlacedItemsAreShownByTheGivenPlacesAndTheLayoutIsLeftAlone
     scrollTo(50);
     EXPECT_TRUE(items[10]->activeSelf());  // item 10 is the sixth item, now at the top
     EXPECT_FALSE(items[12]->activeSelf());
+
+    // In order again: the view [-50, 650) shows items 0 to 6. An item it showed that is
+    // handed over no more goes hidden; an item it did not show is the caller's to hide.
+    tops[5] = 1000;
+    bottoms[5] = 1050;
+    h->init(handles, tops, bottoms);
+    items[40]->setActive(true);
+    handles.erase(handles.begin() + 1);
+    tops.erase(tops.begin() + 1);
+    bottoms.erase(bottoms.begin() + 1);
+    h->init(handles, tops, bottoms);
+    expected = odd;
+    for (int i : {0, 4, 6, 40}) expected.insert(i);
+    EXPECT_EQ(shown(), expected);
 }
 
 TEST_F(OcclusionTest, WaitsForInitWhenNotInitialisingOnAwake) {
