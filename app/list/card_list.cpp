@@ -526,9 +526,7 @@ void CardList::relayout() {
     float y = top;
     for (std::size_t k = 0; k < listed_.size(); ++k) {
         const int s = listed_[k];
-        if (!same && k + kAhead < listed_.size()) __builtin_prefetch(&slots_[listed_[k + kAhead]].handle, 0);
         if (!marks_[s].inUse) continue;
-        const Slot& slot = slots_[s];
         if (shown > 0) y += spacing;
         same = same && shown < laidOut_.size() && laidOut_[shown] == s;
         if (!same) {
@@ -536,12 +534,10 @@ void CardList::relayout() {
                 laidOut_[shown] = s;
             else
                 laidOut_.push_back(s);
-            if (shown < items_.size()) {
-                items_[shown] = slot.handle;
+            if (shown < tops_.size()) {
                 tops_[shown] = y;
                 bottoms_[shown] = y + h;
             } else {
-                items_.push_back(slot.handle);
                 tops_.push_back(y);
                 bottoms_.push_back(y + h);
             }
@@ -550,7 +546,6 @@ void CardList::relayout() {
         ++shown;
     }
     laidOut_.resize(shown);
-    items_.resize(shown);
     tops_.resize(shown);
     bottoms_.resize(shown);
     const float height = top + bottom + (shown ? y - top : 0);
@@ -569,7 +564,9 @@ void CardList::relayout() {
     if (helper) {
         helper->beforeShown = [this](std::size_t item) { placeCard(item); };
         helper_ = engine::Handle<engine::Component>(helper);
-        helper->init(items_, tops_, bottoms_);
+        helper->init(laidOut_.size(), tops_, bottoms_, [this](std::size_t item) -> engine::Object* {
+            return item < laidOut_.size() ? slots_[laidOut_[item]].handle.get() : nullptr;
+        });
     }
     if (!helper || !helper->initialized()) {
         for (std::size_t k = 0; k < laidOut_.size(); ++k) placeCard(k);
@@ -600,7 +597,10 @@ void CardList::placeCard(std::size_t item) {
 }
 
 void CardList::letGoOfHelper() {
-    if (auto* helper = static_cast<engine::ui::ScrollOcclusion*>(helper_.get())) helper->beforeShown = nullptr;
+    if (auto* helper = static_cast<engine::ui::ScrollOcclusion*>(helper_.get())) {
+        helper->beforeShown = nullptr;
+        helper->dropItems();
+    }
     helper_.reset();
 }
 
@@ -616,7 +616,6 @@ void CardList::forgetList(engine::Object& owner) {
     slotByCard_.clear();
     laidOut_.clear();
     strays_.clear();
-    items_.clear();
     tops_.clear();
     bottoms_.clear();
     contentHeight_ = -1;

@@ -175,11 +175,10 @@ private:
     std::vector<int> order_;
     std::vector<std::uint32_t> counts_;
 
-    // The last layout: the shown cards in order, and the handles and places given to the
-    // occlusion helper.
+    // The last layout: the cards in use in order, and their places, as the occlusion helper
+    // has them.
     std::vector<int> laidOut_;
     std::vector<int> strays_;  // cards shown by hand (DrawCard) since the last layout
-    std::vector<engine::Handle<engine::Object>> items_;
     std::vector<float> tops_, bottoms_;
     float contentHeight_ = -1;
     engine::Vec2 placeSize_{-1, -1}, placePivot_{};

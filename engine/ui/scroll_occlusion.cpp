@@ -33,6 +33,7 @@ void ScrollOcclusion::init() {
     placed_ = false;
     items_.clear();
     itemHandles_.clear();
+    itemAt_ = nullptr;
     tops_.clear();
     bottoms_.clear();
     ScrollRect* sr = scrollRect ? scrollRect : findScrollRect(object());
@@ -51,44 +52,87 @@ void ScrollOcclusion::init() {
 
 void ScrollOcclusion::init(std::span<const Handle<Object>> items, std::span<const float> tops,
                            std::span<const float> bottoms) {
+    const std::size_t n = std::min({items.size(), tops.size(), bottoms.size()});
+    if (!takePlaced(n, tops, bottoms)) return;
+    // Only the items that differ from the ones it had are taken: a long list handed over again
+    // after a small change costs a comparison per item.
+    itemHandles_.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!itemHandles_[i].sameAs(items[i])) itemHandles_[i] = items[i];
+    itemAt_ = nullptr;
+    applyPlaced();
+}
+
+void ScrollOcclusion::init(std::size_t count, std::span<const float> tops, std::span<const float> bottoms,
+                           std::function<Object*(std::size_t)> itemAt) {
+    const std::size_t n = std::min({count, tops.size(), bottoms.size()});
+    if (!takePlaced(n, tops, bottoms)) return;
+    itemHandles_.clear();
+    itemAt_ = std::move(itemAt);
+    itemCount_ = n;
+    applyPlaced();
+}
+
+void ScrollOcclusion::dropItems() {
+    detach();
+    initialized_ = false;
+    placed_ = false;
+    itemHandles_.clear();
+    itemAt_ = nullptr;
+    itemCount_ = 0;
+    items_.clear();
+    itemsKnown_ = false;
+    tops_.clear();
+    bottoms_.clear();
+    shownRun_.clear();
+    first_ = last_ = shown_ = 0;
+}
+
+Object* ScrollOcclusion::itemAt(int i) const {
+    if (i < 0 || i >= count()) return nullptr;
+    return itemAt_ ? itemAt_(static_cast<std::size_t>(i)) : itemHandles_[i].get();
+}
+
+int ScrollOcclusion::count() const {
+    return static_cast<int>(itemAt_ ? itemCount_ : itemHandles_.size());
+}
+
+bool ScrollOcclusion::takePlaced(std::size_t n, std::span<const float> tops, std::span<const float> bottoms) {
     // What it showed before: those items that are no longer shown go hidden. The first time,
     // every item is looked at once.
-    const bool wasPlacing = initialized_ && placed_;
+    wasPlacing_ = initialized_ && placed_;
     shownBefore_.clear();
-    if (wasPlacing)
-        for (int i = first_; i < last_ && i < static_cast<int>(itemHandles_.size()); ++i)
-            shownBefore_.push_back(itemHandles_[i]);
+    if (wasPlacing_) shownBefore_.swap(shownRun_);
     detach();
     initialized_ = false;
     placed_ = false;
     ScrollRect* sr = scrollRect ? scrollRect : findScrollRect(object());
     if (!sr || !sr->content) {
         log::warning("ScrollOcclusion on " + object().name() + ": no scroll view with content");
-        return;
+        return false;
     }
-    // Only the items that differ from the ones it had are taken: a long list handed over again
-    // after a small change costs a comparison per item.
-    const std::size_t n = std::min({items.size(), tops.size(), bottoms.size()});
-    itemHandles_.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        if (!itemHandles_[i].sameAs(items[i])) itemHandles_[i] = items[i];
+    scrollRect = sr;
     items_.clear();  // made when asked for
     itemsKnown_ = false;
     tops_.assign(tops.begin(), tops.begin() + static_cast<std::ptrdiff_t>(n));
     bottoms_.assign(bottoms.begin(), bottoms.begin() + static_cast<std::ptrdiff_t>(n));
     sorted_ = true;
     for (std::size_t i = 1; i < n && sorted_; ++i) sorted_ = tops_[i] >= tops_[i - 1] && bottoms_[i] >= bottoms_[i - 1];
+    return true;
+}
+
+void ScrollOcclusion::applyPlaced() {
     placed_ = true;
-    attach(sr);
+    attach(scrollRect);
     // The caller keeps the places, so there is no layout to switch off: the view applies now.
     layoutOff_ = true;
-    if (!sorted_ || !wasPlacing) {
+    if (!sorted_ || !wasPlacing_) {
         onScrollPass(true);
     } else {
         visibleRange(first_, last_);
         for (int i = first_; i < last_; ++i) {
             if (beforeShown) beforeShown(static_cast<std::size_t>(i));
-            if (Object* item = itemHandles_[i].get(); item && !item->activeSelf()) item->setActive(true);
+            if (Object* item = itemAt(i); item && !item->activeSelf()) item->setActive(true);
         }
         shown_ = last_ - first_;
     }
@@ -96,16 +140,25 @@ void ScrollOcclusion::init(std::span<const Handle<Object>> items, std::span<cons
         Object* o = h.get();
         if (!o || !o->activeSelf()) continue;
         bool stays = false;
-        for (int i = first_; i < last_ && !stays; ++i) stays = itemHandles_[i].sameAs(h);
+        for (int i = first_; i < last_ && !stays; ++i) stays = itemAt(i) == o;
         if (!stays) o->setActive(false);
     }
     shownBefore_.clear();
+    rememberShown();
+}
+
+void ScrollOcclusion::rememberShown() {
+    // The caller may change what itemAt finds before it hands the items over again.
+    shownRun_.clear();
+    if (!placed_) return;
+    for (int i = first_; i < last_; ++i)
+        if (Object* item = itemAt(i); item && item->activeSelf()) shownRun_.push_back(item->handle());
 }
 
 void ScrollOcclusion::attach(ScrollRect* sr) {
     scrollRect = sr;
     first_ = 0;
-    last_ = shown_ = static_cast<int>(itemHandles_.size());
+    last_ = shown_ = count();
     listenedTo_ = Handle<Component>(sr);
     listener_ = sr->onValueChanged.addListener([self = handle()](Vec2) {
         if (auto* c = self.get()) static_cast<ScrollOcclusion*>(c)->onScroll();
@@ -128,11 +181,11 @@ void ScrollOcclusion::switchLayoutOff() {
     layoutOff_ = true;
 
     const float contentTop = content->worldRect().y;
-    tops_.resize(itemHandles_.size());
-    bottoms_.resize(itemHandles_.size());
+    tops_.resize(count());
+    bottoms_.resize(count());
     sorted_ = true;
-    for (std::size_t i = 0; i < itemHandles_.size(); ++i) {
-        Object* item = itemHandles_[i].get();
+    for (int i = 0; i < count(); ++i) {
+        Object* item = itemAt(i);
         const Rect r = item ? item->worldRect() : Rect{};
         tops_[i] = r.y - contentTop;
         bottoms_[i] = r.y + r.h - contentTop;
@@ -160,10 +213,10 @@ void ScrollOcclusion::onScroll() {
 }
 
 void ScrollOcclusion::onScrollPass(bool everyItem) {
-    const int n = static_cast<int>(itemHandles_.size());
+    const int n = count();
     auto setShown = [this](int i, bool on) {
         if (on && beforeShown) beforeShown(static_cast<std::size_t>(i));
-        if (Object* item = itemHandles_[i].get())
+        if (Object* item = itemAt(i))
             if (item->activeSelf() != on) item->setActive(on);
     };
 
@@ -180,6 +233,7 @@ void ScrollOcclusion::onScrollPass(bool everyItem) {
             setShown(i, on);
             shown_ += on ? 1 : 0;
         }
+        rememberShown();
         return;
     }
 
@@ -190,6 +244,7 @@ void ScrollOcclusion::onScrollPass(bool everyItem) {
         first_ = first;
         last_ = last;
         shown_ = last - first;
+        rememberShown();
         return;
     }
     if (first == first_ && last == last_) return;
@@ -201,12 +256,13 @@ void ScrollOcclusion::onScrollPass(bool everyItem) {
     first_ = first;
     last_ = last;
     shown_ = last - first;
+    rememberShown();
 }
 
 const std::vector<Object*>& ScrollOcclusion::items() const {
     if (!itemsKnown_) {
-        items_.resize(itemHandles_.size());
-        for (std::size_t i = 0; i < itemHandles_.size(); ++i) items_[i] = itemHandles_[i].get();
+        items_.resize(count());
+        for (int i = 0; i < count(); ++i) items_[i] = itemAt(i);
         itemsKnown_ = true;
     }
     return items_;
@@ -224,9 +280,9 @@ std::unique_ptr<Component> ScrollOcclusion::clone() const {
 
 void ScrollOcclusion::describe(Description& d) const {
     d.add("initialized", initialized_);
-    d.add("items", static_cast<int>(itemHandles_.size()));
+    d.add("items", count());
     d.add("shown", initialized_ ? shown_ : 0);
-    d.add("hidden", initialized_ ? static_cast<int>(itemHandles_.size()) - shown_ : 0);
+    d.add("hidden", initialized_ ? count() - shown_ : 0);
     d.add("layoutOff", layoutOff_);
 }
 

@@ -468,6 +468,13 @@ public:
     // items again, it hides only those it showed that are out of view now or no longer
     // items, so a caller keeps its other items hidden and a long list costs nothing per item.
     void init(std::span<const Handle<Object>> items, std::span<const float> tops, std::span<const float> bottoms);
+    // The same for `count` items that itemAt(i) finds (nullptr for one that is gone) whenever
+    // the helper shows or hides one: a long list is taken without a look at each item. The
+    // caller keeps itemAt valid until the next init or dropItems().
+    void init(std::size_t count, std::span<const float> tops, std::span<const float> bottoms,
+              std::function<Object*(std::size_t)> itemAt);
+    // Lets go of the items, leaving them as they are.
+    void dropItems();
     bool initialized() const { return initialized_; }
     bool layoutSwitchedOff() const { return layoutOff_; }
     const std::vector<Object*>& items() const;
@@ -484,6 +491,10 @@ public:
 private:
     void onScroll();
     void onScrollPass(bool everyItem);
+    Object* itemAt(int i) const;
+    int count() const;
+    bool takePlaced(std::size_t n, std::span<const float> tops, std::span<const float> bottoms);
+    void applyPlaced();
     void detach();
     void switchLayoutOff();
     void visibleRange(int& first, int& last) const;
@@ -495,6 +506,11 @@ private:
     mutable bool itemsKnown_ = false;
     std::vector<Handle<Object>> itemHandles_;
     std::vector<Handle<Object>> shownBefore_;
+    std::vector<Handle<Object>> shownRun_;  // the items of a placed run that it shows
+    void rememberShown();
+    std::function<Object*(std::size_t)> itemAt_;  // when set, the items are found through it
+    std::size_t itemCount_ = 0;
+    bool wasPlacing_ = false;
     std::vector<float> tops_, bottoms_;  // item edges relative to the content's top
     bool sorted_ = true;
     int first_ = 0, last_ = 0;          // items [first_, last_) are the shown ones
