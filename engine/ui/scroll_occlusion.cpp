@@ -136,15 +136,15 @@ void ScrollOcclusion::applyPlaced() {
         }
         shown_ = last_ - first_;
     }
+    rememberShown();
     for (const Handle<Object>& h : shownBefore_) {
         Object* o = h.get();
         if (!o || !o->activeSelf()) continue;
         bool stays = false;
-        for (int i = first_; i < last_ && !stays; ++i) stays = itemAt(i) == o;
+        for (const Handle<Object>& now : shownRun_) stays = stays || now.get() == o;
         if (!stays) o->setActive(false);
     }
     shownBefore_.clear();
-    rememberShown();
 }
 
 void ScrollOcclusion::rememberShown() {

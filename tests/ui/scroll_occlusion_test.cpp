@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 
 #include "tests/ui/ui_fixture.h"
@@ -200,6 +201,45 @@ TEST_F(OcclusionTest, PlacedItemsAreShownByTheGivenPlacesAndTheLayoutIsLeftAlone
     expected = odd;
     for (int i : {0, 4, 6, 40}) expected.insert(i);
     EXPECT_EQ(shown(), expected);
+}
+
+// Items found through a look-up: the helper asks only for those it shows or hides, and
+// hides the ones it showed even when the caller's look-up finds others by then.
+TEST_F(OcclusionTest, LookedUpItemsAreAskedForOnlyWhereTheViewChanges) {
+    build(false);
+    for (Object* item : items) item->setActive(false);
+    std::vector<int> order(kItems);  // the caller's list: item indices, in display order
+    for (int i = 0; i < kItems; ++i) order[i] = i;
+    std::vector<float> tops, bottoms;
+    for (int i = 0; i < kItems; ++i) {
+        tops.push_back(i * kItemHeight);
+        bottoms.push_back(i * kItemHeight + kItemHeight);
+    }
+    int asked = 0;
+    auto itemAt = [&](std::size_t k) -> Object* {
+        ++asked;
+        return k < order.size() ? items[order[k]] : nullptr;
+    };
+    std::vector<std::size_t> placed;
+    ScrollOcclusion* h = addHelper(false);
+    h->beforeShown = [&](std::size_t k) { placed.push_back(k); };
+    h->init(kItems, tops, bottoms, itemAt);  // the view [-100, 600): items 0 to 11
+    EXPECT_EQ(shown(), range(0, 11));
+    EXPECT_EQ(placed.size(), 12u);
+
+    // The list turned round: the twelve shown go, the last twelve come, and only those 24
+    // and the run in view are asked for (not all 100).
+    std::reverse(order.begin(), order.end());
+    asked = 0;
+    h->init(kItems, tops, bottoms, itemAt);
+    EXPECT_EQ(shown(), range(88, 99));
+    EXPECT_LT(asked, 40);
+
+    scrollTo(1000);  // [900, 1600): display places 18 to 31, items 81 down to 68
+    EXPECT_EQ(shown(), range(68, 81));
+    h->dropItems();
+    scrollTo(0);
+    EXPECT_EQ(shown(), range(68, 81));  // let go of: left as they are
 }
 
 TEST_F(OcclusionTest, WaitsForInitWhenNotInitialisingOnAwake) {
