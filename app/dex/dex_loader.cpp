@@ -60,6 +60,30 @@ bool hasArray(const TextResource& file, const engine::json::Value& root, const c
     return false;
 }
 
+// A species record without its flavour texts, which are mapped when the page first asks.
+struct SpeciesHead : PokeSpecieData {
+    static constexpr auto fields() {
+        return std::make_tuple(engine::json::field("varieties", &PokeSpecieData::varieties),
+                               engine::json::field("Gen", &PokeSpecieData::Gen),
+                               engine::json::field("G", &PokeSpecieData::G));
+    }
+};
+
+// True when mapping `fte` into flavour texts cannot fail: absent or null, or an array of
+// nulls and objects whose "v" and "e" are strings or null. Anything else is mapped at once,
+// so that its error line comes at start-up as before.
+bool flavorsMapCleanly(const engine::json::Value& fte) {
+    if (!fte.valid() || fte.isNull()) return true;
+    if (!fte.isArray()) return false;
+    for (engine::json::Value item : fte.items()) {
+        if (item.isNull()) continue;
+        if (!item.isObject()) return false;
+        for (engine::json::Member m : item.members())
+            if ((m.key == "v" || m.key == "e") && !m.value.isString() && !m.value.isNull()) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TextResource TextResource::load(const std::string& resourceName) {
@@ -74,9 +98,9 @@ bool loadDex(const DexFiles& files, DexRecords& out, GalarDex& galar, std::vecto
     std::vector<PokemonData>& pokemon = out.pokemon;
     std::vector<PokemonData>& formPokemon = out.formPokemon;
     engine::json::Document national;
-    engine::json::Document details;
+    auto details = std::make_shared<engine::json::Document>();
     if (!parseFile(files.pokemonData, national)) return false;
-    if (!parseFile(files.DetailsData, details)) return false;
+    if (!parseFile(files.DetailsData, *details)) return false;
 
     engine::json::Document regional;
     galar = GalarDex{};
@@ -85,7 +109,7 @@ bool loadDex(const DexFiles& files, DexRecords& out, GalarDex& galar, std::vecto
         !mapValue(files.GalarData, [] { return std::string(); }, regional.root(), galar))
         return false;
 
-    const engine::json::Value species = details.root()["pokemon-species"];
+    const engine::json::Value species = details->root()["pokemon-species"];
     if (!species.isArray()) {
         engine::log::error(files.DetailsData.name + ": no array \"pokemon-species\"");
         return false;
@@ -93,10 +117,18 @@ bool loadDex(const DexFiles& files, DexRecords& out, GalarDex& galar, std::vecto
     infoData.reserve(species.size());
     std::size_t index = 0;
     for (engine::json::Value element : species.items()) {
-        PokeSpecieData info;
         const auto where = [index] { return "\"pokemon-species\"[" + std::to_string(index) + "]"; };
         ++index;
+        const engine::json::Value fte = element.isObject() ? element["FTE"] : engine::json::Value();
+        if (!flavorsMapCleanly(fte)) {
+            PokeSpecieData info;
+            if (!mapValue(files.DetailsData, where, element, info)) return false;
+            infoData.push_back(std::move(info));
+            continue;
+        }
+        SpeciesHead info;
         if (!mapValue(files.DetailsData, where, element, info)) return false;
+        if (fte.isArray()) info.deferFlavors(details, fte);
         infoData.push_back(std::move(info));
     }
 

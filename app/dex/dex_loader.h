@@ -29,7 +29,8 @@ struct DexFiles {
 
 // Reads the four files into `out`: the national records 1 to 807 with their species
 // details, then the regional index converted, the form records 10001 to 10157 and the
-// ability effects; logs the national member count. `galar` and `infoData` hold the regional
+// ability effects; logs the national member count. The species' flavour texts are checked
+// and left to map on their first flavors(). `galar` and `infoData` hold the regional
 // index and the species details while they are read and are empty afterwards. False (and
 // one error line) at the first missing or malformed part; what was read before it stays.
 bool loadDex(const DexFiles& files, DexRecords& out, GalarDex& galar, std::vector<PokeSpecieData>& infoData);

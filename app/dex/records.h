@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,16 +50,27 @@ struct Forms {
 };
 
 struct PokeSpecieData {
-    std::vector<FlavorText> FTE;
+    std::vector<FlavorText> FTE;  // read it through flavors(): the loader maps it when first asked
     std::vector<Forms> varieties;
     std::string Gen;
     std::string G;
+
+    // The flavour texts; mapped from the species file on the first call when the loader left
+    // them there (only the page reads them, and they are most of the file).
+    const std::vector<FlavorText>& flavors() const;
+    // The loader's hand-over: `fte`, checked to map without an error, in `doc`, which stays
+    // alive until the texts are mapped.
+    void deferFlavors(std::shared_ptr<const engine::json::Document> doc, engine::json::Value fte);
     static constexpr auto fields() {
         return std::make_tuple(engine::json::field("FTE", &PokeSpecieData::FTE),
                                engine::json::field("varieties", &PokeSpecieData::varieties),
                                engine::json::field("Gen", &PokeSpecieData::Gen),
                                engine::json::field("G", &PokeSpecieData::G));
     }
+
+private:
+    mutable std::shared_ptr<const engine::json::Document> flavorDoc_;
+    mutable engine::json::Value flavorValue_;
 };
 
 struct PokemonData {

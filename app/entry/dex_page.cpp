@@ -113,7 +113,7 @@ void PageDrawer::DrawDex() {
     const int version = versionToShow(*poke);
     if (flavorDrop) flavorDrop->setValueWithoutNotify(version);
     if (FlavorText)
-        FlavorText->text = poke->info.FTE.empty() ? std::string() : FixFlavor(poke->info.FTE[version].e);
+        FlavorText->text = poke->info.flavors().empty() ? std::string() : FixFlavor(poke->info.flavors()[version].e);
     if (sprite) {
         showPicture(sprite, engine::resources::loadSprite("Sprites/" + poke->N));
         sprite->object().setActive(true);

@@ -38,22 +38,22 @@ std::string PageDrawer::FixFlavor(std::string flavor) {
 void PageDrawer::DropdownFill(const PokemonData& poke) {
     if (!flavorDrop) return;
     std::vector<std::string> versions;
-    versions.reserve(poke.info.FTE.size());
-    for (const app::FlavorText& entry : poke.info.FTE) versions.push_back(entry.v);
+    versions.reserve(poke.info.flavors().size());
+    for (const app::FlavorText& entry : poke.info.flavors()) versions.push_back(entry.v);
     flavorDrop->clearOptions();
     flavorDrop->addOptions(versions);
 }
 
 int PageDrawer::DropChange(int i) {
     const PokemonData* poke = shownPokemon();
-    if (!poke || i < 0 || i >= static_cast<int>(poke->info.FTE.size())) return i;
-    chosenVersion_ = poke->info.FTE[i].v;
-    if (FlavorText) FlavorText->text = FixFlavor(poke->info.FTE[i].e);
+    if (!poke || i < 0 || i >= static_cast<int>(poke->info.flavors().size())) return i;
+    chosenVersion_ = poke->info.flavors()[i].v;
+    if (FlavorText) FlavorText->text = FixFlavor(poke->info.flavors()[i].e);
     return i;
 }
 
 int PageDrawer::versionToShow(const PokemonData& poke) const {
-    const auto& entries = poke.info.FTE;
+    const auto& entries = poke.info.flavors();
     for (int k = 0; k < static_cast<int>(entries.size()); ++k)
         if (entries[k].v == chosenVersion_) return k;
     return 0;

@@ -76,7 +76,7 @@ TEST_F(DexTest, StartUpOnTheBuiltDataListsEveryRecordUnderTheOverlay) {
     Object* lastNational = d.DexList->child(806);
     EXPECT_EQ(lastNational->child(1)->getComponent<ui::Text>()->text, "807");
     EXPECT_EQ(lastNational->child(2)->getComponent<ui::Text>()->text, d.pokemon[806].N);
-    EXPECT_FALSE(d.pokemon[806].info.FTE.empty());
+    EXPECT_FALSE(d.pokemon[806].info.flavors().empty());
     EXPECT_FALSE(d.pokemon[806].info.G.empty());
 
     // A regional record: lower-cased name and types, abilities as spelled, the last hidden.
@@ -93,9 +93,9 @@ TEST_F(DexTest, StartUpOnTheBuiltDataListsEveryRecordUnderTheOverlay) {
     }
     EXPECT_TRUE(rime->Ab.back().isH);
     for (std::size_t k = 0; k + 1 < rime->Ab.size(); ++k) EXPECT_FALSE(rime->Ab[k].isH);
-    ASSERT_EQ(rime->info.FTE.size(), 1u);
-    EXPECT_EQ(rime->info.FTE[0].v, "SW/SH");
-    EXPECT_FALSE(rime->info.FTE[0].e.empty());
+    ASSERT_EQ(rime->info.flavors().size(), 1u);
+    EXPECT_EQ(rime->info.flavors()[0].v, "SW/SH");
+    EXPECT_FALSE(rime->info.flavors()[0].e.empty());
     EXPECT_TRUE(rime->info.G.empty());
     EXPECT_EQ(rime->St.size(), 6u);
 
@@ -141,12 +141,12 @@ TEST_F(DexTest, RegionalConversionEdgeCases) {
             EXPECT_EQ(a.id, 0);
         }
         EXPECT_EQ(abilities, c.abilities);
-        ASSERT_EQ(p.info.FTE.size(), 1u);
-        EXPECT_EQ(p.info.FTE[0].v, "SW/SH");
+        ASSERT_EQ(p.info.flavors().size(), 1u);
+        EXPECT_EQ(p.info.flavors()[0].v, "SW/SH");
         EXPECT_TRUE(p.info.G.empty());
         EXPECT_TRUE(p.info.varieties.empty());
     }
-    EXPECT_EQ(d.pokemon[808].info.FTE[0].e, "Second regional text.");
+    EXPECT_EQ(d.pokemon[808].info.flavors()[0].e, "Second regional text.");
     EXPECT_EQ(d.pokemon[808].St.size(), 6u);
     EXPECT_EQ(d.pokemon[808].St[3].bs, 110);
     // National records carry their species details; cards follow the list order.
@@ -187,6 +187,16 @@ TEST_F(DexTest, StartUpFailuresLogOneErrorAndLeaveTheListEmpty) {
              f.members[5] = FixtureData::record(5, "mon5", {"fire"}, {1, 2, 3, 4, 5, 6}, "\"not a list\"");
          },
          "Data/pokemonData: member \"5\""},
+        // Flavour texts are mapped when a page first shows them, but a malformed one is still
+        // refused at start-up.
+        {"flavour texts that are not a list", [](FixtureData& f) { f.species[2] = "{\"FTE\": {}}"; },
+         "Data/DetailsData: \"pokemon-species\"[2]"},
+        {"a flavour text that is no object", [](FixtureData& f) { f.species[2] = "{\"FTE\": [null, 3]}"; },
+         "Data/DetailsData: \"pokemon-species\"[2]"},
+        {"a flavour text that is a number", [](FixtureData& f) {
+             f.species[2] = "{\"FTE\": [{\"v\": \"Red\", \"e\": 5}]}";
+         },
+         "Data/DetailsData: \"pokemon-species\"[2]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

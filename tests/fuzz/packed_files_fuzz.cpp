@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store.GalarData = app::TextResource::of("Data/GalarData", parts[2]);
     store.AbData = app::TextResource::of("Data/AbData", parts[3]);
     if (store.GetAllPokemon() && store.formPokemon.size() != 157) fuzz::broken("a load without every form record");
+    for (const app::PokemonData& p : store.pokemon) (void)p.info.flavors();  // the texts left for the page
     engine::log::clear();
     return 0;
 }

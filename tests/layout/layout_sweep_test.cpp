@@ -284,10 +284,10 @@ TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAbilityPanelsAndP
         // Every version's text, with its caption in the drop-down and its open list.
         ui::Dropdown* drop = store.flavorDrop;
         const Object& flavor = *drop->object().parent();
-        for (int v = 0; v < static_cast<int>(poke->info.FTE.size()); ++v) {
+        for (int v = 0; v < static_cast<int>(poke->info.flavors().size()); ++v) {
             drop->setValueWithoutNotify(v);
             store.DropChange(v);
-            check(flavor, where + ", version " + poke->info.FTE[v].v);
+            check(flavor, where + ", version " + poke->info.flavors()[v].v);
             ++versions;
         }
         drop->show();
