@@ -127,35 +127,20 @@ const CardList::RecordLook& CardList::lookOf(int record) {
     return look;
 }
 
-void CardList::prefetchDraw(const Slot& s, int drawn, int record) const {
-    if (record < 0 || record == drawn || record >= static_cast<int>(looks_.size())) return;
-    if (s.index) __builtin_prefetch(&s.index->name, 1);
-    if (s.number) __builtin_prefetch(&s.number->text, 1);
-    if (s.name) __builtin_prefetch(&s.name->text, 1);
-    if (s.picture) __builtin_prefetch(&s.picture->sprite, 1);
-    const RecordLook& look = looks_[record];  // asked for a pass earlier
-    for (int k = 0; k < 2; ++k) {
-        const Badge& b = s.badges[k];
-        if (!b.object || b.shown == look.types[k]) continue;
-        if ((b.shown >= 0) != (look.types[k] >= 0)) {
-            b.object->prefetchActivity();
-            s.card->prefetchActivity();
-        }
-        if (look.types[k] < 0) continue;
-        if (b.pill) __builtin_prefetch(&b.pill->color, 1);
-        if (b.icon) __builtin_prefetch(&b.icon->sprite, 1);
-        if (b.label) __builtin_prefetch(&b.label->text, 1);
-    }
-}
-
 void CardList::drawInfo(Slot& s, int& drawn, int record) {
     if (drawn == record) return;
     const RecordLook& look = lookOf(record);
-    const std::string_view name(names_.data() + look.nameAt, look.nameLength);
     if (s.index) {
         s.index->id = look.id;
-        s.index->name.assign(name);
+        s.index->name.assign(names_.data() + look.nameAt, look.nameLength);
     }
+    drawParts(s, drawn, record);
+}
+
+void CardList::drawParts(Slot& s, int& drawn, int record) {
+    if (drawn == record) return;
+    const RecordLook& look = lookOf(record);
+    const std::string_view name(names_.data() + look.nameAt, look.nameLength);
     if (s.number) s.number->text.assign(look.number, look.numberLength);
     if (s.name) s.name->text.assign(name);
     // Records of one picture share it: the picture stays as it is.
@@ -200,6 +185,35 @@ void CardList::drawInfo(Slot& s, int& drawn, const PokemonData& poke) {
     for (Badge& b : s.badges) b.shown = -2;
 }
 
+void CardList::drawNow(int s, int record, const PokemonData* poke) {
+    Slot& slot = slots_[s];
+    Mark& mark = marks_[s];
+    if (record < 0 && poke) record = recordOf(*poke);
+    if (record >= 0) {
+        if (mark.record != record) {
+            const RecordLook& look = lookOf(record);
+            if (slot.index) {
+                slot.index->id = look.id;
+                slot.index->name.assign(names_.data() + look.nameAt, look.nameLength);
+            }
+            mark.record = record;
+        }
+        drawParts(slot, mark.drawn, record);
+    } else if (poke) {
+        drawInfo(slot, mark.drawn, *poke);
+        mark.record = mark.drawn;
+    }
+}
+
+void CardList::settle(int s) {
+    const Mark& mark = marks_[s];
+    if (mark.record >= 0 && mark.drawn != mark.record) drawParts(slots_[s], marks_[s].drawn, mark.record);
+}
+
+void CardList::settleCards() {
+    for (int s : listed_) settle(s);
+}
+
 void CardList::drawCard(int s, int record, const PokemonData* poke, bool show) {
     Slot& slot = slots_[s];
     Mark& mark = marks_[s];
@@ -219,10 +233,7 @@ void CardList::drawCard(int s, int record, const PokemonData* poke, bool show) {
         slot.index->InUse = true;
     }
     mark.inUse = true;
-    if (record >= 0)
-        drawInfo(slot, mark.record, record);
-    else if (poke)
-        drawInfo(slot, mark.record, *poke);
+    drawNow(s, record, poke);
     // Unless shown here, the occlusion helper shows it when it comes into view; a card shown
     // here, or handed out shown by the pool, is settled at the next layout.
     if (show) {
@@ -319,7 +330,7 @@ void CardList::DrawCard(engine::Object* card, const PokemonData& poke) {
 void CardList::DrawCardInfo(engine::Object* card, const PokemonData& poke) {
     if (!card) return;
     typeIcons_ = nullptr;
-    if (const int s = slotOf(card); s >= 0) return drawInfo(slots_[s], marks_[s].record, poke);
+    if (const int s = slotOf(card); s >= 0) return drawNow(s, -1, &poke);
     Slot foreign;
     foreign.index = card->getComponent<CardIndex>();
     foreign.number = partOf<engine::ui::Text>(card, 1);
@@ -419,14 +430,35 @@ void CardList::orderCards(Filter order) {
     for (std::uint32_t k = 1; k <= count; ++k) counts_[k] += counts_[k - 1];
     order_.resize(listed_.size());
     for (int s : listed_) order_[counts_[keyOf(marks_[s].record)]++] = marks_[s].record;
+    // Each card gets its record's CardIndex now; its texts, picture and badges are drawn now
+    // only when it shows, else when it comes into view (placeCard) or on settleCards.
     for (std::size_t k = 0; k < listed_.size(); ++k) {
-        // Two steps ahead: what the record shows, then the parts of the card it goes onto.
         if (k + 2 * kAhead < listed_.size() && order_[k + 2 * kAhead] >= 0)
             __builtin_prefetch(&looks_[order_[k + 2 * kAhead]]);
-        if (k + kAhead < listed_.size())
-            prefetchDraw(slots_[listed_[k + kAhead]], marks_[listed_[k + kAhead]].record, order_[k + kAhead]);
-        if (order_[k] >= 0) drawInfo(slots_[listed_[k]], marks_[listed_[k]].record, order_[k]);
+        if (k + kAhead < listed_.size()) {
+            const int ahead = listed_[k + kAhead];
+            if (slots_[ahead].index && order_[k + kAhead] != marks_[ahead].record)
+                __builtin_prefetch(&slots_[ahead].index->name, 1);
+        }
+        const int r = order_[k];
+        Mark& mark = marks_[listed_[k]];
+        if (r < 0 || mark.record == r) continue;
+        mark.record = r;
+        if (CardIndex* index = slots_[listed_[k]].index) {
+            const RecordLook& look = looks_[r];
+            index->id = look.id;
+            index->name.assign(names_.data() + look.nameAt, look.nameLength);
+        }
     }
+    settleShown();
+}
+
+void CardList::settleShown() {
+    auto* helper = static_cast<engine::ui::ScrollOcclusion*>(helper_.get());
+    if (!helper || !helper->initialized()) return settleCards();
+    const auto [first, last] = helper->shownRun();
+    for (int k = std::max(first, 0); k < last && k < static_cast<int>(laidOut_.size()); ++k) settle(laidOut_[k]);
+    for (int s : strays_) settle(s);
 }
 
 void CardList::drawOrderOf(const std::vector<CardIndex*>& cards) {
@@ -434,7 +466,7 @@ void CardList::drawOrderOf(const std::vector<CardIndex*>& cards) {
     const std::size_t n = std::min(listed_.size(), cards.size());
     for (std::size_t k = 0; k < n; ++k)
         if (const PokemonData* poke = cards[k] ? records().findPokemon(cards[k]->id) : nullptr)
-            drawInfo(slots_[listed_[k]], marks_[listed_[k]].record, *poke);
+            drawNow(listed_[k], -1, poke);
 }
 
 std::vector<const PokemonData*> CardList::recordsOfType(int v) const {
@@ -585,6 +617,7 @@ void CardList::relayout() {
 void CardList::placeCard(std::size_t item) {
     if (item >= laidOut_.size() || item >= tops_.size()) return;
     const int s = laidOut_[item];
+    settle(s);
     Mark& mark = marks_[s];
     if (mark.placing == placing_ && mark.top == tops_[item]) return;
     mark.placing = placing_;

@@ -51,6 +51,9 @@ public:
     void DrawCard(engine::Object* card, const PokemonData& poke);
     void DrawCardInfo(engine::Object* card, const PokemonData& poke);
     void DrawReorderedDex(std::span<const PokemonData* const> query);
+    // Draws the parts of every card whose record changed while it was out of view (an
+    // order draws only the cards in view; the others are drawn as they come into view).
+    void settleCards();
     // Moves the scroll content back to the top and stops a glide that would carry it on.
     void showListTop();
     static std::string numberText(int id);  // 7 -> "007"
@@ -108,7 +111,8 @@ private:
     // every card reads a short contiguous list.
     struct Mark {
         CardIndex* index = nullptr;
-        int record = -1;      // position in records().pokemon of the record drawn on it
+        int record = -1;      // position in records().pokemon of the record on it (its CardIndex)
+        int drawn = -1;       // the record its texts, picture and badges show
         bool listed = false;  // a child of the list container (else pooled)
         bool inUse = false;   // as its CardIndex says
         unsigned placing = 0;  // the placing its transform was set for (0: not yet)
@@ -135,10 +139,13 @@ private:
     void prepareGalarRanks() const;
     void prepareSearch();
     const RecordLook& lookOf(int record);
-    // Asks for the memory drawInfo(s, record) will write and read.
-    void prefetchDraw(const Slot& s, int drawn, int record) const;
     // Draws a record onto slot s, which shows record `drawn`, when it is another one.
     void drawInfo(Slot& s, int& drawn, int record);
+    void drawParts(Slot& s, int& drawn, int record);  // all but the CardIndex
+    // Slot s gets the record (or `poke`, when record is -1) and shows it at once.
+    void drawNow(int s, int record, const PokemonData* poke);
+    void settle(int s);  // draws the parts of slot s when they lag behind its record
+    void settleShown();  // settle for the cards that show
     void drawInfo(Slot& s, int& drawn, const PokemonData& poke);
     void drawBadge(Badge& badge, int type);
     // DrawCard on slot s: into the list (at the end when it is not there yet), in use; shown

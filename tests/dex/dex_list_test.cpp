@@ -181,7 +181,24 @@ TEST_F(ListTest, OrderChoiceFadesReordersInPlaceAndScrollsToTop) {
     EXPECT_TRUE(std::equal(cardsBefore.begin(), cardsBefore.end(), store().DexList->children().begin()));
     for (std::size_t k = 0; k < cardsBefore.size(); ++k)
         ASSERT_EQ(store().currentList[k], cardsBefore[k]->getComponent<app::CardIndex>());
+    // The cards in view show their records at once, and so do those scrolled into view; the
+    // others are drawn as they come into view.
+    const auto expectShownCardsDrawn = [] {
+        int shown = 0;
+        for (auto* c : store().currentList) {
+            if (!c->object().activeSelf()) continue;
+            ++shown;
+            EXPECT_EQ(c->object().child(2)->getComponent<ui::Text>()->text, c->name);
+            EXPECT_EQ(c->object().child(1)->getComponent<ui::Text>()->text, app::PokeDataFromJSON::numberText(c->id));
+            EXPECT_EQ(badges(*c), typesOf(c->id)) << c->id;
+        }
+        EXPECT_GT(shown, 0);
+    };
+    expectShownCardsDrawn();
+    ASSERT_NE(scrollToCard(app::PokeDataFromJSON::numberText(store().currentList.back()->id)), nullptr);
+    expectShownCardsDrawn();
     // Each card shows its record, its types too.
+    store().settleCards();
     for (auto* c : store().currentList) {
         ASSERT_EQ(c->object().child(2)->getComponent<ui::Text>()->text, c->name);
         ASSERT_EQ(c->object().child(1)->getComponent<ui::Text>()->text, app::PokeDataFromJSON::numberText(c->id));
@@ -440,6 +457,7 @@ TEST_F(ListTest, OrderTypeFilterAndSearchCompose) {
         EXPECT_EQ(listedIds(), ids);
         EXPECT_EQ(inUseIds(), ids);
         EXPECT_EQ(search->search->text(), text);
+        store().settleCards();  // the cards out of view are drawn as they come into view
         for (auto* card : store().currentList)
             EXPECT_EQ(card->object().child(2)->getComponent<ui::Text>()->text, card->name);
         expectAllCardsAccountedFor();

@@ -378,6 +378,7 @@ std::optional<std::string> ModelTest::check(const Model& m) const {
     // The cards in use are the listed ones, in order; each shows its own record; no other
     // card shows.
     std::vector<int> inUse;
+    store().settleCards();  // an order draws the cards out of view when they come into view
     for (Object* card : store().DexList->children()) {
         auto* index = card->getComponent<app::CardIndex>();
         if (card->activeSelf() && !index->InUse) return "card " + std::to_string(index->id) + " shows but is not in use";
