@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <vector>
 
 extern "C" {
 int engine_png_info_from_memory(const stbi_uc* buffer, int len, int* x, int* y, int* comp);
@@ -160,17 +159,17 @@ std::optional<PngSize> checkPngFile(int fd, std::string& error) {
     }
     // The chunk lengths up to the image data, read a block at a time (a file may hold many
     // small chunks); the file's own position stays where stb_image expects it.
-    std::vector<unsigned char> block;
+    unsigned char block[4096];
+    std::size_t blockSize = 0;
     std::uint64_t blockAt = 0;
     error = walkChunks(static_cast<std::uint64_t>(st.st_size), false, [&](std::uint64_t at, unsigned char* out) {
-        if (block.empty() || at < blockAt || at + 8 > blockAt + block.size()) {
-            block.resize(64 * 1024);
-            const ssize_t n = ::pread(fd, block.data(), block.size(), static_cast<off_t>(at));
-            block.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        if (blockSize == 0 || at < blockAt || at + 8 > blockAt + blockSize) {
+            const ssize_t n = ::pread(fd, block, sizeof block, static_cast<off_t>(at));
+            blockSize = n > 0 ? static_cast<std::size_t>(n) : 0;
             blockAt = at;
-            if (block.size() < 8) return false;
+            if (blockSize < 8) return false;
         }
-        std::memcpy(out, block.data() + (at - blockAt), 8);
+        std::memcpy(out, block + (at - blockAt), 8);
         return true;
     });
     if (!error.empty()) return std::nullopt;
