@@ -205,6 +205,17 @@ void CardList::drawNow(int s, int record, const PokemonData* poke) {
     }
 }
 
+void CardList::giveRecord(int s, int record) {
+    Mark& mark = marks_[s];
+    if (mark.record == record) return;
+    mark.record = record;
+    if (CardIndex* index = mark.index) {
+        const RecordLook& look = looks_[record];
+        index->id = look.id;
+        index->name.assign(names_.data() + look.nameAt, look.nameLength);
+    }
+}
+
 void CardList::settle(int s) {
     const Mark& mark = marks_[s];
     if (mark.record >= 0 && mark.drawn != mark.record) drawParts(slots_[s], marks_[s].drawn, mark.record);
@@ -215,6 +226,19 @@ void CardList::settleCards() {
 }
 
 void CardList::drawCard(int s, int record, const PokemonData* poke, bool show) {
+    Slot& slot = slots_[s];
+    listCard(s);
+    drawNow(s, record, poke);
+    // Unless shown here, the occlusion helper shows it when it comes into view; a card shown
+    // here, or handed out shown by the pool, is settled at the next layout.
+    if (show) {
+        slot.card->transform().localScale = {1, 1, 1};
+        slot.card->setActive(true);
+        strays_.push_back(s);
+    }
+}
+
+void CardList::listCard(int s) {
     Slot& slot = slots_[s];
     Mark& mark = marks_[s];
     if (!mark.listed) {
@@ -228,19 +252,11 @@ void CardList::drawCard(int s, int record, const PokemonData* poke, bool show) {
         listed_.push_back(s);
         if (slot.card->activeSelf()) strays_.push_back(s);
     }
-    if (slot.index) {
-        currentList.push_back(slot.index);
-        slot.index->InUse = true;
+    if (mark.index) {
+        currentList.push_back(mark.index);
+        mark.index->InUse = true;
     }
     mark.inUse = true;
-    drawNow(s, record, poke);
-    // Unless shown here, the occlusion helper shows it when it comes into view; a card shown
-    // here, or handed out shown by the pool, is settled at the next layout.
-    if (show) {
-        slot.card->transform().localScale = {1, 1, 1};
-        slot.card->setActive(true);
-        strays_.push_back(s);
-    }
 }
 
 void CardList::toPool(int s) {
@@ -351,10 +367,17 @@ void CardList::DrawReorderedDex(std::span<const PokemonData* const> query) {
     // list needs and takes those a shorter one leaves.
     const std::size_t n = listed_.size();
     const std::size_t m = query.size();
+    // Each card gets its record's CardIndex now, and its texts, picture and badges when it
+    // shows (as after an order).
+    prepareLooks();
     for (std::size_t k = 0; k < m; ++k) {
         const int s = k < n ? listed_[k] : fromPool();
         if (s < 0) break;
-        drawCard(s, recordOf(*query[k]), query[k], false);
+        listCard(s);
+        if (const int r = recordOf(*query[k]); r >= 0)
+            giveRecord(s, r);
+        else
+            drawNow(s, -1, query[k]);
     }
     while (listed_.size() > m) toPool(listed_.back());
     relayout();
@@ -436,19 +459,10 @@ void CardList::orderCards(Filter order) {
         if (k + 2 * kAhead < listed_.size() && order_[k + 2 * kAhead] >= 0)
             __builtin_prefetch(&looks_[order_[k + 2 * kAhead]]);
         if (k + kAhead < listed_.size()) {
-            const int ahead = listed_[k + kAhead];
-            if (slots_[ahead].index && order_[k + kAhead] != marks_[ahead].record)
-                __builtin_prefetch(&slots_[ahead].index->name, 1);
+            const Mark& ahead = marks_[listed_[k + kAhead]];
+            if (ahead.index && order_[k + kAhead] != ahead.record) __builtin_prefetch(&ahead.index->name, 1);
         }
-        const int r = order_[k];
-        Mark& mark = marks_[listed_[k]];
-        if (r < 0 || mark.record == r) continue;
-        mark.record = r;
-        if (CardIndex* index = slots_[listed_[k]].index) {
-            const RecordLook& look = looks_[r];
-            index->id = look.id;
-            index->name.assign(names_.data() + look.nameAt, look.nameLength);
-        }
+        if (const int r = order_[k]; r >= 0) giveRecord(listed_[k], r);
     }
     settleShown();
 }

@@ -151,6 +151,10 @@ private:
     // DrawCard on slot s: into the list (at the end when it is not there yet), in use; shown
     // when `show`, else left to the occlusion helper, which shows the cards in view.
     void drawCard(int s, int record, const PokemonData* poke, bool show);
+    // Slot s into the list (at the end when it is not there yet), in use, unchanged else.
+    void listCard(int s);
+    // Slot s gets the record's CardIndex at once; its parts are drawn when it shows (settle).
+    void giveRecord(int s, int record);
     void toPool(int s);
     // Gives laid-out card `item` its place, when it has another one.
     void placeCard(std::size_t item);
