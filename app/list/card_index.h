@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "engine/core/object.h"
@@ -20,6 +21,11 @@ public:
 
     const char* typeName() const override { return "CardIndex"; }
     void describe(engine::Description& d) const override;
+
+    // An order writes the CardIndex of every card: they are kept side by side in blocks, so
+    // a long list's indexes lie in a few megabytes, not one page of the heap per card.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 };
 
 }  // namespace app

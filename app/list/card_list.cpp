@@ -239,18 +239,17 @@ void CardList::drawCard(int s, int record, const PokemonData* poke, bool show) {
 }
 
 void CardList::listCard(int s) {
-    Slot& slot = slots_[s];
     Mark& mark = marks_[s];
     if (!mark.listed) {
         if (!pooled_.empty() && pooled_.front() == s)
             pooled_.pop_front();
         else if (auto it = std::find(pooled_.begin(), pooled_.end(), s); it != pooled_.end())
             pooled_.erase(it);
-        slot.card->setParent(DexList);
-        slot.card->transform().localScale = {1, 1, 1};
+        mark.card->setParent(DexList);
+        mark.card->transform().localScale = {1, 1, 1};
         mark.listed = true;
         listed_.push_back(s);
-        if (slot.card->activeSelf()) strays_.push_back(s);
+        if (mark.card->activeSelf()) strays_.push_back(s);
     }
     if (mark.index) {
         currentList.push_back(mark.index);
@@ -260,14 +259,13 @@ void CardList::listCard(int s) {
 }
 
 void CardList::toPool(int s) {
-    Slot& slot = slots_[s];
     if (marks_[s].listed) {
         if (!listed_.empty() && listed_.back() == s)
             listed_.pop_back();
         else if (auto it = std::find(listed_.begin(), listed_.end(), s); it != listed_.end())
             listed_.erase(it);
     }
-    pool->AddToPool(slot.card);
+    pool->AddToPool(marks_[s].card);
     marks_[s].listed = false;
     pooled_.push_back(s);
 }
@@ -276,11 +274,11 @@ int CardList::fromPool() {
     // The pool's first card, as InstantiateFromPool gives it, but left hidden: the occlusion
     // helper shows it if it comes into view.
     if (pool && pool->cardList && !pooled_.empty() && pool->cardList->childCount() > 0 &&
-        slots_[pooled_.front()].card == pool->cardList->child(0))
+        marks_[pooled_.front()].card == pool->cardList->child(0))
         return pooled_.front();
     engine::Object* card = pool ? pool->InstantiateFromPool() : nullptr;
     if (!card) return -1;
-    if (!pooled_.empty() && slots_[pooled_.front()].card == card) return pooled_.front();
+    if (!pooled_.empty() && marks_[pooled_.front()].card == card) return pooled_.front();
     return slotOf(card);
 }
 
@@ -314,6 +312,7 @@ void CardList::makeCards(engine::Vec3 at, const std::function<void()>& onTap) {
         slot.handle = card->handle();
         const int s = static_cast<int>(slots_.size());
         Mark mark;
+        mark.card = card;
         mark.index = slot.index;
         slots_.push_back(std::move(slot));
         marks_.push_back(mark);
@@ -371,6 +370,13 @@ void CardList::DrawReorderedDex(std::span<const PokemonData* const> query) {
     // shows (as after an order).
     prepareLooks();
     for (std::size_t k = 0; k < m; ++k) {
+        // The cards a few steps on: those in the list are written, those from the pool moved.
+        if (const std::size_t ahead = k + kAhead; ahead < m) {
+            if (ahead < n)
+                prefetchWrite(marks_[listed_[ahead]]);
+            else if (ahead - n < pooled_.size())
+                prefetchMove(marks_[pooled_[ahead - n]]);
+        }
         const int s = k < n ? listed_[k] : fromPool();
         if (s < 0) break;
         listCard(s);
@@ -379,8 +385,20 @@ void CardList::DrawReorderedDex(std::span<const PokemonData* const> query) {
         else
             drawNow(s, -1, query[k]);
     }
-    while (listed_.size() > m) toPool(listed_.back());
+    for (std::size_t left = listed_.size(); left > m; --left) {
+        if (left > m + kAhead) prefetchMove(marks_[listed_[left - 1 - kAhead]]);
+        toPool(listed_.back());
+    }
     relayout();
+}
+
+void CardList::prefetchWrite(const Mark& mark) {
+    if (mark.index) __builtin_prefetch(&mark.index->name, 1);
+}
+
+void CardList::prefetchMove(const Mark& mark) {
+    prefetchWrite(mark);
+    if (mark.card) mark.card->prefetchActivity();
 }
 
 void CardList::showListTop() {
@@ -460,7 +478,7 @@ void CardList::orderCards(Filter order) {
             __builtin_prefetch(&looks_[order_[k + 2 * kAhead]]);
         if (k + kAhead < listed_.size()) {
             const Mark& ahead = marks_[listed_[k + kAhead]];
-            if (ahead.index && order_[k + kAhead] != ahead.record) __builtin_prefetch(&ahead.index->name, 1);
+            if (order_[k + kAhead] != ahead.record) prefetchWrite(ahead);
         }
         if (const int r = order_[k]; r >= 0) giveRecord(listed_[k], r);
     }

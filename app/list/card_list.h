@@ -110,6 +110,7 @@ private:
     // What the list's passes read of a card, kept apart from its parts so that a pass over
     // every card reads a short contiguous list.
     struct Mark {
+        engine::Object* card = nullptr;
         CardIndex* index = nullptr;
         int record = -1;      // position in records().pokemon of the record on it (its CardIndex)
         int drawn = -1;       // the record its texts, picture and badges show
@@ -156,6 +157,9 @@ private:
     // Slot s gets the record's CardIndex at once; its parts are drawn when it shows (settle).
     void giveRecord(int s, int record);
     void toPool(int s);
+    // Asks for the memory of a card that a pass will write (its CardIndex) or move.
+    static void prefetchWrite(const Mark& mark);
+    static void prefetchMove(const Mark& mark);
     // Gives laid-out card `item` its place, when it has another one.
     void placeCard(std::size_t item);
     void letGoOfHelper();

@@ -243,11 +243,11 @@ public:
     void setTag(std::string tag) { tag_ = std::move(tag); }
 
     bool activeSelf() const { return active_; }
-    // Asks for the memory setActive reads, ahead of a loop over objects that lie far apart.
+    // Asks for the memory setActive and setParent read and write of the object, ahead of a
+    // loop over objects that lie far apart.
     void prefetchActivity() const {
         __builtin_prefetch(&active_, 1);
-        __builtin_prefetch(&parent_);
-        __builtin_prefetch(&dead_);
+        __builtin_prefetch(&transform_.localScale, 1);
     }
     bool activeInHierarchy() const;
     void setActive(bool on);
@@ -316,13 +316,19 @@ private:
     template <class> friend class Handle;
     void attach(std::unique_ptr<Component> c);
 
+    // What a move to another parent and a change of activity read and write comes first,
+    // together: moving many objects that lie far apart costs a line or two of each.
+    bool active_ = true;
+    bool dead_ = false;
+    bool destroying_ = false;
+    bool hasDeadComponents_ = false;
+    bool moving_ = false;
+    Object* parent_ = nullptr;
+    Scene* scene_ = nullptr;
+    Transform transform_;
+    ChildList children_;
     std::string name_;
     std::string tag_;
-    bool active_ = true;
-    Transform transform_;
-    Object* parent_ = nullptr;
-    ChildList children_;
-    Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     // Made for the first handle (most objects never get one), dropped when destroyed.
     const std::shared_ptr<LifeToken>& lifeToken() const {
@@ -330,10 +336,6 @@ private:
         return life_;
     }
     mutable std::shared_ptr<LifeToken> life_;
-    bool dead_ = false;
-    bool destroying_ = false;
-    bool hasDeadComponents_ = false;
-    bool moving_ = false;
 };
 
 template <class T>
