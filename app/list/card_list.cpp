@@ -87,16 +87,18 @@ void CardList::prepareLooks() {
     const auto& pokemon = records().pokemon;
     if (looks_.size() == pokemon.size()) return;
     looks_.assign(pokemon.size(), RecordLook{});
+    indexes_.assign(pokemon.size(), RecordIndex{});
     names_.clear();
     folded_.clear();
     foldedEnd_.clear();
     for (std::size_t r = 0; r < pokemon.size(); ++r) {
-        RecordLook& look = looks_[r];
-        look.id = pokemon[r].id;
-        look.nameAt = static_cast<std::uint32_t>(names_.size());
-        look.nameLength = static_cast<std::uint32_t>(pokemon[r].N.size());
+        RecordIndex& index = indexes_[r];
+        index.id = pokemon[r].id;
+        index.nameAt = static_cast<std::uint32_t>(names_.size());
+        index.nameLength = static_cast<std::uint32_t>(pokemon[r].N.size());
         names_ += pokemon[r].N;
-        const std::string number = numberText(look.id);
+        RecordLook& look = looks_[r];
+        const std::string number = numberText(index.id);
         look.numberLength = static_cast<std::uint8_t>(std::min(number.size(), sizeof look.number));
         std::copy_n(number.data(), look.numberLength, look.number);
         for (std::size_t k = 0; k < 2 && k < pokemon[r].T.size(); ++k)
@@ -129,18 +131,22 @@ const CardList::RecordLook& CardList::lookOf(int record) {
 
 void CardList::drawInfo(Slot& s, int& drawn, int record) {
     if (drawn == record) return;
-    const RecordLook& look = lookOf(record);
-    if (s.index) {
-        s.index->id = look.id;
-        s.index->name.assign(names_.data() + look.nameAt, look.nameLength);
-    }
+    prepareLooks();
+    writeIndex(s.index, record);
     drawParts(s, drawn, record);
+}
+
+void CardList::writeIndex(CardIndex* index, int record) const {
+    if (!index) return;
+    const RecordIndex& r = indexes_[record];
+    index->id = r.id;
+    index->name.assign(names_.data() + r.nameAt, r.nameLength);
 }
 
 void CardList::drawParts(Slot& s, int& drawn, int record) {
     if (drawn == record) return;
     const RecordLook& look = lookOf(record);
-    const std::string_view name(names_.data() + look.nameAt, look.nameLength);
+    const std::string_view name(names_.data() + indexes_[record].nameAt, indexes_[record].nameLength);
     if (s.number) s.number->text.assign(look.number, look.numberLength);
     if (s.name) s.name->text.assign(name);
     // Records of one picture share it: the picture stays as it is.
@@ -191,11 +197,8 @@ void CardList::drawNow(int s, int record, const PokemonData* poke) {
     if (record < 0 && poke) record = recordOf(*poke);
     if (record >= 0) {
         if (mark.record != record) {
-            const RecordLook& look = lookOf(record);
-            if (slot.index) {
-                slot.index->id = look.id;
-                slot.index->name.assign(names_.data() + look.nameAt, look.nameLength);
-            }
+            prepareLooks();
+            writeIndex(slot.index, record);
             mark.record = record;
         }
         drawParts(slot, mark.drawn, record);
@@ -209,11 +212,7 @@ void CardList::giveRecord(int s, int record) {
     Mark& mark = marks_[s];
     if (mark.record == record) return;
     mark.record = record;
-    if (CardIndex* index = mark.index) {
-        const RecordLook& look = looks_[record];
-        index->id = look.id;
-        index->name.assign(names_.data() + look.nameAt, look.nameLength);
-    }
+    writeIndex(mark.index, record);
 }
 
 void CardList::settle(int s) {
@@ -475,10 +474,13 @@ void CardList::orderCards(Filter order) {
     // only when it shows, else when it comes into view (placeCard) or on settleCards.
     for (std::size_t k = 0; k < listed_.size(); ++k) {
         if (k + 2 * kAhead < listed_.size() && order_[k + 2 * kAhead] >= 0)
-            __builtin_prefetch(&looks_[order_[k + 2 * kAhead]]);
+            __builtin_prefetch(&indexes_[order_[k + 2 * kAhead]]);
         if (k + kAhead < listed_.size()) {
             const Mark& ahead = marks_[listed_[k + kAhead]];
-            if (order_[k + kAhead] != ahead.record) prefetchWrite(ahead);
+            if (const int r = order_[k + kAhead]; r >= 0 && r != ahead.record) {
+                prefetchWrite(ahead);
+                __builtin_prefetch(names_.data() + indexes_[r].nameAt);
+            }
         }
         if (const int r = order_[k]; r >= 0) giveRecord(listed_[k], r);
     }
@@ -534,7 +536,7 @@ void CardList::searchCards(std::string_view typed) {
         // Digits find the numbers too.
         if (q.isNumber())
             for (std::size_t k = 0; k < records; ++k)
-                if (!match_[k] && q.matches(looks_[k].id, {})) match_[k] = 1;
+                if (!match_[k] && q.matches(indexes_[k].id, {})) match_[k] = 1;
     }
     // Which cards show is the layout's: the occlusion helper shows those in view.
     const auto matches = [&](const Mark& mark) {

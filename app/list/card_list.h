@@ -119,11 +119,14 @@ private:
         unsigned placing = 0;  // the placing its transform was set for (0: not yet)
         float top = 0;         // and the top it was given
     };
-    // What a record's card shows, by the record's position: its name in the list's names.
-    struct RecordLook {
-        engine::SpritePtr picture;  // resolved at its first drawing
+    // What a record's CardIndex says, by the record's position: its name in the list's names.
+    struct RecordIndex {
         int id = 0;
         std::uint32_t nameAt = 0, nameLength = 0;
+    };
+    // What else a record's card shows, by the record's position.
+    struct RecordLook {
+        engine::SpritePtr picture;  // resolved at its first drawing
         char number[14] = {};
         std::uint8_t numberLength = 0;
         std::int8_t types[2] = {-1, -1};  // its first two types (TypeName), -1 for none
@@ -143,6 +146,7 @@ private:
     // Draws a record onto slot s, which shows record `drawn`, when it is another one.
     void drawInfo(Slot& s, int& drawn, int record);
     void drawParts(Slot& s, int& drawn, int record);  // all but the CardIndex
+    void writeIndex(CardIndex* index, int record) const;
     // Slot s gets the record (or `poke`, when record is -1) and shows it at once.
     void drawNow(int s, int record, const PokemonData* poke);
     void settle(int s);  // draws the parts of slot s when they lag behind its record
@@ -171,6 +175,7 @@ private:
     std::deque<int> pooled_;   // the pool's children, as slots, in order
     std::unordered_map<const engine::Object*, int> slotByCard_;
     // Kept beside the records, by their position in records().pokemon.
+    std::vector<RecordIndex> indexes_;  // apart from the looks: an order reads only these
     std::vector<RecordLook> looks_;
     std::string names_;  // every name, back to back
     // Every name as the search compares it (search_rule.h), each followed by 0xFF (never in
