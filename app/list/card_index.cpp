@@ -76,12 +76,12 @@ void* CardIndex::operator new(std::size_t size) {
     return ::operator new(size);
 }
 
-void CardIndex::operator delete(void* p, std::size_t size) noexcept {
+void CardIndex::operator delete(void* p, [[maybe_unused]] std::size_t size) noexcept {
     if (!p) return;
 #ifndef GALARDEX_PLAIN_CARD_INDEX
     if (size == sizeof(CardIndex)) return blocks().give(p);
 #endif
-    ::operator delete(p, size);
+    ::operator delete(p);
 }
 
 }  // namespace app
