@@ -291,7 +291,10 @@ void CardList::makeCards(engine::Vec3 at, const std::function<void()>& onTap) {
     currentList.reserve(pokemon.size());
     slots_.reserve(slots_.size() + pokemon.size());
     marks_.reserve(marks_.size() + pokemon.size());
-    for (int k = 0; k < static_cast<int>(pokemon.size()); ++k) {
+    slotByCard_.reserve(slotByCard_.size() + pokemon.size());
+    listed_.reserve(listed_.size() + pokemon.size());
+    prepareLooks();
+    for (std::size_t k = 0; k < pokemon.size(); ++k) {
         engine::Object* card = engine::instantiate(*CardTemplate, at, pool->cardList);
         card->transform().localEulerAngles = {};
         Slot slot;
@@ -318,7 +321,8 @@ void CardList::makeCards(engine::Vec3 at, const std::function<void()>& onTap) {
         slotByCard_.emplace(card, s);
         pool->AddToPool(card);
         pooled_.push_back(s);
-        drawCard(s, k, nullptr, false);
+        listCard(s);
+        giveRecord(s, static_cast<int>(k));
         if (auto* button = card->getComponent<engine::ui::Button>()) button->onClick.addListener(onTap);
         if (auto* mask = card->getComponent<engine::ui::Mask>()) mask->showMaskGraphic = true;
     }

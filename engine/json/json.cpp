@@ -518,14 +518,18 @@ void findMembers(const Value& object, const std::string_view* keys, std::size_t 
     if (!object.isObject()) return;
     dom::object members;
     if (Access::element(object).get(members)) return;
-    std::size_t left = count;
+    // Members mostly come in the order of the keys: the key after the last one found is
+    // tried first. The keys are distinct, so a member fills one at most.
+    std::size_t left = count, next = 0;
     for (auto [key, value] : members) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (!out[i].valid() && sameKey(keys[i], key)) {
-                out[i] = Access::value(value);
-                --left;
-            }
-        if (left == 0) return;
+        std::size_t i = next;
+        if (i >= count || out[i].valid() || !sameKey(keys[i], key))
+            for (i = 0; i < count; ++i)
+                if (!out[i].valid() && sameKey(keys[i], key)) break;
+        if (i == count) continue;
+        out[i] = Access::value(value);
+        next = i + 1;
+        if (--left == 0) return;
     }
 }
 

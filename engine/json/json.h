@@ -278,6 +278,14 @@ constexpr std::int64_t highest() {
 template <class T>
 std::optional<Error> readAt(const Value& v, T& out, const Path* path);
 
+template <std::size_t N>
+constexpr bool distinctKeys(const std::array<std::string_view, N>& keys) {
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = i + 1; j < N; ++j)
+            if (keys[i] == keys[j]) return false;
+    return true;
+}
+
 template <class T>
 std::optional<Error> readRecord(const Value& v, T& out, const Path* path) {
     if (!v.isObject()) return mismatch(path, "an object", v);
@@ -285,6 +293,7 @@ std::optional<Error> readRecord(const Value& v, T& out, const Path* path) {
     constexpr std::size_t kCount = std::tuple_size_v<std::remove_const_t<decltype(kFields)>>;
     static constexpr auto kKeys = std::apply(
         [](const auto&... f) { return std::array<std::string_view, kCount>{f.key...}; }, kFields);
+    static_assert(distinctKeys(kKeys), "a record lists a key twice");
     std::array<Value, kCount> found;
     findMembers(v, kKeys.data(), kCount, found.data());
     // The fields in their listed order, so that the first error is the same whatever the

@@ -73,7 +73,10 @@ TEST_F(DexTest, StartUpOnTheBuiltDataListsEveryRecordUnderTheOverlay) {
     EXPECT_EQ(first->child(1)->getComponent<ui::Text>()->text, "001");
     EXPECT_EQ(first->child(2)->getComponent<ui::Text>()->text, "bulbasaur");
     EXPECT_EQ(first->child(3)->getComponent<ui::Image>()->sprite->name, "Sprites/bulbasaur");
+    // A card out of view shows its record once it comes into view (or is settled).
     Object* lastNational = d.DexList->child(806);
+    EXPECT_EQ(d.currentList[806]->name, d.pokemon[806].N);
+    d.settleCards();
     EXPECT_EQ(lastNational->child(1)->getComponent<ui::Text>()->text, "807");
     EXPECT_EQ(lastNational->child(2)->getComponent<ui::Text>()->text, d.pokemon[806].N);
     EXPECT_FALSE(d.pokemon[806].info.flavors().empty());
@@ -152,6 +155,7 @@ TEST_F(DexTest, RegionalConversionEdgeCases) {
     // National records carry their species details; cards follow the list order.
     EXPECT_EQ(d.pokemon[24].info.G, "Group 25");
     EXPECT_EQ(listedIds().back(), 810);
+    d.settleCards();  // the cards out of view are drawn as they come into view
     EXPECT_EQ(d.DexList->child(808)->child(2)->getComponent<ui::Text>()->text, "mr. rime");
     // Pictures: "Sprites/" and the name; a missing one leaves the image empty, unlogged.
     auto* withPicture = d.DexList->child(0)->child(3)->getComponent<ui::Image>();
@@ -215,6 +219,64 @@ TEST_F(DexTest, StartUpFailuresLogOneErrorAndLeaveTheListEmpty) {
         EXPECT_EQ(filter->options, std::vector<std::string>{"All types"});
         EXPECT_TRUE(d.fullyLoaded);  // kept from construction
         runSeconds(0.5);             // the app goes on
+    }
+}
+
+// The species file is read beside the others; with two faults the line is still that of the
+// one a reading from the first step to the last meets first, and what was read before it stays.
+TEST_F(DexTest, WithTwoFaultsTheFirstInReadingOrderIsLoggedAndWhatCameBeforeItStays) {
+    const std::string notJson = "{\"pokemon-species\": [";
+    const std::string badElement = "{\"G\": 5}";
+    const std::string badRecord = FixtureData::record(807, "mon807", {"fire"}, {1, 2, 3, 4, 5, 6}, "\"not a list\"");
+    struct Case {
+        const char* what;
+        std::function<void(FixtureData&)> spoil;
+        const char* logged;
+        std::size_t records;  // left in the store's list
+        std::size_t details;  // left in the species details list
+    };
+    const Case cases[] = {
+        {"a national member before the end of a short species list",
+         [](FixtureData& f) { f.members.erase(25), f.species.resize(806); },
+         "Data/pokemonData: member \"25\" of \"pokemon\" is missing", 24, 806},
+        {"a short species list before the national member after its end",
+         [&](FixtureData& f) { f.members[807] = badRecord, f.species.resize(806); },
+         "Data/DetailsData: \"pokemon-species\" has 806 elements, 807 are needed", 806, 806},
+        {"a missing member before the species it lacks",
+         [](FixtureData& f) { f.members.erase(807), f.species.resize(806); },
+         "Data/pokemonData: member \"807\" of \"pokemon\" is missing", 806, 806},
+        {"a species file that is not JSON before a missing member",
+         [&](FixtureData& f) { f.rawFiles["DetailsData"] = notJson, f.members.erase(25); },
+         "Data/DetailsData: not valid JSON", 0, 0},
+        {"a regional index that is not JSON before a bad species",
+         [&](FixtureData& f) { f.species[2] = badElement, f.rawFiles["GalarData"] = "[1,"; },
+         "Data/GalarData: not valid JSON", 0, 0},
+        {"a bad species before a missing member",
+         [&](FixtureData& f) { f.species[2] = badElement, f.members.erase(25); },
+         "Data/DetailsData: \"pokemon-species\"[2]", 0, 2},
+        {"a national file that is not JSON before a species file that is not",
+         [&](FixtureData& f) { f.rawFiles["pokemonData"] = "{", f.rawFiles["DetailsData"] = notJson; },
+         "Data/pokemonData: not valid JSON", 0, 0},
+        {"a missing form before ability effects that are not JSON",
+         [](FixtureData& f) { f.members.erase(10001), f.rawFiles["AbData"] = "{"; },
+         "Data/pokemonData: member \"10001\" of \"pokemon\" is missing", 810, 807},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        FixtureData data = FixtureData::standard();
+        c.spoil(data);
+        useFixture(data);
+        openDex(false);
+        EXPECT_EQ(errorLines(), 1) << errorText();
+        EXPECT_NE(errorText().find(c.logged), std::string::npos) << errorText();
+        auto& d = store();
+        EXPECT_EQ(d.pokemon.size(), c.records);
+        EXPECT_EQ(d.infoData.size(), c.details);
+        EXPECT_TRUE(d.formPokemon.empty());
+        EXPECT_EQ(d.DexList->childCount(), 0);
+        EXPECT_TRUE(d.currentList.empty());
     }
 }
 
