@@ -73,15 +73,8 @@ struct SpeciesHead : PokeSpecieData {
 // nulls and objects whose "v" and "e" are strings or null. Anything else is mapped at once,
 // so that its error line comes at start-up as before.
 bool flavorsMapCleanly(const engine::json::Value& fte) {
-    if (!fte.valid() || fte.isNull()) return true;
-    if (!fte.isArray()) return false;
-    for (engine::json::Value item : fte.items()) {
-        if (item.isNull()) continue;
-        if (!item.isObject()) return false;
-        for (engine::json::Member m : item.members())
-            if ((m.key == "v" || m.key == "e") && !m.value.isString() && !m.value.isNull()) return false;
-    }
-    return true;
+    static constexpr std::string_view kTextFields[] = {"v", "e"};
+    return !fte.valid() || fte.isNull() || engine::json::isListOfTextRecords(fte, kTextFields);
 }
 
 }  // namespace

@@ -578,6 +578,26 @@ Error mismatch(const Path* p, const char* expected, const Value& got) {
 
 }  // namespace detail
 
+bool isListOfTextRecords(const Value& v, std::span<const std::string_view> keys) {
+    dom::array items;
+    if (!v.isArray() || Access::element(v).get(items)) return false;
+    for (dom::element item : items) {
+        const dom::element_type type = item.type();
+        if (type == dom::element_type::NULL_VALUE) continue;
+        if (type != dom::element_type::OBJECT) return false;
+        dom::object members;
+        if (item.get(members)) return false;
+        for (auto [key, value] : members) {
+            const dom::element_type kind = value.type();
+            if (kind == dom::element_type::STRING || kind == dom::element_type::NULL_VALUE) continue;
+            for (std::string_view k : keys)
+                if (detail::sameKey(k, key)) return false;
+        }
+    }
+    return true;
+}
+
+
 // ---- Writer -------------------------------------------------------------------------
 
 void Writer::newline() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <span>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -117,6 +118,11 @@ private:
     friend struct Access;
     iterator begin_, end_;
 };
+
+// True when v is an array whose elements are each null or an object in which every member
+// named by one of `keys` holds a string or null: what mapping it onto a list of records of
+// text fields accepts. One walk over the array inside the reader, with no call per element.
+bool isListOfTextRecords(const Value& v, std::span<const std::string_view> keys);
 
 // Owns a parsed tree. Parsing into the same document again reuses its buffers (and ends
 // every Value taken from it before).

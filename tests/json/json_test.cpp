@@ -171,6 +171,34 @@ TEST(JsonMapping, TheFirstOfARepeatedKeyCountsAndErrorsFollowTheFieldOrder) {
     EXPECT_EQ(partial.stats[1].bs, 2);
 }
 
+// The check the loader makes before it leaves a list of text records to be mapped later:
+// true exactly when mapping it onto records of those text fields cannot fail.
+TEST(JsonDocument, AListOfTextRecordsIsTold) {
+    const std::string_view keys[] = {"v", "e"};
+    const struct {
+        const char* text;
+        bool textRecords;
+    } cases[] = {
+        {R"([])", true},
+        {R"([{"v": "Red", "e": "A seed."}, null, {}, {"e": null}])", true},
+        {R"([{"v": "Red", "other": 5, "e": "x"}])", true},  // other members are not mapped
+        {R"([{"e": "a\nb\u00e9"}])", true},
+        {R"([{"v": "Red", "e": 5}])", false},
+        {R"([{"v": ["Red"]}])", false},
+        {R"([{"v": "Red"}, 3])", false},
+        {R"([[]])", false},
+        {R"({"v": "Red"})", false},
+        {R"("text")", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        json::Document doc;
+        ASSERT_FALSE(json::parse(std::string(c.text), doc));
+        EXPECT_EQ(json::isListOfTextRecords(doc.root(), keys), c.textRecords);
+    }
+    EXPECT_FALSE(json::isListOfTextRecords(json::Value(), keys));
+}
+
 // A string with room in its buffer is parsed in place: what lies in the room after its end
 // (left there by earlier contents) never counts.
 TEST(JsonParse, AStringEndsAtItsSizeWhateverItsBufferHoldsAfterIt) {
