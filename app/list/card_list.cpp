@@ -396,7 +396,10 @@ void CardList::DrawReorderedDex(std::span<const PokemonData* const> query) {
 }
 
 void CardList::prefetchWrite(const Mark& mark) {
-    if (mark.index) __builtin_prefetch(&mark.index->name, 1);
+    if (!mark.index) return;
+    // From its id to the end of its name, which may lie across two lines.
+    __builtin_prefetch(&mark.index->id, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(&mark.index->name + 1) - 1, 1);
 }
 
 void CardList::prefetchMove(const Mark& mark) {
@@ -468,25 +471,31 @@ void CardList::orderCards(Filter order) {
         return descending ? count - 1 - ranks[record] : ranks[record];
     };
     typeIcons_ = nullptr;
-    // A counting sort over the cards in child order: stable in both directions.
+    // A counting sort over the cards in child order: stable in both directions. The cards'
+    // records and keys are read once, into short lists.
+    const std::size_t n = listed_.size();
+    held_.resize(n);
+    keys_.resize(n);
     counts_.assign(count + 1, 0);
-    for (int s : listed_) ++counts_[keyOf(marks_[s].record) + 1];
+    for (std::size_t k = 0; k < n; ++k) {
+        held_[k] = marks_[listed_[k]].record;
+        keys_[k] = keyOf(held_[k]);
+        ++counts_[keys_[k] + 1];
+    }
     for (std::uint32_t k = 1; k <= count; ++k) counts_[k] += counts_[k - 1];
-    order_.resize(listed_.size());
-    for (int s : listed_) order_[counts_[keyOf(marks_[s].record)]++] = marks_[s].record;
+    order_.resize(n);
+    for (std::size_t k = 0; k < n; ++k) order_[counts_[keys_[k]]++] = held_[k];
     // Each card gets its record's CardIndex now; its texts, picture and badges are drawn now
     // only when it shows, else when it comes into view (placeCard) or on settleCards.
-    for (std::size_t k = 0; k < listed_.size(); ++k) {
-        if (k + 2 * kAhead < listed_.size() && order_[k + 2 * kAhead] >= 0)
-            __builtin_prefetch(&indexes_[order_[k + 2 * kAhead]]);
-        if (k + kAhead < listed_.size()) {
-            const Mark& ahead = marks_[listed_[k + kAhead]];
-            if (const int r = order_[k + kAhead]; r >= 0 && r != ahead.record) {
-                prefetchWrite(ahead);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + 2 * kAhead < n && order_[k + 2 * kAhead] >= 0) __builtin_prefetch(&indexes_[order_[k + 2 * kAhead]]);
+        if (k + kAhead < n) {
+            if (const int r = order_[k + kAhead]; r >= 0 && r != held_[k + kAhead]) {
+                prefetchWrite(marks_[listed_[k + kAhead]]);
                 __builtin_prefetch(names_.data() + indexes_[r].nameAt);
             }
         }
-        if (const int r = order_[k]; r >= 0) giveRecord(listed_[k], r);
+        if (const int r = order_[k]; r >= 0 && r != held_[k]) giveRecord(listed_[k], r);
     }
     settleShown();
 }

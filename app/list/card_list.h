@@ -192,7 +192,8 @@ private:
 
     // Scratch lists, kept to spare allocations.
     std::vector<std::uint8_t> match_;
-    std::vector<int> order_;
+    std::vector<int> order_, held_;
+    std::vector<std::uint32_t> keys_;
     std::vector<std::uint32_t> counts_;
 
     // The last layout: the cards in use in order, and their places, as the occlusion helper
