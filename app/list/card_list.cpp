@@ -136,7 +136,7 @@ void CardList::drawInfo(Slot& s, int& drawn, int record) {
     drawParts(s, drawn, record);
 }
 
-void CardList::writeIndex(CardIndex* index, int record) const {
+inline void CardList::writeIndex(CardIndex* index, int record) const {
     if (!index) return;
     const RecordIndex& r = indexes_[record];
     index->id = r.id;
@@ -208,7 +208,7 @@ void CardList::drawNow(int s, int record, const PokemonData* poke) {
     }
 }
 
-void CardList::giveRecord(int s, int record) {
+inline void CardList::giveRecord(int s, int record) {
     Mark& mark = marks_[s];
     if (mark.record == record) return;
     mark.record = record;
@@ -395,14 +395,14 @@ void CardList::DrawReorderedDex(std::span<const PokemonData* const> query) {
     relayout();
 }
 
-void CardList::prefetchWrite(const Mark& mark) {
+inline void CardList::prefetchWrite(const Mark& mark) {
     if (!mark.index) return;
     // From its id to the end of its name, which may lie across two lines.
     __builtin_prefetch(&mark.index->id, 1);
     __builtin_prefetch(reinterpret_cast<const char*>(&mark.index->name + 1) - 1, 1);
 }
 
-void CardList::prefetchMove(const Mark& mark) {
+inline void CardList::prefetchMove(const Mark& mark) {
     prefetchWrite(mark);
     if (mark.card) mark.card->prefetchActivity();
 }
