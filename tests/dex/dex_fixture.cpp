@@ -223,6 +223,15 @@ void DexTest::openDex(bool waitForOverlay) {
     }
 }
 
+void DexTest::openSpoiled(const std::function<void(FixtureData&)>& spoil, bool waitForOverlay) {
+    TearDown();
+    SetUp();
+    FixtureData data = FixtureData::standard();
+    spoil(data);
+    useFixture(data);
+    openDex(waitForOverlay);
+}
+
 void DexTest::openTitle() {
     scenes::load("Title");
     frame();

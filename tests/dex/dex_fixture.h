@@ -66,6 +66,9 @@ protected:
 
     // Loads "Dex" directly and lets start-up and the overlay finish.
     void openDex(bool waitForOverlay = true);
+    // Starts afresh on the standard fixture as `spoil` leaves it and opens the list: one case
+    // of a table of broken files.
+    void openSpoiled(const std::function<void(FixtureData&)>& spoil, bool waitForOverlay = true);
     // Loads the title and lets its manager start.
     static void openTitle();
     // Taps the card showing this number and waits until the page has faded in.

@@ -204,12 +204,7 @@ TEST_F(DexTest, StartUpFailuresLogOneErrorAndLeaveTheListEmpty) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        FixtureData data = FixtureData::standard();
-        c.spoil(data);
-        useFixture(data);
-        openDex(false);
+        openSpoiled(c.spoil, false);
         EXPECT_EQ(errorLines(), 1) << errorText();
         EXPECT_NE(errorText().find(c.logged), std::string::npos) << errorText();
         auto& d = store();
@@ -222,8 +217,8 @@ TEST_F(DexTest, StartUpFailuresLogOneErrorAndLeaveTheListEmpty) {
     }
 }
 
-// The species file is read beside the others; with two faults the line is still that of the
-// one a reading from the first step to the last meets first, and what was read before it stays.
+// With two faults in the packed files, the line is that of the one met first in reading order,
+// and what was read before it stays.
 TEST_F(DexTest, WithTwoFaultsTheFirstInReadingOrderIsLoggedAndWhatCameBeforeItStays) {
     const std::string notJson = "{\"pokemon-species\": [";
     const std::string badElement = "{\"G\": 5}";
@@ -263,12 +258,7 @@ TEST_F(DexTest, WithTwoFaultsTheFirstInReadingOrderIsLoggedAndWhatCameBeforeItSt
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        FixtureData data = FixtureData::standard();
-        c.spoil(data);
-        useFixture(data);
-        openDex(false);
+        openSpoiled(c.spoil, false);
         EXPECT_EQ(errorLines(), 1) << errorText();
         EXPECT_NE(errorText().find(c.logged), std::string::npos) << errorText();
         auto& d = store();
@@ -299,12 +289,7 @@ TEST_F(DexTest, ARegionalOrAbilityFileWithoutItsArrayIsNamedAndTheListGoesOn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " = " + c.text);
-        TearDown();
-        SetUp();
-        FixtureData data = FixtureData::standard();
-        data.rawFiles[c.file] = c.text;
-        useFixture(data);
-        openDex();
+        openSpoiled([&](FixtureData& f) { f.rawFiles[c.file] = c.text; });
         EXPECT_EQ(errorLines(), 1) << errorText();
         EXPECT_NE(errorText().find(c.logged), std::string::npos) << errorText();
         auto& d = store();
@@ -379,12 +364,7 @@ TEST_F(DexTest, AMissingOrBrokenExtrasFileIsOneLineAndTheListStandsWithoutIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TearDown();
-        SetUp();
-        FixtureData data = FixtureData::standard();
-        c.spoil(data);
-        useFixture(data);
-        openDex();
+        openSpoiled(c.spoil);
         int lines = 0;
         std::string logged;
         for (const auto& l : log::lines())
