@@ -62,11 +62,7 @@ bool hasArray(const TextResource& file, const engine::json::Value& root, const c
 
 // A species record without its flavour texts, which are mapped when the page first asks.
 struct SpeciesHead : PokeSpecieData {
-    static constexpr auto fields() {
-        return std::make_tuple(engine::json::field("varieties", &PokeSpecieData::varieties),
-                               engine::json::field("Gen", &PokeSpecieData::Gen),
-                               engine::json::field("G", &PokeSpecieData::G));
-    }
+    static constexpr auto fields() { return headFields(); }
 };
 
 // True when mapping `fte` into flavour texts cannot fail: absent or null, or an array of

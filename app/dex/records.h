@@ -61,11 +61,14 @@ struct PokeSpecieData {
     // The loader's hand-over: `fte`, checked to map without an error, in `doc`, which stays
     // alive until the texts are mapped.
     void deferFlavors(std::shared_ptr<const engine::json::Document> doc, engine::json::Value fte);
-    static constexpr auto fields() {
-        return std::make_tuple(engine::json::field("FTE", &PokeSpecieData::FTE),
-                               engine::json::field("varieties", &PokeSpecieData::varieties),
+    // All but the flavour texts: what the loader maps at start-up when it leaves those.
+    static constexpr auto headFields() {
+        return std::make_tuple(engine::json::field("varieties", &PokeSpecieData::varieties),
                                engine::json::field("Gen", &PokeSpecieData::Gen),
                                engine::json::field("G", &PokeSpecieData::G));
+    }
+    static constexpr auto fields() {
+        return std::tuple_cat(std::make_tuple(engine::json::field("FTE", &PokeSpecieData::FTE)), headFields());
     }
 
 private:

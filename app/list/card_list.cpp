@@ -196,11 +196,8 @@ void CardList::drawNow(int s, int record, const PokemonData* poke) {
     Mark& mark = marks_[s];
     if (record < 0 && poke) record = recordOf(*poke);
     if (record >= 0) {
-        if (mark.record != record) {
-            prepareLooks();
-            writeIndex(slot.index, record);
-            mark.record = record;
-        }
+        prepareLooks();
+        giveRecord(s, record);
         drawParts(slot, mark.drawn, record);
     } else if (poke) {
         drawInfo(slot, mark.drawn, *poke);

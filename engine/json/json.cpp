@@ -597,7 +597,6 @@ bool isListOfTextRecords(const Value& v, std::span<const std::string_view> keys)
     return true;
 }
 
-
 // ---- Writer -------------------------------------------------------------------------
 
 void Writer::newline() {
