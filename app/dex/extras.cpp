@@ -115,8 +115,8 @@ int DexExtras::factor(TypeName attacking, TypeName defending) const {
     return file_.chart[a][d];
 }
 
-Matchups DexExtras::matchups(const std::vector<TypeData>& defending) const {
-    Matchups out{};
+DamageFactors DexExtras::matchups(const std::vector<TypeData>& defending) const {
+    DamageFactors out{};
     for (int a = 0; a < typeNameCount; ++a) {
         int times = 4;  // x1, in quarters
         int types = 0;

@@ -149,7 +149,7 @@ struct DexExtrasFile {
 
 // What an attacking type does to a monster: the damage factor times four (0, 1, 2, 4, 8 or
 // 16 for x0, x1/4, x1/2, x1, x2, x4), so two types multiply without fractions.
-using Matchups = std::array<int, typeNameCount>;
+using DamageFactors = std::array<int, typeNameCount>;
 
 // The extras once read, with look-ups. Empty (loaded() false) until the file is read.
 class DexExtras {
@@ -176,7 +176,7 @@ public:
     int factor(TypeName attacking, TypeName defending) const;
     // What each attacking type (in TypeName order) does to these defending types; names
     // that are no type count as none.
-    Matchups matchups(const std::vector<TypeData>& defending) const;
+    DamageFactors matchups(const std::vector<TypeData>& defending) const;
 
 private:
     DexExtrasFile file_;

@@ -6,8 +6,8 @@
 namespace app {
 
 // A card's form switch draws the page, so its body lives with the page drawer.
-bool CardIndex::formChanger(int form) {
-    return PageDrawer::page && PageDrawer::page->drawVariety(*this, form);
+bool CardIndex::formChanger(int variety) {
+    return PageDrawer::page && PageDrawer::page->drawVariety(*this, variety);
 }
 
 bool PageDrawer::drawVariety(const CardIndex& card, int form) {

@@ -38,7 +38,7 @@ void FormsHandler::fill(const PokemonData& species, const std::vector<Forms>& va
         button->targetGraphic = image;
         button->interactable = known;
         button->onClick.addListener([k] {
-            if (auto* d = PageDrawer::page) d->showVariety(k);
+            if (auto* drawer = PageDrawer::page) drawer->showVariety(k);
         });
     }
     if (auto* snap = scroll ? scroll->getComponent<engine::ui::HorizontalScrollSnap>() : nullptr) snap->goToPage(0);

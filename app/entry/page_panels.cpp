@@ -295,7 +295,7 @@ void PagePanels::drawGalarNumbers(const DexRecords& records, const PokemonData& 
 
 void PagePanels::drawMatchups(const DexRecords& records, const PokemonData& shown) {
     const bool have = records.extras.loaded();
-    const Matchups m = records.extras.matchups(shown.T);
+    const DamageFactors m = records.extras.matchups(shown.T);
     float y = matchupRows[0] ? matchupRows[0]->transform().localPosition.y - matchupRows[0]->transform().pivot.y *
                                                                               matchupRows[0]->transform().sizeDelta.y
                              : 0;

@@ -62,7 +62,7 @@ private:
     Room* free_ = nullptr;
 };
 
-IndexBlocks& blocks() {
+[[maybe_unused]] IndexBlocks& blocks() {
     static auto* b = new IndexBlocks;  // never destroyed: cards may outlive static destruction
     return *b;
 }

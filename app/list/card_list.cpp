@@ -300,9 +300,9 @@ void CardList::makeCards(engine::Vec3 at, const std::function<void()>& onTap) {
         slot.number = partOf<engine::ui::Text>(card, 1);
         slot.name = partOf<engine::ui::Text>(card, 2);
         slot.picture = partOf<engine::ui::Image>(card, 3);
-        for (int k = 0; k < 2; ++k) {
-            Badge& b = slot.badges[k];
-            b.object = card->child(5 + k);
+        for (int j = 0; j < 2; ++j) {
+            Badge& b = slot.badges[j];
+            b.object = card->child(5 + j);
             if (!b.object) continue;
             b.pill = b.object->getComponent<engine::ui::Image>();
             b.icon = partOf<engine::ui::Image>(b.object, 0);
@@ -452,17 +452,17 @@ void CardList::extrasArrived() {
     if (order) order->extrasArrived();
 }
 
-void CardList::orderCards(Filter order) {
-    const bool byName = order == Filter::AtoZ || order == Filter::ZtoA;
-    const bool byGalar = order == Filter::GalarDex;
-    if (!byName && !byGalar && order != Filter::NumberAsc && order != Filter::NumberDesc) return;
+void CardList::orderCards(Filter by) {
+    const bool byName = by == Filter::AtoZ || by == Filter::ZtoA;
+    const bool byGalar = by == Filter::GalarDex;
+    if (!byName && !byGalar && by != Filter::NumberAsc && by != Filter::NumberDesc) return;
     prepareLooks();
     prepareKeys();
     if (byName) prepareNameRanks();
     if (byGalar) prepareGalarRanks();
     const auto& ranks = byName ? nameRank_ : (byGalar ? galarRank_ : idRank_);
     const std::uint32_t count = byName ? nameRanks_ : (byGalar ? galarRanks_ : idRanks_);
-    const bool descending = order == Filter::NumberDesc || order == Filter::ZtoA;
+    const bool descending = by == Filter::NumberDesc || by == Filter::ZtoA;
     auto keyOf = [&](int record) -> std::uint32_t {
         if (record < 0) return 0;
         return descending ? count - 1 - ranks[record] : ranks[record];

@@ -110,7 +110,7 @@ bool MusicSectionPlayer::FindSyncPoint(Music::SyncType syncType, std::int32_t sy
             candidate.Add(f, 0, 0);
         }
         if (candidate > section.ExitPointTiming) return false;
-        if (const MusicMeterBySample* next = GetMeterFromTiming(candidate)) m = next;
+        if (const MusicMeterBySample* meter = GetMeterFromTiming(candidate)) m = meter;
     }
 }
 

@@ -128,7 +128,9 @@ public:
     explicit Program(Options o) : opt_(std::move(o)) {}
 
     int run(void (*registerScenes)(), const char* firstScene) {
-        engine_.emplace(EngineOptions{.ui = true});
+        EngineOptions options;
+        options.ui = true;
+        engine_.emplace(std::move(options));
         if (!opt_.logFile.empty()) {
             // The first line also tells whether the file takes lines at all (/dev/full does not).
             if (!log::setFile(opt_.logFile)) return 1;

@@ -311,12 +311,12 @@ TextLayout layoutText(std::string_view text, const TextBox& box, FontMetrics& m)
     Layouter layouter(p, box, m);
     std::vector<Line> lines;
     // The lines at a size when they fit the box.
-    const auto fitsAt = [&](int size, std::vector<Line>& out) {
+    const auto fitsAt = [&](int size, std::vector<Line>& into) {
         const int skip = m.lineSkip(size, box.bold);
         const std::size_t maxLines = skip > 0 && box.height > 0 ? static_cast<std::size_t>(box.height / skip) : 0;
         Layouter::Attempt a = layouter.lay(size, std::max<std::size_t>(maxLines, 1));
         if (!a.complete || !a.widthOk || a.lines.size() > maxLines) return false;
-        out = std::move(a.lines);
+        into = std::move(a.lines);
         return true;
     };
     int px = top;

@@ -454,7 +454,7 @@ private:
 class ScrollOcclusion : public Component {
 public:
     ScrollOcclusion() = default;
-    explicit ScrollOcclusion(bool initOnAwake) : initOnAwake(initOnAwake) {}
+    explicit ScrollOcclusion(bool initAtAwake) : initOnAwake(initAtAwake) {}
     bool initOnAwake = true;   // false: waits for an explicit init()
     float margin = 200;        // canvas units above and below the view
     ScrollRect* scrollRect = nullptr;  // found on the object (or above or below it) when empty

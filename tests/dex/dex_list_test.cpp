@@ -310,7 +310,9 @@ TEST_F(ListTest, SearchKeepsTheCardsWhoseNameContainsTheText) {
         // A card that shows is in use; the first in use are in view and show.
         for (Object* card : store().DexList->children()) {
             auto* index = card->getComponent<app::CardIndex>();
-            if (card->activeSelf()) EXPECT_TRUE(index->InUse);
+            if (card->activeSelf()) {
+                EXPECT_TRUE(index->InUse);
+            }
         }
         for (std::size_t k = 0; k < std::min<std::size_t>(3, store().currentList.size()); ++k)
             EXPECT_TRUE(store().currentList[k]->object().activeSelf());
@@ -449,6 +451,7 @@ TEST_F(ListTest, OrderTypeFilterAndSearchCompose) {
                 case app::Filter::NumberDesc: return a->id > b->id;
                 case app::Filter::AtoZ: return app::compareNames(a->N, b->N) < 0;
                 case app::Filter::ZtoA: return app::compareNames(a->N, b->N) > 0;
+                case app::Filter::GalarDex: break;
             }
             return false;
         });

@@ -145,7 +145,7 @@ enum class Op { Order, Filter, SwordShield, Type, Delete, Clear, Scroll, OpenCar
 // One step as drawn from the seed; its numbers are resolved when it runs (a card is the
 // k-th one on screen then), so any part of a sequence can be replayed.
 struct Step {
-    explicit Step(Op op, int a = 0, std::string text = {}) : op(op), a(a), text(std::move(text)) {}
+    explicit Step(Op what, int number = 0, std::string typed = {}) : op(what), a(number), text(std::move(typed)) {}
     Op op;
     int a;
     std::string text;
@@ -574,7 +574,7 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
              return 0;
          },
          [onPage](Model& m, const Step&, int) {
-             onPage(m, [](Model& m) { m.poke = (m.poke + 1) % static_cast<int>(m.listed().size()); });
+             onPage(m, [](Model& model) { model.poke = (model.poke + 1) % static_cast<int>(model.listed().size()); });
          }},
         {Op::Back, "Back", 5, [](const Model& m) { return m.pageOpen; },
          [](std::mt19937&) { return Step{Op::Back}; },
@@ -583,9 +583,9 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
              return 0;
          },
          [onPage](Model& m, const Step&, int) {
-             onPage(m, [](Model& m) {
-                 const int n = static_cast<int>(m.listed().size());
-                 m.poke = (m.poke + n - 1) % n;
+             onPage(m, [](Model& model) {
+                 const int n = static_cast<int>(model.listed().size());
+                 model.poke = (model.poke + n - 1) % n;
              });
          }},
         {Op::Ability, "ability panel", 2, [](const Model& m) { return m.pageOpen && !m.panelOpen && m.tab == 0; },
@@ -601,7 +601,7 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
              tapAt(*object(std::string("Tab") + kTabNames[s.a]));
              return 0;
          },
-         [onPage](Model& m, const Step& s, int) { onPage(m, [&s](Model& m) { m.tab = s.a; }); }},
+         [onPage](Model& m, const Step& s, int) { onPage(m, [&s](Model& model) { model.tab = s.a; }); }},
         // A member of the chain in view: its page when the list shows it, else nothing.
         {Op::ChainMember, "evolution member", 4, [](const Model& m) { return m.pageOpen && !m.panelOpen && m.tab == 2; },
          [pick](std::mt19937& r) { return Step{Op::ChainMember, pick(r, 9)}; },
@@ -627,7 +627,7 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
              tapAt(*object("BackToList"));
              return 0;
          },
-         [onPage](Model& m, const Step&, int) { onPage(m, [](Model& m) { m.pageOpen = false; }); }},
+         [onPage](Model& m, const Step&, int) { onPage(m, [](Model& model) { model.pageOpen = false; }); }},
         // The back key is drawn more often where it closes something than where it quits.
         {Op::BackKey, "back key", 3, [](const Model& m) { return m.pageOpen || m.keyboard; },
          [](std::mt19937&) { return Step{Op::BackKey}; }, pressTheBackKey, backKeyRule},

@@ -61,7 +61,9 @@ TEST_F(DexTest, StartUpOnTheBuiltDataListsEveryRecordUnderTheOverlay) {
     int shown = 0;
     for (int k = 0; k < 898; ++k) {
         const bool active = d.DexList->child(k)->activeSelf();
-        if (active) ASSERT_EQ(k, shown) << "only the first cards show";
+        if (active) {
+            ASSERT_EQ(k, shown) << "only the first cards show";
+        }
         shown += active ? 1 : 0;
     }
     EXPECT_GE(shown, 5);

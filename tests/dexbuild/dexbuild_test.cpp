@@ -246,9 +246,9 @@ TEST(Dexbuild, WritesTheExtrasBesideTheFourFiles) {
     const app::Learnset* bulbasaur = extras.learnset(1);
     ASSERT_NE(bulbasaur, nullptr);
     auto names = [&](const std::vector<int>& list) {
-        std::vector<std::string> out;
-        for (int m : list) out.push_back(extras.move(m)->n);
-        return out;
+        std::vector<std::string> moveNames;
+        for (int m : list) moveNames.push_back(extras.move(m)->n);
+        return moveNames;
     };
     std::vector<std::string> byLevel;
     for (std::size_t k = 0; k + 1 < bulbasaur->L.size(); k += 2)

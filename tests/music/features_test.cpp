@@ -429,8 +429,9 @@ TEST_F(Features, EveryEventLandsOnItsComputedSample) {
                 default: EXPECT_EQ(left(e.outputFrame), (Tag{id, e.sample})); break;
             }
             const MusicSection& s = p->Sections[static_cast<std::size_t>(e.section)];
-            if (e.kind == Kind::Bar || e.kind == Kind::Beat || e.kind == Kind::Marker)
+            if (e.kind == Kind::Bar || e.kind == Kind::Beat || e.kind == Kind::Marker) {
                 EXPECT_EQ(s.GetSampleFromTiming(e.position), e.sample);
+            }
         }
         // Two passes of A (4 bars, 14 beats, 3 marker positions each) and two bars of a third,
         // then B's 2 bars of 4 beats.

@@ -24,8 +24,8 @@ TEST_F(SectionPlayer, LoopPassSplicesOnTheSample) {
     EXPECT_EQ(p->TransitionState(), TState::Intro);
     EXPECT_EQ(p->ModeTransitionState(), MState::Ready);
     EXPECT_DOUBLE_EQ(p->PlayedDSPTime(), 0.1);
-    const std::int64_t start = at(0.1);
-    render(static_cast<int>(start) + 88000);
+    const std::int64_t startSample = at(0.1);
+    render(static_cast<int>(startSample) + 88000);
     frame(2000);  // the position reads 88000: still in the lead-in
     EXPECT_EQ(p->TransitionState(), TState::Intro);
     EXPECT_EQ(p->Just(), Timing(-1, 0, 0));
@@ -38,12 +38,12 @@ TEST_F(SectionPlayer, LoopPassSplicesOnTheSample) {
     EXPECT_DOUBLE_EQ(p->SyncScheduledDSPTime(), p->EndScheduledDSPTime());
     runUntil([&] { return p->TransitionState() == TState::Synced && p->NumRepeat() == 1; });
     EXPECT_EQ(p->Just().Bar, 0);
-    const std::int64_t splice = start + 882000;
+    const std::int64_t splice = startSample + 882000;
     EXPECT_EQ(left(splice - 1), (Tag{1, 881999}));
     EXPECT_EQ(left(splice), (Tag{1, 88200}));
     EXPECT_EQ(left(splice + 1), (Tag{1, 88201}));
     EXPECT_EQ(right(splice), Tag{});
-    for (std::int64_t f = start; f < start + 88200; ++f) ASSERT_EQ(right(f), (Tag{1, static_cast<int>(f - start)}));
+    for (std::int64_t f = startSample; f < startSample + 88200; ++f) ASSERT_EQ(right(f), (Tag{1, static_cast<int>(f - startSample)}));
 }
 
 
@@ -74,7 +74,9 @@ TEST_F(Transitions, SyncPointSearchExamples) {
         int sync = -1;
         const bool found = p->FindSyncPoint(c.type, c.f, c.current, c.lead, sync);
         EXPECT_EQ(found, c.found) << app::toString(c.type) << " " << c.f << " at " << c.current;
-        if (c.found || c.want) EXPECT_EQ(sync, c.want) << app::toString(c.type) << " " << c.f << " at " << c.current;
+        if (c.found || c.want) {
+            EXPECT_EQ(sync, c.want) << app::toString(c.type) << " " << c.f << " at " << c.current;
+        }
     }
     int sync = 0;
     EXPECT_FALSE(p->FindSyncPoint(Sync::Marker, 2, at213, 0, sync));

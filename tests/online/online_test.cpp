@@ -158,9 +158,9 @@ protected:
         return out;
     }
     SpritePtr typeIcon(const std::string& name) {
-        const auto& sheet = resources::loadSheet("Type/PokeTypes");
+        const auto& icons = resources::loadSheet("Type/PokeTypes");
         for (int i = 0; i < 18; ++i)
-            if (name == kTypes[i]) return sheet.at(i);
+            if (name == kTypes[i]) return icons.at(i);
         return nullptr;
     }
 
@@ -395,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"GarbageSpecies", {}, {"/api/v2/pokemon-species/2"}, {}, "Deu ruim!", true, true, false},
         Fault{"EverythingButTheRecord", {"/sprites/pokemon/2.png", "/api/v2/pokemon-species/2"}, {}, {},
               "Deu ruim na imagem", true, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(OnlineTest, NoServerAtAllLeavesAnEmptyPageAndTheAppRunning) {
     // A loopback port that is bound but not listening: every connection is refused.

@@ -259,10 +259,10 @@ std::unique_ptr<Catalog> Catalog::open(const fs::path& root, std::string* error)
             // No list in the tree: the records themselves make it, in id order.
             for (const auto& sub : fs::directory_iterator(dir.path(), ec)) {
                 auto id = parseCount(sub.path().filename().string());
-                auto text = id ? catalog->readInside(sub.path() / "index.json", kRecordCap) : std::nullopt;
-                if (!text) continue;
+                auto record = id ? catalog->readInside(sub.path() / "index.json", kRecordCap) : std::nullopt;
+                if (!record) continue;
                 engine::json::Document doc;
-                if (engine::json::parse(*text, doc)) continue;
+                if (engine::json::parse(*record, doc)) continue;
                 resource.entries.push_back({std::string(doc.root()["name"].asString("")),
                                             "/api/v2/" + name + "/" + std::to_string(*id) + "/", *id});
             }
