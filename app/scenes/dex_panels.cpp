@@ -8,7 +8,7 @@
 #include "app/entry/page_drawer.h"
 #include "app/entry/page_panels.h"
 #include "app/list/type_badges.h"
-#include "app/scenes/dex_widgets.h"
+#include "app/widgets/widgets.h"
 #include "engine/core/resources.h"
 #include "engine/ui/ui.h"
 

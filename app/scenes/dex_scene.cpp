@@ -7,7 +7,7 @@
 #include "app/list/query_dex.h"
 #include "app/list/search_handler.h"
 #include "app/scenes/dex_art.h"
-#include "app/scenes/dex_widgets.h"
+#include "app/widgets/widgets.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"

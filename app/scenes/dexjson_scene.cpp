@@ -10,9 +10,9 @@
 #include "app/entry/dex_handler.h"
 #include "app/entry/forms_handler.h"
 #include "app/scenes/dex_art.h"
-#include "app/scenes/dex_panels.h"
 #include "app/scenes/dex_page_tabs.h"
-#include "app/scenes/dex_widgets.h"
+#include "app/scenes/dex_panels.h"
+#include "app/widgets/widgets.h"
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/online/poke_api.h"
-#include "app/scenes/dex_widgets.h"
 #include "app/scenes/scenes.h"
+#include "app/widgets/widgets.h"
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/decor/decor.h"
 #include "app/scenes/dex_art.h"
-#include "app/scenes/dex_widgets.h"
+#include "app/widgets/widgets.h"
 #include "engine/core/animator.h"
 #include "engine/ui/ui.h"
 

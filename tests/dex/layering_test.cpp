@@ -63,6 +63,8 @@ TEST(IncludeRules, EachLayerIncludesOnlyWhatLiesBelowIt) {
         {{"app/list/"}, aboveList},
         {{"app/entry/"}, store},
         {{"app/online/"}, {"app/scenes/", "app/dex/", "app/list/"}},
+        {{"app/widgets/"},
+         {"app/dex/", "app/list/", "app/entry/", "app/online/", "app/music/", "app/decor/", "app/scenes/"}},
     };
     int checked = 0;
     for (const Rule& rule : rules)

@@ -1,4 +1,4 @@
-#include "app/scenes/dex_widgets.h"
+#include "app/widgets/widgets.h"
 
 namespace app::widgets {
 
