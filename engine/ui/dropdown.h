@@ -1,0 +1,51 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ui/event.h"
+#include "engine/ui/selectable.h"
+
+namespace engine::ui {
+
+class Text;
+
+// A drop-down list. A tap opens the option list as an overlay: objects under the root
+// canvas, drawn on top, one button per option carrying a Text that shows the option
+// exactly. A tap on an option selects it and closes the list; a tap elsewhere closes it.
+class Dropdown : public Selectable {
+public:
+    std::vector<std::string> options;
+    Text* captionText = nullptr;  // shows the selected option
+    Event<int> onValueChanged;
+    float itemHeight = 64;  // of one option in the open list
+    Color listColor = Color::white();
+    Color itemColor{0.96f, 0.97f, 0.99f, 1};
+    Color selectedItemColor{0.80f, 0.87f, 0.98f, 1};
+    int value() const { return value_; }
+    void setValue(int v);  // calls onValueChanged when it changes
+    void setValueWithoutNotify(int v);
+    void clearOptions();
+    void addOptions(const std::vector<std::string>& more);
+    void refreshShownValue();  // the caption shows options[value], or nothing
+    bool isOpen() const;
+    Object* openList() const;  // the overlay's root while open, else nullptr
+    void show();               // opens the list as an overlay
+    void hide();
+    void onTap(Vec2 p) override;
+    void update() override;
+    void onDisable() override;
+    void onDestroy() override;
+    void remap(const CloneMap& map) override;
+    std::unique_ptr<Component> clone() const override;
+    const char* typeName() const override { return "Dropdown"; }
+    void describe(Description& d) const override;
+
+private:
+    void select(int index);
+    int value_ = 0;
+    Object* open_ = nullptr;
+    Handle<Object> openHandle_;
+};
+
+}  // namespace engine::ui

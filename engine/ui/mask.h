@@ -1,0 +1,14 @@
+#pragma once
+#include "engine/core/object.h"
+
+namespace engine::ui {
+
+// Clips the drawing of its children to its rectangle.
+class Mask : public ComponentOf<Mask> {
+public:
+    bool showMaskGraphic = true;
+    const char* typeName() const override { return "Mask"; }
+    void addDrawParts(DrawParts& parts) const override;
+};
+
+}  // namespace engine::ui

@@ -1,0 +1,31 @@
+#pragma once
+#include "engine/core/object.h"
+
+namespace engine::ui {
+
+class Graphic;
+
+// Base of the controls that take taps.
+class Selectable : public Component {
+public:
+    bool interactable = true;
+    Graphic* targetGraphic = nullptr;  // tinted by state
+    Color normalColor = Color::white();
+    Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+    Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    float pressedSeconds = 0.12f;  // how long a tap shows the pressed tint
+    void remap(const CloneMap& map) override { map.remap(targetGraphic); }
+    virtual void onTap(Vec2 canvasPosition) {}
+    void update() override;  // tints targetGraphic
+    // interactable, enabled, active, and no non-interactable group above it.
+    bool isInteractable() const;
+
+protected:
+    void markPressed();
+    bool pressed() const;
+
+private:
+    double pressedUntil_ = -1;
+};
+
+}  // namespace engine::ui

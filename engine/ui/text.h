@@ -1,0 +1,63 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/ui/graphic.h"
+#include "engine/ui/text_layout.h"
+
+namespace engine::ui {
+
+// A text in its rectangle. One that does not fit is drawn smaller, down to minFontSize,
+// then cut short with an ellipsis; soft hyphens show only where a line breaks at them.
+class Text : public Graphic {
+public:
+    std::string text;
+    float fontSize = 32;
+    float minFontSize = 18;  // the readable floor (fontSize when that is smaller)
+    bool bold = false;
+    TextAlign alignment = TextAlign::Center;
+    bool wrap = true;
+    bool caret = false;  // a text cursor after the last character (a focused input field's)
+    // A line too long shows its end ("…end"), with room kept for the caret: a field's text.
+    bool keepEnd = false;
+    // The object's height follows the laid-out text, up to maxHeight: text in a scroll view.
+    // Set before the object wakes.
+    bool fitHeight = false;
+    float maxHeight = 6000;
+    Text() {
+        raycastTarget = false;
+        color = Color::black();
+    }
+    Text(const Text&) = default;
+    ~Text() override;
+
+    // The text laid out in its rectangle, at pixelsPerUnit output pixels per canvas unit
+    // (1: canvas units). Kept until the text, its settings or its rectangle change.
+    const TextLayout& layout(float pixelsPerUnit = 1) const;
+    // Where that block of lines is drawn, in canvas units.
+    Rect drawnRect(float pixelsPerUnit = 1) const;
+    // Drawn past the canvas's edges; text in a scroll view's content only counts sideways,
+    // since scrolling brings the rest into view.
+    bool outsideCanvas() const;
+
+    void awake() override;
+    void onDestroy() override;
+    std::unique_ptr<Component> clone() const override { return std::make_unique<Text>(*this); }
+    const char* typeName() const override { return "Text"; }
+    void describe(Description& d) const override;
+    void addDrawParts(DrawParts& parts) const override;
+
+private:
+    // Laid out in canvas units (the layout pass, the tree dump) and at the output's pixels
+    // (the drawing): each keeps its own, so a window's frame lays out nothing anew.
+    struct LaidOut {
+        TextBox box{};
+        TextLayout layout;
+        bool valid = false;
+    };
+    mutable std::string laidOutText_;  // what both were laid out from
+    mutable LaidOut laidOut_[2];
+    mutable int lastLaidOut_ = 0;
+};
+
+}  // namespace engine::ui
