@@ -110,14 +110,4 @@ void ModeMachine::shiftFade(std::int32_t by) {
     if (state_ == MState::Fading || state_ == MState::Sync) modeFade_.OnEntryPoint(modeFade_.FadeStartSample() + by);
 }
 
-const char* toString(EModeTransitionState state) {
-    switch (state) {
-        case MState::Invalid: return "Invalid";
-        case MState::Ready: return "Ready";
-        case MState::Sync: return "Sync";
-        case MState::Fading: return "Fading";
-    }
-    return "";
-}
-
 }  // namespace app

@@ -63,6 +63,11 @@ private:
     Music::FadeCurve curve_ = Music::FadeCurve::Linear;  // of the change under way
 };
 
-const char* toString(EModeTransitionState state);
+template <>
+struct EnumNames<EModeTransitionState> {
+    using S = EModeTransitionState;
+    static constexpr auto names =
+        namesInOrder<S>({{S::Invalid, "Invalid"}, {S::Ready, "Ready"}, {S::Sync, "Sync"}, {S::Fading, "Fading"}});
+};
 
 }  // namespace app

@@ -253,42 +253,4 @@ float Music::TimeUtility::ConvertTime(float time, TimeUnitType from, TimeUnitTyp
     return sec;
 }
 
-const char* toString(Music::PlayState state) {
-    switch (state) {
-        case Music::PlayState::Invalid: return "Invalid";
-        case Music::PlayState::Ready: return "Ready";
-        case Music::PlayState::Playing: return "Playing";
-        case Music::PlayState::Suspended: return "Suspended";
-        case Music::PlayState::Finished: return "Finished";
-    }
-    return "";
-}
-
-const char* toString(Music::SyncType type) {
-    switch (type) {
-        case Music::SyncType::Immediate: return "Immediate";
-        case Music::SyncType::Unit: return "Unit";
-        case Music::SyncType::Beat: return "Beat";
-        case Music::SyncType::Bar: return "Bar";
-        case Music::SyncType::Marker: return "Marker";
-        case Music::SyncType::ExitPoint: return "ExitPoint";
-    }
-    return "";
-}
-
-const char* toString(Music::TimeUnitType type) {
-    switch (type) {
-        case Music::TimeUnitType::Sec: return "Sec";
-        case Music::TimeUnitType::MSec: return "MSec";
-        case Music::TimeUnitType::Bar: return "Bar";
-        case Music::TimeUnitType::Beat: return "Beat";
-        case Music::TimeUnitType::Unit: return "Unit";
-    }
-    return "";
-}
-
-const char* toString(Music::FadeCurve curve) {
-    return curve == Music::FadeCurve::EqualPower ? "EqualPower" : "Linear";
-}
-
 }  // namespace app

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/music/music_enums.h"
 #include "app/music/timing.h"
 #include "engine/core/object.h"
 
@@ -17,11 +18,9 @@ public:
     Music() = delete;
 
     enum class PlayState { Invalid = 0, Ready = 1, Playing = 2, Suspended = 3, Finished = 4 };
-    enum class SyncType { Immediate = 0, Unit = 1, Beat = 2, Bar = 3, Marker = 4, ExitPoint = 5 };
-    enum class TimeUnitType { Sec = 0, MSec = 1, Bar = 2, Beat = 3, Unit = 4 };
-    // How a fade moves from one volume to the other: straight, or keeping the summed power
-    // of what fades out and what fades in (a sine and cosine quarter).
-    enum class FadeCurve { Linear = 0, EqualPower = 1 };
+    using SyncType = app::SyncType;
+    using TimeUnitType = app::TimeUnitType;
+    using FadeCurve = app::FadeCurve;
 
     class TimeUtility {
     public:
@@ -96,10 +95,15 @@ private:
     static inline std::vector<engine::Handle<MusicBase>> musicList_;
 };
 
-const char* toString(Music::PlayState state);
-const char* toString(Music::SyncType type);
-const char* toString(Music::TimeUnitType type);
-const char* toString(Music::FadeCurve curve);
+template <>
+struct EnumNames<Music::PlayState> {
+    using S = Music::PlayState;
+    static constexpr auto names = namesInOrder<S>({{S::Invalid, "Invalid"},
+                                                   {S::Ready, "Ready"},
+                                                   {S::Playing, "Playing"},
+                                                   {S::Suspended, "Suspended"},
+                                                   {S::Finished, "Finished"}});
+};
 
 }  // namespace app
 

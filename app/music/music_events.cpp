@@ -10,19 +10,6 @@ namespace app {
 
 using Kind = MusicEvent::Kind;
 
-const char* toString(MusicEvent::Kind kind) {
-    switch (kind) {
-        case Kind::SectionLeft: return "SectionLeft";
-        case Kind::SectionEntered: return "SectionEntered";
-        case Kind::LoopPass: return "LoopPass";
-        case Kind::Bar: return "Bar";
-        case Kind::Beat: return "Beat";
-        case Kind::Marker: return "Marker";
-        case Kind::Stinger: return "Stinger";
-    }
-    return "";
-}
-
 namespace {
 
 // The last sample of a segment's clip reached by the clock time `t`.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/music/enum_names.h"
 #include "app/music/timing.h"
 
 namespace app {
@@ -29,7 +30,17 @@ constexpr unsigned eventBit(MusicEvent::Kind kind) { return 1u << static_cast<un
 inline constexpr unsigned kAllMusicEvents = 0x7fu;
 using MusicEventListener = std::function<void(const MusicEvent&)>;
 
-const char* toString(MusicEvent::Kind kind);
+template <>
+struct EnumNames<MusicEvent::Kind> {
+    using K = MusicEvent::Kind;
+    static constexpr auto names = namesInOrder<K>({{K::SectionLeft, "SectionLeft"},
+                                                   {K::SectionEntered, "SectionEntered"},
+                                                   {K::LoopPass, "LoopPass"},
+                                                   {K::Bar, "Bar"},
+                                                   {K::Beat, "Beat"},
+                                                   {K::Marker, "Marker"},
+                                                   {K::Stinger, "Stinger"}});
+};
 
 // The planned time line of a playing sectioned player as the events see it: the section
 // that plays, the part planned after it (a loop pass or a section change) and the one just

@@ -164,31 +164,4 @@ std::int32_t MusicSection::GetSampleFromTiming(const Timing& timing) const {
     return MeterAt(timing).GetSampleFromTiming(timing);
 }
 
-const char* toString(MusicSection::AutoTransitionType type) {
-    switch (type) {
-        case MusicSection::AutoTransitionType::Loop: return "Loop";
-        case MusicSection::AutoTransitionType::Transition: return "Transition";
-        case MusicSection::AutoTransitionType::End: return "End";
-    }
-    return "";
-}
-
-const char* toString(MusicSection::EntryType type) {
-    switch (type) {
-        case MusicSection::EntryType::Start: return "Start";
-        case MusicSection::EntryType::SamePosition: return "SamePosition";
-        case MusicSection::EntryType::LastPosition: return "LastPosition";
-    }
-    return "";
-}
-
-const char* toString(MusicSection::PickOrder order) {
-    switch (order) {
-        case MusicSection::PickOrder::InOrder: return "InOrder";
-        case MusicSection::PickOrder::Shuffle: return "Shuffle";
-        case MusicSection::PickOrder::Random: return "Random";
-    }
-    return "";
-}
-
 }  // namespace app

@@ -38,13 +38,9 @@ public:
         TransitionParams& operator=(const TransitionParams&) = default;
     };
 
-    enum class AutoTransitionType { Loop = 0, Transition = 1, End = 2 };
-    // Where an entered section starts: at its start (its lead-in, then its entry point), at
-    // the musical position the music has reached (bar, beat and unit carried over, wrapped
-    // into its loop), or where it was last left.
-    enum class EntryType { Start = 0, SamePosition = 1, LastPosition = 2 };
-    // How a section with variations picks the clip set of each pass.
-    enum class PickOrder { InOrder = 0, Shuffle = 1, Random = 2 };
+    using AutoTransitionType = app::AutoTransitionType;
+    using EntryType = app::EntryType;
+    using PickOrder = app::PickOrder;
 
     // Another set of clips for the same section; the passes keep the section's points.
     struct Variation {
@@ -156,9 +152,5 @@ public:
     float Length = 0;  // in LengthUnit; 0: the first clip's length
     Music::TimeUnitType LengthUnit = Music::TimeUnitType::Bar;
 };
-
-const char* toString(MusicSection::AutoTransitionType type);
-const char* toString(MusicSection::EntryType type);
-const char* toString(MusicSection::PickOrder order);
 
 }  // namespace app

@@ -292,6 +292,17 @@ private:
     const MusicMeterBySample* currentSampleMeter_ = nullptr;
 };
 
-const char* toString(MusicSectionPlayer::ETransitionState state);
+template <>
+struct EnumNames<MusicSectionPlayer::ETransitionState> {
+    using S = MusicSectionPlayer::ETransitionState;
+    static constexpr auto names = namesInOrder<S>({{S::Invalid, "Invalid"},
+                                                   {S::Intro, "Intro"},
+                                                   {S::Ready, "Ready"},
+                                                   {S::Synced, "Synced"},
+                                                   {S::PreEntry, "PreEntry"},
+                                                   {S::PostEntry, "PostEntry"},
+                                                   {S::Outro, "Outro"},
+                                                   {S::Bridge, "Bridge"}});
+};
 
 }  // namespace app

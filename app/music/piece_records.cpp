@@ -23,7 +23,3 @@ std::string writePieceText(const PieceRecord& piece) {
 }
 
 }  // namespace app
-
-bool engine::audio::readJson(const engine::json::Value& v, ClipLoading& out) {
-    return app::piece_detail::readName(v, out, app::piece_detail::kLoadingNames);
-}

@@ -8,78 +8,30 @@
 #include <tuple>
 #include <vector>
 
-#include "app/music/music.h"
-#include "app/music/music_section.h"
-#include "engine/audio/audio.h"
+#include "app/music/music_enums.h"
 #include "engine/json/json.h"
-
-namespace app::piece_detail {
-inline constexpr const char* kLoadingNames[] = {"Auto", "Held", "Streamed"};
-}
-
-// The engine's enumeration by name, where the record mapping looks for it (its own namespace).
-namespace engine::audio {
-bool readJson(const engine::json::Value& v, ClipLoading& out);
-inline void writeJson(engine::json::Writer& w, ClipLoading v) {
-    w.value(app::piece_detail::kLoadingNames[static_cast<int>(v)]);
-}
-}  // namespace engine::audio
 
 namespace app {
 
-namespace piece_detail {
-template <class E, std::size_t N>
-bool readName(const engine::json::Value& v, E& out, const char* const (&names)[N]) {
-    if (!v.isString()) return false;
-    for (std::size_t i = 0; i < N; ++i) {
-        if (v.asString() == names[i]) {
-            out = static_cast<E>(i);
-            return true;
-        }
-    }
-    return false;
-}
-inline constexpr const char* kSyncNames[] = {"Immediate", "Unit", "Beat", "Bar", "Marker", "ExitPoint"};
-inline constexpr const char* kTimeUnitNames[] = {"Sec", "MSec", "Bar", "Beat", "Unit"};
-inline constexpr const char* kAutoNames[] = {"Loop", "Transition", "End"};
-inline constexpr const char* kCurveNames[] = {"Linear", "EqualPower"};
-inline constexpr const char* kEntryNames[] = {"Start", "SamePosition", "LastPosition"};
-inline constexpr const char* kOrderNames[] = {"InOrder", "Shuffle", "Random"};
-}  // namespace piece_detail
-
 // Enumerations are written by name.
-inline bool readJson(const engine::json::Value& v, Music::SyncType& out) {
-    return piece_detail::readName(v, out, piece_detail::kSyncNames);
+template <NamedEnum E>
+bool readJson(const engine::json::Value& v, E& out) {
+    return v.isString() && fromString(v.asString(), out);
 }
-inline bool readJson(const engine::json::Value& v, Music::TimeUnitType& out) {
-    return piece_detail::readName(v, out, piece_detail::kTimeUnitNames);
+template <NamedEnum E>
+void writeJson(engine::json::Writer& w, E v) {
+    w.value(toString(v));
 }
-inline bool readJson(const engine::json::Value& v, Music::FadeCurve& out) {
-    return piece_detail::readName(v, out, piece_detail::kCurveNames);
-}
-inline bool readJson(const engine::json::Value& v, MusicSection::AutoTransitionType& out) {
-    return piece_detail::readName(v, out, piece_detail::kAutoNames);
-}
-inline bool readJson(const engine::json::Value& v, MusicSection::EntryType& out) {
-    return piece_detail::readName(v, out, piece_detail::kEntryNames);
-}
-inline bool readJson(const engine::json::Value& v, MusicSection::PickOrder& out) {
-    return piece_detail::readName(v, out, piece_detail::kOrderNames);
-}
-inline void writeJson(engine::json::Writer& w, Music::SyncType v) { w.value(piece_detail::kSyncNames[static_cast<int>(v)]); }
-inline void writeJson(engine::json::Writer& w, Music::TimeUnitType v) {
-    w.value(piece_detail::kTimeUnitNames[static_cast<int>(v)]);
-}
-inline void writeJson(engine::json::Writer& w, Music::FadeCurve v) { w.value(piece_detail::kCurveNames[static_cast<int>(v)]); }
-inline void writeJson(engine::json::Writer& w, MusicSection::AutoTransitionType v) {
-    w.value(piece_detail::kAutoNames[static_cast<int>(v)]);
-}
-inline void writeJson(engine::json::Writer& w, MusicSection::EntryType v) {
-    w.value(piece_detail::kEntryNames[static_cast<int>(v)]);
-}
-inline void writeJson(engine::json::Writer& w, MusicSection::PickOrder v) {
-    w.value(piece_detail::kOrderNames[static_cast<int>(v)]);
-}
+
+}  // namespace app
+
+// The engine's enumeration by name, where the record mapping looks for it (its own namespace).
+namespace engine::audio {
+inline bool readJson(const engine::json::Value& v, ClipLoading& out) { return app::readJson(v, out); }
+inline void writeJson(engine::json::Writer& w, ClipLoading v) { app::writeJson(w, v); }
+}  // namespace engine::audio
+
+namespace app {
 
 struct TimingRecord {
     int Bar = 0, Beat = 0, Unit = 0;
@@ -115,8 +67,8 @@ struct SectionFadesRecord {
     float FadeOutTime = 0, FadeOutOffset = 0;
     bool UseFadeIn = false;
     float FadeInTime = 0, FadeInOffset = 0;
-    Music::TimeUnitType FadeUnit = Music::TimeUnitType::Sec;
-    Music::FadeCurve FadeCurve = Music::FadeCurve::Linear;
+    app::TimeUnitType FadeUnit = app::TimeUnitType::Sec;
+    app::FadeCurve FadeCurve = app::FadeCurve::Linear;
     static constexpr auto fields() {
         using engine::json::field;
         return std::make_tuple(field("UseFadeOut", &SectionFadesRecord::UseFadeOut),
@@ -132,10 +84,10 @@ struct SectionFadesRecord {
 
 struct ModeFadesRecord {
     float FadeTime = 1.0f, FadeOffset = 0;
-    Music::TimeUnitType TimeUnitType = Music::TimeUnitType::Sec;
-    Music::SyncType SyncType = Music::SyncType::Immediate;
+    app::TimeUnitType TimeUnitType = app::TimeUnitType::Sec;
+    app::SyncType SyncType = app::SyncType::Immediate;
     int SyncFactor = 1;
-    Music::FadeCurve FadeCurve = Music::FadeCurve::Linear;
+    app::FadeCurve FadeCurve = app::FadeCurve::Linear;
     static constexpr auto fields() {
         using engine::json::field;
         return std::make_tuple(field("FadeTime", &ModeFadesRecord::FadeTime), field("FadeOffset", &ModeFadesRecord::FadeOffset),
@@ -161,15 +113,15 @@ struct SectionRecord {
     std::string Name = "Section";
     ClipPathList Clips;
     std::vector<MeterRecord> Meters = {MeterRecord{}};
-    Music::SyncType SyncType = Music::SyncType::Bar;
+    app::SyncType SyncType = app::SyncType::Bar;
     int SyncFactor = 1;
     std::vector<MarkerRecord> Markers;
     TimingRecord EntryPointTiming, ExitPointTiming, LoopStartTiming, LoopEndTiming;
     SectionFadesRecord Transition;
-    MusicSection::AutoTransitionType TransitionType = MusicSection::AutoTransitionType::Loop;
+    app::AutoTransitionType TransitionType = app::AutoTransitionType::Loop;
     int TransitionDestinationIndex = 0;
     std::vector<VariationRecord> Variations;
-    MusicSection::PickOrder VariationOrder = MusicSection::PickOrder::InOrder;
+    app::PickOrder VariationOrder = app::PickOrder::InOrder;
     static constexpr auto fields() {
         using engine::json::field;
         return std::make_tuple(
@@ -197,11 +149,11 @@ struct ModeRecord {
 
 struct SectionOverrideRecord {
     int FromSectionIndex = -1, ToSectionIndex = -1;
-    Music::SyncType SyncType = Music::SyncType::Bar;
+    app::SyncType SyncType = app::SyncType::Bar;
     int SyncFactor = 1;
     SectionFadesRecord Transition;
     std::string Bridge;  // a bridge's name; empty: none
-    MusicSection::EntryType Entry = MusicSection::EntryType::Start;
+    app::EntryType Entry = app::EntryType::Start;
     static constexpr auto fields() {
         using engine::json::field;
         return std::make_tuple(field("FromSectionIndex", &SectionOverrideRecord::FromSectionIndex),
@@ -228,7 +180,7 @@ struct StingerRecord {
     std::string Name;
     std::string Clip;
     float Volume = 1.0f;
-    Music::SyncType SyncType = Music::SyncType::Beat;
+    app::SyncType SyncType = app::SyncType::Beat;
     int SyncFactor = 1;
     float LeadIn = 0;  // seconds of the clip before the sync point
     static constexpr auto fields() {
@@ -243,7 +195,7 @@ struct BridgeRecord {
     std::string Name;
     ClipPathList Clips;
     float Length = 0;  // 0: the first clip's length
-    Music::TimeUnitType LengthUnit = Music::TimeUnitType::Bar;
+    app::TimeUnitType LengthUnit = app::TimeUnitType::Bar;
     static constexpr auto fields() {
         using engine::json::field;
         return std::make_tuple(field("Name", &BridgeRecord::Name), field("Clips", &BridgeRecord::Clips),

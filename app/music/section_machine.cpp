@@ -559,18 +559,4 @@ void MusicSectionPlayer::OnTransitionReady() {
     }
 }
 
-const char* toString(MusicSectionPlayer::ETransitionState state) {
-    switch (state) {
-        case TState::Invalid: return "Invalid";
-        case TState::Intro: return "Intro";
-        case TState::Ready: return "Ready";
-        case TState::Synced: return "Synced";
-        case TState::PreEntry: return "PreEntry";
-        case TState::PostEntry: return "PostEntry";
-        case TState::Outro: return "Outro";
-        case TState::Bridge: return "Bridge";
-    }
-    return "";
-}
-
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/clip_loading.h"
 #include "engine/core/object.h"
 
 // The audio engine: clips, sources carried by objects, mixer groups, the audio clock and
@@ -91,13 +92,6 @@ using ClipPtr = std::shared_ptr<const AudioClip>;
 // for the open output (prepareClip); nullptr (and a warning line) when missing or
 // undecodable.
 ClipPtr loadClip(const std::string& resourcePath);
-// How a clip read from a file is kept. Held: decoded whole into memory. Streamed: read from
-// its file as it plays, a little ahead of every source that plays it (16-bit PCM WAV only;
-// other files are held). Auto: streamed when it is a 16-bit PCM WAV longer than
-// kStreamAboveSeconds, held otherwise.
-enum class ClipLoading { Auto, Held, Streamed };
-inline constexpr double kStreamAboveSeconds = 10;
-
 // WAV (PCM 8/16/24/32-bit, float 32/64-bit) or OGG Vorbis, chosen by the file's content.
 // 8- and 16-bit PCM is held in 16 bits, the rest in floats.
 ClipPtr loadClipFile(const std::filesystem::path& file, ClipLoading how = ClipLoading::Auto);

@@ -31,4 +31,17 @@ fs::path scratchDir(const std::string& tag) {
     return dir;
 }
 
+std::vector<std::string> includesOf(const fs::path& file) {
+    std::vector<std::string> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        const auto at = line.find("#include");
+        if (at == std::string::npos || line.find_first_not_of(" \t") != at) continue;
+        const auto open = line.find_first_of("\"<", at);
+        const auto close = open == std::string::npos ? open : line.find_first_of("\">", open + 1);
+        if (close != std::string::npos) out.push_back(line.substr(open + 1, close - open - 1));
+    }
+    return out;
+}
+
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -13,5 +14,8 @@ void writeFile(const std::filesystem::path& file, std::string_view text);
 // holds the test's name, the tag and the process, so tests and runs side by side (another
 // build, another checkout) never share one.
 std::filesystem::path scratchDir(const std::string& tag = "");
+// What a source file includes, as written between the quotes or angle brackets of each
+// #include line, in order.
+std::vector<std::string> includesOf(const std::filesystem::path& file);
 
 }  // namespace testsupport

@@ -490,9 +490,9 @@ std::vector<Section> composeDemo(bool measureSeams) {
         s.meters = {{0, 120, 4, 16}};
         s.leadIn = {1, 0, 0};
         s.exitPoint = {4, 0, 0};
-        s.transitionType = app::MusicSection::AutoTransitionType::Transition;
+        s.transitionType = app::AutoTransitionType::Transition;
         s.destination = 1;
-        s.syncType = app::Music::SyncType::Bar;
+        s.syncType = app::SyncType::Bar;
         s.syncFactor = 1;
         s.markers = {{{2, 0, 0}}};
         plans.push_back({s, introMusic, 88200, {}});
@@ -505,13 +505,13 @@ std::vector<Section> composeDemo(bool measureSeams) {
         s.loopStart = {0, 0, 0};
         s.loopEnd = {8, 0, 0};
         s.exitPoint = {8, 0, 0};
-        s.syncType = app::Music::SyncType::Bar;
+        s.syncType = app::SyncType::Bar;
         s.syncFactor = 2;
         // Marker 0: the two-bar phrases; 1: the second half; 2: the turnaround; 3: the
         // snare backbeats of the last bar.
         s.markers = {{{2, 0, 0}, {4, 0, 0}, {6, 0, 0}, {8, 0, 0}}, {{4, 0, 0}}, {{7, 0, 0}}, {{7, 1, 0}, {7, 3, 0}}};
         // Each pass picks one of three sets, never the same twice in a row.
-        s.variationOrder = app::MusicSection::PickOrder::Shuffle;
+        s.variationOrder = app::PickOrder::Shuffle;
         plans.push_back({s, grooveMusic, 88200,
                          {{"b", {true, false, false, true}, [](const TimeLine& tl, Stems& st) { grooveDrumsB(tl, st); grooveLeadB(tl, st); }, 1},
                           {"c", {false, false, false, true}, grooveLeadC, 1}}});
@@ -524,7 +524,7 @@ std::vector<Section> composeDemo(bool measureSeams) {
         s.loopStart = {0, 0, 0};
         s.loopEnd = {8, 0, 0};
         s.exitPoint = {8, 0, 0};
-        s.syncType = app::Music::SyncType::Marker;
+        s.syncType = app::SyncType::Marker;
         s.syncFactor = 0;
         // Marker 0: the change of meter and the loop end; 1: the middle of each half.
         s.markers = {{{4, 0, 0}, {8, 0, 0}}, {{2, 0, 0}, {6, 0, 0}}};
@@ -538,8 +538,8 @@ std::vector<Section> composeDemo(bool measureSeams) {
         s.meters = {{0, 120, 4, 16}};
         s.leadIn = {0, 2, 0};
         s.exitPoint = {2, 0, 0};
-        s.transitionType = app::MusicSection::AutoTransitionType::End;
-        s.syncType = app::Music::SyncType::Bar;
+        s.transitionType = app::AutoTransitionType::End;
+        s.syncType = app::SyncType::Bar;
         s.syncFactor = 1;
         s.fades = {true, 0.5f, 0.0f, false, 0, 0};
         plans.push_back({s, endingMusic, 3 * 44100, {}});
@@ -611,7 +611,7 @@ std::vector<Stinger> composeStingers() {
             n.pan = (midi % 2 ? 0.3f : -0.3f);
             st[kHarmony].add(stab, 0, n);
         }
-        out.push_back({"Hit", "stinger_hit", mixDown(st, 2 * kRate, 0.7, 0.25f), app::Music::SyncType::Beat, 0, 1.0f});
+        out.push_back({"Hit", "stinger_hit", mixDown(st, 2 * kRate, 0.7, 0.25f), app::SyncType::Beat, 0, 1.0f});
     }
     {
         // A fanfare whose snare roll and rising pickup sound in the beat before its bar line.
@@ -624,7 +624,7 @@ std::vector<Stinger> composeStingers() {
         writeLine(st[kLead], tl, 0, "C#6:8 E6:8", style(bell, 0.55f, 0.5f, 0, 0.25f));
         hits(st[kHarmony], tl, spans(tl, 0, {"A"}), "X.......X.......", stab, 57, 76, 0.8f, 0.6f, 6);
         out.push_back({"Fanfare", "stinger_fanfare", mixDown(st, tl.entrySample() + 3 * kRate, 0.7, 0.25f),
-                       app::Music::SyncType::Bar, 0.5, 0.9f});
+                       app::SyncType::Bar, 0.5, 0.9f});
     }
     return out;
 }
@@ -653,7 +653,7 @@ std::vector<Bridge> composeBridges() {
 
 app::PieceRecord demoPiece(const std::vector<Section>& sections, const std::vector<Stinger>& stingers,
                            const std::vector<Bridge>& bridges) {
-    using app::Music;
+    using app::FadeCurve, app::SyncType, app::TimeUnitType;
     app::PieceRecord p;
     p.Volume = 0.9f;
     p.NumTracks = kStems;
@@ -700,37 +700,37 @@ app::PieceRecord demoPiece(const std::vector<Section>& sections, const std::vect
                {"Calm", 0.85f, {0.0f, 0.8f, 1.0f, 0.7f}},
                {"Rhythm", 1.0f, {1.0f, 1.0f, 0.6f, 0.0f}},
                {"Spotlight", 1.0f, {0.5f, 0.6f, 0.4f, 1.0f}}};
-    p.ModeTransitionParam = {1, 0, Music::TimeUnitType::Bar, Music::SyncType::Beat, 1, Music::FadeCurve::Linear};
+    p.ModeTransitionParam = {1, 0, TimeUnitType::Bar, SyncType::Beat, 1, FadeCurve::Linear};
 
-    using Entry = app::MusicSection::EntryType;
-    auto rule = [](int from, int to, Music::SyncType sync, int factor, app::SectionFadesRecord fades, std::string bridge = {},
+    using Entry = app::EntryType;
+    auto rule = [](int from, int to, SyncType sync, int factor, app::SectionFadesRecord fades, std::string bridge = {},
                    Entry entry = Entry::Start) {
         return app::SectionOverrideRecord{from, to, sync, factor, fades, std::move(bridge), entry};
     };
-    const auto beats = Music::TimeUnitType::Beat;
-    const auto equalPower = Music::FadeCurve::EqualPower;
+    const auto beats = TimeUnitType::Beat;
+    const auto equalPower = FadeCurve::EqualPower;
     p.SectionTransitionOverrides = {
         // Into the ending only on a four-bar phrase of the groove.
-        rule(1, 3, Music::SyncType::Bar, 4, {true, 0.5f, 0, false, 0, 0}),
+        rule(1, 3, SyncType::Bar, 4, {true, 0.5f, 0, false, 0, 0}),
         // From the groove into the dreamy section over a one-bar bridge, back where it was last left.
-        rule(1, 2, Music::SyncType::Bar, 1, {}, "GrooveToDreamy", Entry::LastPosition),
+        rule(1, 2, SyncType::Bar, 1, {}, "GrooveToDreamy", Entry::LastPosition),
         // Back into the groove at the bar the dreamy section has reached, cross-faded over two beats.
-        rule(2, 1, Music::SyncType::Bar, 1, {true, 2, 0, true, 2, 0, beats, equalPower}, {}, Entry::SamePosition),
+        rule(2, 1, SyncType::Bar, 1, {true, 2, 0, true, 2, 0, beats, equalPower}, {}, Entry::SamePosition),
         // From anywhere else into the dreamy section: on the next two-bar line, cross-faded.
-        rule(-1, 2, Music::SyncType::Bar, 2, {true, 4, 0, true, 3, 0, beats, equalPower}),
+        rule(-1, 2, SyncType::Bar, 2, {true, 4, 0, true, 3, 0, beats, equalPower}),
     };
     p.ModeTransitionOverrides = {
         // The drums leave slowly, over two bars from the next bar line ...
-        {-1, 1, {2, 0, Music::TimeUnitType::Bar, Music::SyncType::Bar, 1, Music::FadeCurve::Linear}},
+        {-1, 1, {2, 0, TimeUnitType::Bar, SyncType::Bar, 1, FadeCurve::Linear}},
         // ... and come back with a half-beat swell that starts before the bar line.
-        {1, 0, {0.5f, -0.5f, beats, Music::SyncType::Bar, 1, Music::FadeCurve::Linear}},
+        {1, 0, {0.5f, -0.5f, beats, SyncType::Bar, 1, FadeCurve::Linear}},
         // The lead steps forward on an equal-power cross-fade over a bar.
-        {-1, 3, {1, 0, Music::TimeUnitType::Bar, Music::SyncType::Bar, 1, equalPower}},
+        {-1, 3, {1, 0, TimeUnitType::Bar, SyncType::Bar, 1, equalPower}},
     };
     for (const Stinger& st : stingers)
         p.Stingers.push_back({st.name, st.file + ".wav", st.volume, st.syncType, 1, static_cast<float>(st.leadIn)});
     for (const Bridge& b : bridges)
-        p.Bridges.push_back({b.name, stemsOf(b.file, "", {}), static_cast<float>(b.bars), Music::TimeUnitType::Bar});
+        p.Bridges.push_back({b.name, stemsOf(b.file, "", {}), static_cast<float>(b.bars), TimeUnitType::Bar});
     return p;
 }
 

@@ -31,18 +31,18 @@ struct Section {
     std::string file;  // stem files are <file>_<stem>.wav
     std::vector<MeterSpec> meters;
     Timing leadIn, exitPoint, loopStart, loopEnd;
-    app::MusicSection::AutoTransitionType transitionType = app::MusicSection::AutoTransitionType::Loop;
+    app::AutoTransitionType transitionType = app::AutoTransitionType::Loop;
     int destination = 0;
-    app::Music::SyncType syncType = app::Music::SyncType::Bar;
+    app::SyncType syncType = app::SyncType::Bar;
     int syncFactor = 1;
     std::vector<std::vector<Timing>> markers;
     app::SectionFadesRecord fades;
     std::vector<Variation> variations;
-    app::MusicSection::PickOrder variationOrder = app::MusicSection::PickOrder::InOrder;
+    app::PickOrder variationOrder = app::PickOrder::InOrder;
 
     std::array<Stereo, kStems> stems;
     double seamErrorDb = -999;  // loop sections: how far the loop start is from the natural continuation
-    bool loops() const { return transitionType == app::MusicSection::AutoTransitionType::Loop; }
+    bool loops() const { return transitionType == app::AutoTransitionType::Loop; }
 };
 
 // A short clip played over the demo piece.
@@ -50,7 +50,7 @@ struct Stinger {
     std::string name;
     std::string file;
     Stereo clip;
-    app::Music::SyncType syncType = app::Music::SyncType::Beat;
+    app::SyncType syncType = app::SyncType::Beat;
     double leadIn = 0;  // seconds before the sync point
     float volume = 1;
 };
