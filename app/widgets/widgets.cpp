@@ -4,31 +4,43 @@ namespace app::widgets {
 
 using namespace engine;
 
-Object* box(Scene& scene, const std::string& name, Object* parent, float x, float y, float w, float h) {
-    Object* o = scene.createObject(name, parent);
+Object* box(Scene& scene, const BoxSpec& spec) {
+    Object* o = scene.createObject(spec.name, spec.parent);
     Transform& t = o->transform();
     t.anchorMin = t.anchorMax = {0, 0};
-    t.sizeDelta = {w, h};
-    t.localPosition.x = x + t.pivot.x * w;
-    t.localPosition.y = y + t.pivot.y * h;
+    t.sizeDelta = spec.size;
+    t.localPosition.x = spec.at.x + t.pivot.x * spec.size.x;
+    t.localPosition.y = spec.at.y + t.pivot.y * spec.size.y;
     return o;
 }
 
-void stretch(Object& obj, float left, float top, float right, float bottom) {
-    Transform& t = obj.transform();
-    t.anchorMin = {0, 0};
-    t.anchorMax = {1, 1};
-    t.sizeDelta = {-(left + right), -(top + bottom)};
-    t.localPosition.x = left - t.pivot.x * (left + right);
-    t.localPosition.y = top - t.pivot.y * (top + bottom);
+Object* anchored(Scene& scene, const AnchoredSpec& spec) {
+    Object* o = scene.createObject(spec.name, spec.parent);
+    o->transform() = spec.transform;
+    return o;
 }
 
-ui::Image* panel(Object* obj, Color color, float radius, bool catchesTaps) {
+void stretch(Object& obj, const Insets& insets) {
+    Transform& t = obj.transform();
+    const float across = insets.left + insets.right, down = insets.top + insets.bottom;
+    t.anchorMin = {0, 0};
+    t.anchorMax = {1, 1};
+    t.sizeDelta = {-across, -down};
+    t.localPosition.x = insets.left - t.pivot.x * across;
+    t.localPosition.y = insets.top - t.pivot.y * down;
+}
+
+ui::Image* panel(Object* obj, const Face& face) {
     auto* image = obj->addComponent<ui::Image>();
-    image->color = color;
-    image->cornerRadius = radius;
-    image->raycastTarget = catchesTaps;
+    image->color = face.color;
+    image->cornerRadius = face.radius;
+    image->raycastTarget = face.catchesTaps;
     return image;
+}
+
+ui::Image* panel(Scene& scene, const PanelSpec& spec) {
+    Object* o = box(scene, {.name = spec.name, .parent = spec.parent, .at = spec.at, .size = spec.size});
+    return panel(o, {.color = spec.color, .radius = spec.radius, .catchesTaps = spec.catchesTaps});
 }
 
 ui::Image* picture(Object* obj, SpritePtr sprite) {
@@ -39,66 +51,180 @@ ui::Image* picture(Object* obj, SpritePtr sprite) {
     return image;
 }
 
-ui::Text* label(Scene& scene, const std::string& name, Object* parent, const std::string& text, float size, Color color,
-                ui::TextAlign align, bool bold, float insetX) {
-    Object* o = scene.createObject(name, parent);
-    stretch(*o, insetX, 0, insetX, 0);
+ui::Image* picture(Scene& scene, const PictureSpec& spec) {
+    Object* o = box(scene, {.name = spec.name, .parent = spec.parent, .at = spec.at, .size = spec.size});
+    auto* image = picture(o, spec.sprite);
+    image->preserveAspect = spec.preserveAspect;
+    image->fitOpaque = spec.fitOpaque;
+    image->raycastTarget = spec.catchesTaps;
+    return image;
+}
+
+ui::Text* label(Scene& scene, const LabelSpec& spec) {
+    Object* o = nullptr;
+    if (spec.size == Vec2{}) {
+        o = scene.createObject(spec.name, spec.parent);
+        stretch(*o, {.left = spec.inset, .right = spec.inset});
+    } else {
+        o = box(scene, {.name = spec.name, .parent = spec.parent, .at = spec.at, .size = spec.size});
+    }
     auto* t = o->addComponent<ui::Text>();
-    t->text = text;
-    t->fontSize = size;
-    t->color = color;
-    t->alignment = align;
-    t->bold = bold;
-    t->wrap = false;
+    t->text = spec.text;
+    t->fontSize = spec.font;
+    if (spec.minFont) t->minFontSize = *spec.minFont;
+    t->color = spec.color;
+    t->alignment = spec.align;
+    t->bold = spec.bold;
+    t->wrap = spec.wrap;
+    t->fitHeight = spec.fitHeight;
     return t;
 }
 
-ui::Text* labelAt(Scene& scene, const std::string& name, Object* parent, const std::string& text, float x, float y,
-                  float w, float h, float size, Color color, ui::TextAlign align, bool bold) {
-    Object* o = box(scene, name, parent, x, y, w, h);
-    auto* t = o->addComponent<ui::Text>();
-    t->text = text;
-    t->fontSize = size;
-    t->color = color;
-    t->alignment = align;
-    t->bold = bold;
-    t->wrap = false;
-    return t;
-}
-
-ui::Button* button(Scene& scene, const std::string& name, Object* parent, float x, float y, float w, float h,
-                   Color color, float radius, const std::string& text, float textSize, Color textColor) {
-    Object* o = box(scene, name, parent, x, y, w, h);
-    auto* image = panel(o, color, radius, true);
+ui::Button* button(Scene& scene, const ButtonSpec& spec) {
+    Object* o = box(scene, {.name = spec.name, .parent = spec.parent, .at = spec.at, .size = spec.size});
+    auto* image = panel(o, {.color = spec.color, .radius = spec.radius, .catchesTaps = true});
     auto* b = o->addComponent<ui::Button>();
     b->targetGraphic = image;
-    if (!text.empty()) label(scene, name + "Label", o, text, textSize, textColor, ui::TextAlign::Center, true);
+    if (!spec.text.empty())
+        label(scene, {.name = spec.name + "Label",
+                      .parent = o,
+                      .text = spec.text,
+                      .font = spec.font,
+                      .color = spec.textColor,
+                      .align = TextAlign::Center,
+                      .bold = true});
     return b;
 }
 
-ui::Dropdown* dropdown(Scene& scene, const std::string& name, Object* parent, float x, float y, float w, float h,
-                       float textSize) {
-    Object* o = box(scene, name, parent, x, y, w, h);
-    auto* image = panel(o, Color::white(), h / 2, true);
+ui::Dropdown* dropdown(Scene& scene, const DropdownSpec& spec) {
+    Object* o = box(scene, {.name = spec.name, .parent = spec.parent, .at = spec.at, .size = spec.size});
+    auto* image = panel(o, {.color = spec.color, .radius = spec.size.y / 2, .catchesTaps = true});
     auto* d = o->addComponent<ui::Dropdown>();
     d->targetGraphic = image;
-    d->itemHeight = 64;
-    d->captionText = label(scene, name + "Caption", o, "", textSize, kInk, ui::TextAlign::Left, true, 26);
-    label(scene, name + "Arrow", o, "\u25BE", textSize, kMuted, ui::TextAlign::Right, false, 22);
+    d->itemHeight = spec.itemHeight;
+    constexpr float captionLeft = 26, arrowRight = 22;
+    d->captionText = label(scene, {.name = spec.name + "Caption",
+                                   .parent = o,
+                                   .inset = captionLeft,
+                                   .font = spec.font,
+                                   .color = kInk,
+                                   .align = TextAlign::Left,
+                                   .bold = true});
+    label(scene, {.name = spec.name + "Arrow",
+                  .parent = o,
+                  .text = "\u25BE",
+                  .inset = arrowRight,
+                  .font = spec.font,
+                  .color = kMuted,
+                  .align = TextAlign::Right});
     // The caption ends before the arrow: a long option shrinks rather than running under it.
-    stretch(d->captionText->object(), 26, 0, 22 + textSize * 1.4f, 0);
+    stretch(d->captionText->object(), {.left = captionLeft, .right = arrowRight + spec.font * 1.4f});
+    if (!spec.options.empty()) {
+        d->options = spec.options;
+        d->refreshShownValue();
+    }
     return d;
+}
+
+ui::VerticalLayoutGroup* column(Object* obj, const ColumnSpec& spec) {
+    auto* layout = obj->addComponent<ui::VerticalLayoutGroup>();
+    layout->spacing = spec.spacing;
+    layout->paddingTop = spec.paddingTop;
+    layout->paddingBottom = spec.paddingBottom;
+    layout->paddingLeft = spec.paddingLeft;
+    layout->paddingRight = spec.paddingRight;
+    layout->childControlWidth = spec.controlWidth;
+    layout->childAlignCenter = spec.alignCenter;
+    if (spec.fit) obj->addComponent<ui::ContentSizeFitter>();
+    return layout;
+}
+
+ScrollView scrollView(Scene& scene, const ScrollSpec& spec) {
+    Object* viewport = box(scene, {.name = spec.name, .parent = spec.parent, .at = spec.at, .size = spec.size});
+    const float width = spec.size.x - 2 * spec.contentX;
+    Object* content = anchored(scene, {.name = spec.content,
+                                       .parent = viewport,
+                                       .transform = {.localPosition = {spec.contentX + width / 2, 0, 0},
+                                                     .sizeDelta = {width, 0},
+                                                     .pivot = {0.5f, 0},
+                                                     .anchorMin = {0, 0},
+                                                     .anchorMax = {0, 0}}});
+    panel(viewport, {.color = Color::clear(), .catchesTaps = true});
+    viewport->addComponent<ui::Mask>();
+    auto* scroll = viewport->addComponent<ui::ScrollRect>();
+    if (spec.step) scroll->stepSize = *spec.step;
+    scroll->topWhenShown = spec.topWhenShown;
+    scroll->content = content;
+    scroll->viewport = viewport;
+    if (spec.scrollbar) scrollBar(scene, viewport, scroll);
+    return {.viewport = viewport, .content = content, .scroll = scroll};
 }
 
 ui::Scrollbar* scrollBar(Scene& scene, Object* viewport, ui::ScrollRect* scroll) {
     const Vec2 size = viewport->rectSize();
-    Object* track = box(scene, "Scrollbar", viewport, size.x - 14, 10, 6, size.y - 20);
-    Object* thumb = box(scene, "Thumb", track, 0, 0, 6, 40);
-    panel(thumb, hex(0x1D2130, 0.28f), 3);
+    Object* track =
+        box(scene, {.name = "Scrollbar", .parent = viewport, .at = {size.x - 14, 10}, .size = {6, size.y - 20}});
+    Object* thumb = box(scene, {.name = "Thumb", .parent = track, .size = {6, 40}});
+    panel(thumb, {.color = hex(0x1D2130, 0.28f), .radius = 3});
     auto* bar = track->addComponent<ui::Scrollbar>();
     bar->scrollRect = scroll;
     bar->thumb = thumb;
     return bar;
+}
+
+Object* box(Scene& scene, const std::string& name, Object* parent, float x, float y, float w, float h) {
+    return box(scene, {.name = name, .parent = parent, .at = {x, y}, .size = {w, h}});
+}
+
+void stretch(Object& obj, float left, float top, float right, float bottom) {
+    stretch(obj, {.left = left, .top = top, .right = right, .bottom = bottom});
+}
+
+ui::Image* panel(Object* obj, Color color, float radius, bool catchesTaps) {
+    return panel(obj, {.color = color, .radius = radius, .catchesTaps = catchesTaps});
+}
+
+ui::Text* label(Scene& scene, const std::string& name, Object* parent, const std::string& text, float size, Color color,
+                ui::TextAlign align, bool bold, float insetX) {
+    return label(scene, {.name = name,
+                         .parent = parent,
+                         .text = text,
+                         .inset = insetX,
+                         .font = size,
+                         .color = color,
+                         .align = align,
+                         .bold = bold});
+}
+
+ui::Text* labelAt(Scene& scene, const std::string& name, Object* parent, const std::string& text, float x, float y,
+                  float w, float h, float size, Color color, ui::TextAlign align, bool bold) {
+    return label(scene, {.name = name,
+                         .parent = parent,
+                         .text = text,
+                         .at = {x, y},
+                         .size = {w, h},
+                         .font = size,
+                         .color = color,
+                         .align = align,
+                         .bold = bold});
+}
+
+ui::Button* button(Scene& scene, const std::string& name, Object* parent, float x, float y, float w, float h,
+                   Color color, float radius, const std::string& text, float textSize, Color textColor) {
+    return button(scene, {.name = name,
+                          .parent = parent,
+                          .at = {x, y},
+                          .size = {w, h},
+                          .color = color,
+                          .radius = radius,
+                          .text = text,
+                          .font = textSize,
+                          .textColor = textColor});
+}
+
+ui::Dropdown* dropdown(Scene& scene, const std::string& name, Object* parent, float x, float y, float w, float h,
+                       float textSize) {
+    return dropdown(scene, {.name = name, .parent = parent, .at = {x, y}, .size = {w, h}, .font = textSize});
 }
 
 }  // namespace app::widgets

@@ -1,11 +1,17 @@
 #pragma once
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"
 
-// Small builders for the dex scenes: boxes placed by their top-left corner, panels, labels,
-// buttons and drop-downs in the app's colours.
+// Builders for the app's scenes, each taking a descriptor written with designated
+// initialisers, so that a scene builder reads as the screen it builds:
+//   label(scene, {.name = "Name", .parent = hero, .at = {100, 314}, .size = {472, 58},
+//                 .font = 48, .align = TextAlign::Center, .bold = true});
+// Boxes are placed by their top-left corner in the parent, in canvas units (y down); every
+// builder returns the component it adds (box and anchored the object).
 namespace app::widgets {
 
 constexpr engine::Color hex(unsigned rgb, float alpha = 1) {
@@ -20,25 +26,160 @@ inline constexpr engine::Color kPaper = hex(0xF2F3F7);
 inline constexpr engine::Color kLine = hex(0xE2E5EE);
 inline constexpr engine::Color kSoft = hex(0xEEF1F8);
 
+using engine::ui::TextAlign;
+
+struct BoxSpec {
+    std::string name{};
+    engine::Object* parent = nullptr;
+    engine::Vec2 at{};
+    engine::Vec2 size{};
+};
+engine::Object* box(engine::Scene& scene, const BoxSpec& spec);
+
+// An object whose transform is given whole (anchors, pivot, size and position), for what
+// is not a box: a strip along an edge, a list as wide as its parent.
+struct AnchoredSpec {
+    std::string name{};
+    engine::Object* parent = nullptr;
+    engine::Transform transform{};
+};
+engine::Object* anchored(engine::Scene& scene, const AnchoredSpec& spec);
+
+struct Insets {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+// Covers the parent's rectangle, inset by the margins.
+void stretch(engine::Object& obj, const Insets& insets = {});
+
+// A plain rectangle's look: colour, rounded corners, and whether it takes taps (a tap on
+// a panel that takes none passes to what is under it).
+struct Face {
+    engine::Color color = engine::Color::white();
+    float radius = 0;
+    bool catchesTaps = false;
+};
+engine::ui::Image* panel(engine::Object* obj, const Face& face);
+
+struct PanelSpec {
+    std::string name{};
+    engine::Object* parent = nullptr;
+    engine::Vec2 at{};
+    engine::Vec2 size{};
+    engine::Color color = engine::Color::white();
+    float radius = 0;
+    bool catchesTaps = false;
+};
+engine::ui::Image* panel(engine::Scene& scene, const PanelSpec& spec);
+
+// A picture keeps its shape inside its box and takes no taps unless told.
+engine::ui::Image* picture(engine::Object* obj, engine::SpritePtr sprite);
+
+struct PictureSpec {
+    std::string name{};
+    engine::Object* parent = nullptr;
+    engine::Vec2 at{};
+    engine::Vec2 size{};
+    engine::SpritePtr sprite{};
+    bool preserveAspect = true;
+    bool fitOpaque = false;  // fits the picture's opaque part: a figure fills its place whatever its margins
+    bool catchesTaps = false;
+};
+engine::ui::Image* picture(engine::Scene& scene, const PictureSpec& spec);
+
+// A one-line text (unless it wraps). Without a size the label fills its parent, `inset` in
+// from the left and the right.
+struct LabelSpec {
+    std::string name{};
+    engine::Object* parent = nullptr;
+    std::string text{};
+    engine::Vec2 at{};
+    engine::Vec2 size{};
+    float inset = 0;
+    float font = 30;
+    engine::Color color = kInk;
+    TextAlign align = TextAlign::Left;
+    bool bold = false;
+    bool wrap = false;
+    bool fitHeight = false;          // the height follows the text: text in a scroll view
+    std::optional<float> minFont{};  // the floor a text too long shrinks to (the text's own when none)
+};
+engine::ui::Text* label(engine::Scene& scene, const LabelSpec& spec);
+
+// A rounded button with a centred bold caption, "<name>Label" (none when the text is empty).
+struct ButtonSpec {
+    std::string name{};
+    engine::Object* parent = nullptr;
+    engine::Vec2 at{};
+    engine::Vec2 size{};
+    engine::Color color = engine::Color::white();
+    float radius = 0;
+    std::string text{};
+    float font = 30;
+    engine::Color textColor = engine::Color::white();
+};
+engine::ui::Button* button(engine::Scene& scene, const ButtonSpec& spec);
+
+// A pill-shaped drop-down: its caption "<name>Caption" on the left, stopping short of the
+// arrow "<name>Arrow" on the right.
+struct DropdownSpec {
+    std::string name{};
+    engine::Object* parent = nullptr;
+    engine::Vec2 at{};
+    engine::Vec2 size{};
+    float font = 28;
+    engine::Color color = engine::Color::white();
+    float itemHeight = 64;               // of one option in the open list
+    std::vector<std::string> options{};  // shown at once when given
+};
+engine::ui::Dropdown* dropdown(engine::Scene& scene, const DropdownSpec& spec);
+
+// A vertical layout of an object's children, and with `fit` the object as tall as they need.
+struct ColumnSpec {
+    float spacing = 0;
+    float paddingTop = 0, paddingBottom = 0, paddingLeft = 0, paddingRight = 0;
+    bool controlWidth = false;  // the children as wide as the column inside its padding
+    bool alignCenter = true;
+    bool fit = false;
+};
+engine::ui::VerticalLayoutGroup* column(engine::Object* obj, const ColumnSpec& spec);
+
+// A clipping viewport that scrolls its content; the content's top stays at the viewport's
+// top while its height changes (a layout or the code sets it).
+struct ScrollSpec {
+    std::string name{};
+    engine::Object* parent = nullptr;
+    engine::Vec2 at{};
+    engine::Vec2 size{};
+    std::string content{};        // the content's name
+    float contentX = 0;           // the content's margin at each side
+    std::optional<float> step{};  // what an arrow key moves (the scroll view's own when none)
+    bool topWhenShown = false;    // back at the top each time it is shown
+    bool scrollbar = true;
+};
+struct ScrollView {
+    engine::Object* viewport = nullptr;
+    engine::Object* content = nullptr;
+    engine::ui::ScrollRect* scroll = nullptr;
+};
+ScrollView scrollView(engine::Scene& scene, const ScrollSpec& spec);
+
+// A thin bar along the right edge of a scroll view's viewport showing where the view is.
+engine::ui::Scrollbar* scrollBar(engine::Scene& scene, engine::Object* viewport, engine::ui::ScrollRect* scroll);
+
+// The positional forms the page's builders still use.
 engine::Object* box(engine::Scene& scene, const std::string& name, engine::Object* parent, float x, float y, float w,
                     float h);
-// Covers the parent's rectangle, inset by the margins.
-void stretch(engine::Object& obj, float left = 0, float top = 0, float right = 0, float bottom = 0);
+void stretch(engine::Object& obj, float left, float top = 0, float right = 0, float bottom = 0);
 engine::ui::Image* panel(engine::Object* obj, engine::Color color, float radius = 0, bool catchesTaps = false);
-engine::ui::Image* picture(engine::Object* obj, engine::SpritePtr sprite);
-// A label filling its parent (inset horizontally).
 engine::ui::Text* label(engine::Scene& scene, const std::string& name, engine::Object* parent, const std::string& text,
                         float size, engine::Color color, engine::ui::TextAlign align, bool bold = false,
                         float insetX = 0);
 engine::ui::Text* labelAt(engine::Scene& scene, const std::string& name, engine::Object* parent,
-                          const std::string& text, float x, float y, float w, float h, float size,
-                          engine::Color color, engine::ui::TextAlign align, bool bold = false);
-// A rounded button with a centred caption (omitted when text is empty).
+                          const std::string& text, float x, float y, float w, float h, float size, engine::Color color,
+                          engine::ui::TextAlign align, bool bold = false);
 engine::ui::Button* button(engine::Scene& scene, const std::string& name, engine::Object* parent, float x, float y,
                            float w, float h, engine::Color color, float radius, const std::string& text = "",
                            float textSize = 30, engine::Color textColor = engine::Color::white());
-// A thin bar along the right edge of a scroll view's viewport showing where the view is.
-engine::ui::Scrollbar* scrollBar(engine::Scene& scene, engine::Object* viewport, engine::ui::ScrollRect* scroll);
 engine::ui::Dropdown* dropdown(engine::Scene& scene, const std::string& name, engine::Object* parent, float x, float y,
                                float w, float h, float textSize = 28);
 
