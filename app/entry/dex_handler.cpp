@@ -1,6 +1,6 @@
 #include "app/entry/dex_handler.h"
 
-#include "app/dex/advertising.h"
+#include "app/common/advertising.h"
 #include "app/entry/page_drawer.h"
 #include "engine/ads/ads.h"
 #include "engine/core/platform.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/dex/fade.h"
+#include "app/common/fade.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
 #include "engine/ui/ui.h"

@@ -5,11 +5,6 @@
 
 namespace app {
 
-// A card's form switch draws the page, so its body lives with the page drawer.
-bool CardIndex::formChanger(int variety) {
-    return PageDrawer::page && PageDrawer::page->drawVariety(*this, variety);
-}
-
 bool PageDrawer::drawVariety(const CardIndex& card, int form) {
     const PokemonData* species = records().findPokemon(card.id);
     if (!species) return false;

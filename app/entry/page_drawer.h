@@ -2,8 +2,8 @@
 #include <string>
 
 #include "app/dex/records.h"
-#include "app/entry/stat_views.h"
 #include "app/list/card_list.h"
+#include "app/stats/stat_views.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
 #include "engine/ui/ui.h"

@@ -17,6 +17,10 @@
 
 namespace app {
 
+FormSwitch* CardIndex::formSwitch = nullptr;
+
+bool CardIndex::formChanger(int variety) { return formSwitch && formSwitch->switchForm(*this, variety); }
+
 void CardIndex::describe(engine::Description& d) const {
     d.add("id", id);
     d.add("name", name);

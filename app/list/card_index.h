@@ -6,6 +6,16 @@
 
 namespace app {
 
+class CardIndex;
+
+// What a card's form switch draws with: the entry page, which lies above the list; the dex
+// store wires it.
+class FormSwitch {
+public:
+    virtual ~FormSwitch() = default;
+    virtual bool switchForm(const CardIndex& card, int form) = 0;
+};
+
 // The component on every card: which record the card shows.
 class CardIndex : public engine::ComponentOf<CardIndex> {
 public:
@@ -14,10 +24,11 @@ public:
     bool InUse = true;
     std::string name;
 
-    // Redraws the entry page for variety `form` of this card's species; false (and the page
-    // unchanged) when the species has no such variety or the variety no form record. It
-    // draws the page, so it is defined with the page drawer (app/entry).
-    bool formChanger(int form);
+    // Redraws the entry page for variety number `variety` of this card's species; false (and the page
+    // unchanged) when the species has no such variety or the variety no form record, or
+    // when no form switch is wired.
+    bool formChanger(int variety);
+    static FormSwitch* formSwitch;
 
     const char* typeName() const override { return "CardIndex"; }
     void describe(engine::Description& d) const override;

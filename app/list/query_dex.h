@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "app/dex/fade.h"
+#include "app/common/fade.h"
 #include "app/dex/records.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"

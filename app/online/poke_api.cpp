@@ -6,7 +6,7 @@
 #include <memory>
 #include <numbers>
 
-#include "app/entry/stat_views.h"
+#include "app/stats/stat_views.h"
 #include "engine/core/description.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"

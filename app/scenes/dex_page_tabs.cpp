@@ -1,6 +1,6 @@
 #include "app/scenes/dex_page_tabs.h"
 
-#include "app/dex/poke_data_from_json.h"
+#include "app/store/poke_data_from_json.h"
 
 namespace app {
 

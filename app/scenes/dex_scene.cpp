@@ -1,12 +1,12 @@
 // The list screen "Dex": the header with the type filter, the order and the search, the
 // scrolling card list, and the dex store that fills it.
-#include "app/dex/fade.h"
-#include "app/dex/poke_data_from_json.h"
+#include "app/common/fade.h"
 #include "app/list/card_index.h"
 #include "app/list/card_pooling.h"
 #include "app/list/query_dex.h"
 #include "app/list/search_handler.h"
 #include "app/scenes/dex_art.h"
+#include "app/store/poke_data_from_json.h"
 #include "app/widgets/widgets.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"

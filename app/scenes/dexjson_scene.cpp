@@ -5,7 +5,7 @@
 // Loaded over the list; the store fills it.
 #include <memory>
 
-#include "app/dex/fade.h"
+#include "app/common/fade.h"
 #include "app/entry/ability_info.h"
 #include "app/entry/dex_handler.h"
 #include "app/entry/forms_handler.h"

@@ -1,6 +1,6 @@
 // The loading overlay "Loading": a turning ball, a bar and the count, over the new list.
-#include "app/dex/loading_screen.h"
 #include "app/scenes/dex_art.h"
+#include "app/title/loading_screen.h"
 #include "app/widgets/widgets.h"
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"

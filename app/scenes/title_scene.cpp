@@ -1,10 +1,10 @@
 // The title scene "Title": sky, the turning ball, the logo that dissolves, the start button,
 // the ways to the online page and the music room, the grass along the bottom with a
 // trainer walking in it, and a control that shows the sponsor's advertisement.
-#include "app/dex/poke_data_from_json.h"
-#include "app/dex/poke_manager.h"
 #include "app/scenes/dex_art.h"
 #include "app/scenes/title_decor.h"
+#include "app/store/poke_data_from_json.h"
+#include "app/title/poke_manager.h"
 #include "app/widgets/widgets.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <string>
 
-#include "app/dex/poke_data_from_json.h"
 #include "app/entry/dex_handler.h"
 #include "app/list/card_index.h"
 #include "app/list/query_dex.h"
 #include "app/list/search_handler.h"
+#include "app/store/poke_data_from_json.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "app/dex/dex_loader.h"
-#include "app/dex/poke_data_from_json.h"
 #include "app/entry/dex_handler.h"
 #include "app/entry/page_panels.h"
 #include "app/list/card_index.h"
+#include "app/store/poke_data_from_json.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/dex/poke_manager.h"
 #include "app/entry/dex_handler.h"
+#include "app/title/poke_manager.h"
 #include "engine/ads/ads.h"
 #include "engine/core/animator.h"
 #include "engine/core/input.h"

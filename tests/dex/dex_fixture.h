@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dex/poke_data_from_json.h"
+#include "app/store/poke_data_from_json.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/ui/ui.h"

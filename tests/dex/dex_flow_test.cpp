@@ -4,10 +4,10 @@
 
 #include <set>
 
-#include "app/dex/poke_manager.h"
 #include "app/entry/dex_handler.h"
 #include "app/list/card_index.h"
 #include "app/list/query_dex.h"
+#include "app/title/poke_manager.h"
 #include "engine/ads/ads.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "app/dex/fade.h"
-#include "app/dex/loading_screen.h"
-#include "app/dex/poke_manager.h"
+#include "app/common/fade.h"
 #include "app/list/card_index.h"
+#include "app/title/loading_screen.h"
+#include "app/title/poke_manager.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"

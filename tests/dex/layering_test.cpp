@@ -1,12 +1,14 @@
-// The include rules between the app's layers, read from the sources: the data loader uses no
-// user interface, the card list knows nothing of the page, the page nothing of the store,
-// the online page nothing of the scenes, and no app file includes a platform library that
-// the engine keeps behind a service (ICU behind engine/text). The engine never includes the app,
-// its renderer nothing of the user interface it draws the lists of.
+// The include rules between the app's layers, read from the sources. Each app folder is one
+// layer and names the app folders it may use; every other one (those above it, those beside
+// it) is forbidden, and a new folder must join the table. The records use no user interface;
+// no app file includes a platform library that the engine keeps behind a service (ICU behind
+// engine/text). The engine never includes the app, its renderer nothing of the user interface
+// it draws the lists of.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Rule {
-    std::vector<std::string> files;      // folders (ending in '/') or files, from the source root
-    std::vector<std::string> forbidden;  // prefixes of what they may not include
+struct Layer {
+    std::string folder;             // from the source root, ending in '/'
+    std::vector<std::string> uses;  // the app folders below it that it may include
+    std::vector<std::string> forbidden = {};  // prefixes outside app/ it may not include either
 };
+
+// From the bottom up: the records and the loader, the fader and the advertising, the stat
+// formula, the screens' element builders; the list; the page; the store that knows all
+// three; the title and the loading overlay; the online page, the music and the decor beside
+// them; the scenes on top.
+const std::vector<Layer>& layers() {
+    static const std::vector<Layer> table = {
+        {"app/dex/", {}, {"engine/ui/", "engine/render/", "engine/audio/", "engine/net/", "engine/ads/", "engine/runtime/"}},
+        {"app/common/", {}},
+        {"app/stats/", {}},
+        {"app/widgets/", {}},
+        {"app/list/", {"app/dex/", "app/common/"}},
+        {"app/entry/", {"app/dex/", "app/common/", "app/stats/", "app/widgets/", "app/list/"}},
+        {"app/store/", {"app/dex/", "app/common/", "app/stats/", "app/widgets/", "app/list/", "app/entry/"}},
+        {"app/title/", {"app/dex/", "app/common/", "app/stats/", "app/widgets/", "app/list/", "app/entry/", "app/store/"}},
+        {"app/online/", {"app/stats/"}},
+        {"app/music/", {}, {"engine/ui/", "engine/render/", "engine/net/", "engine/ads/", "engine/runtime/"}},
+        {"app/decor/", {}},
+        {"app/scenes/",
+         {"app/dex/", "app/common/", "app/stats/", "app/widgets/", "app/list/", "app/entry/", "app/store/", "app/title/",
+          "app/online/", "app/music/", "app/decor/"}},
+    };
+    return table;
+}
 
 std::vector<std::string> includesOf(const fs::path& file) {
     std::vector<std::string> out;
@@ -32,52 +59,75 @@ std::vector<std::string> includesOf(const fs::path& file) {
     return out;
 }
 
-std::vector<fs::path> sourcesOf(const fs::path& root, const std::string& entry) {
+std::vector<fs::path> sourcesOf(const fs::path& folder) {
     std::vector<fs::path> out;
-    const fs::path p = root / entry;
-    if (entry.back() != '/') {
-        out.push_back(p);
-        return out;
-    }
-    for (const auto& e : fs::recursive_directory_iterator(p)) {
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
         const auto ext = e.path().extension();
         if (ext == ".h" || ext == ".cpp" || ext == ".inl") out.push_back(e.path());
     }
     return out;
 }
 
-TEST(IncludeRules, EachLayerIncludesOnlyWhatLiesBelowIt) {
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+TEST(IncludeRules, EveryAppFolderIsALayerOfTheTable) {
     const fs::path root = GALARDEX_SOURCE_DIR;
-    // The store's own library sits on top of the list and the page.
-    const std::vector<std::string> store = {"app/dex/poke_data_from_json.h", "app/dex/loading_screen.h",
-                                            "app/dex/poke_manager.h", "app/scenes/"};
-    std::vector<std::string> aboveList = store;
-    aboveList.push_back("app/entry/");
-    const Rule rules[] = {
-        {{"engine/"}, {"app/"}},
-        {{"engine/render/", "engine/core/"}, {"engine/ui/"}},
-        {{"app/"}, {"unicode/"}},
-        {{"app/dex/records.h", "app/dex/dex_records.h", "app/dex/dex_records.cpp", "app/dex/dex_loader.h",
-          "app/dex/dex_loader.cpp"},
-         {"app/list/", "app/entry/", "app/scenes/", "app/dex/poke_data_from_json.h", "engine/ui/", "engine/render/"}},
-        {{"app/list/"}, aboveList},
-        {{"app/entry/"}, store},
-        {{"app/online/"}, {"app/scenes/", "app/dex/", "app/list/"}},
-        {{"app/widgets/"},
-         {"app/dex/", "app/list/", "app/entry/", "app/online/", "app/music/", "app/decor/", "app/scenes/"}},
-    };
-    int checked = 0;
-    for (const Rule& rule : rules)
-        for (const std::string& entry : rule.files)
-            for (const fs::path& file : sourcesOf(root, entry)) {
-                ASSERT_TRUE(fs::exists(file)) << file;
-                ++checked;
-                for (const std::string& included : includesOf(file))
-                    for (const std::string& no : rule.forbidden)
-                        EXPECT_NE(included.rfind(no, 0), 0u)
-                            << fs::relative(file, root).string() << " includes " << included;
+    std::set<std::string> listed;
+    for (const Layer& layer : layers()) {
+        EXPECT_TRUE(fs::is_directory(root / layer.folder)) << layer.folder;
+        listed.insert(layer.folder);
+    }
+    for (const auto& e : fs::directory_iterator(root / "app")) {
+        if (!e.is_directory()) continue;
+        EXPECT_TRUE(listed.count("app/" + e.path().filename().string() + "/")) << e.path();
+    }
+}
+
+TEST(IncludeRules, EachLayerIncludesOnlyItselfAndTheLayersItUses) {
+    const fs::path root = GALARDEX_SOURCE_DIR;
+    for (const Layer& layer : layers()) {
+        SCOPED_TRACE(layer.folder);
+        const auto files = sourcesOf(root / layer.folder);
+        EXPECT_FALSE(files.empty());
+        for (const fs::path& file : files)
+            for (const std::string& included : includesOf(file)) {
+                const std::string where = fs::relative(file, root).string() + " includes " + included;
+                if (startsWith(included, "app/")) {
+                    bool allowed = startsWith(included, layer.folder);
+                    for (const std::string& use : layer.uses) allowed = allowed || startsWith(included, use);
+                    EXPECT_TRUE(allowed) << where;
+                }
+                for (const std::string& no : layer.forbidden) EXPECT_FALSE(startsWith(included, no)) << where;
             }
-    EXPECT_GT(checked, 50);
+    }
+}
+
+// The program's own file sits on the scenes.
+TEST(IncludeRules, TheProgramIncludesTheScenesAndTheEngineOnly) {
+    const fs::path root = GALARDEX_SOURCE_DIR;
+    for (const std::string& included : includesOf(root / "app/main.cpp")) {
+        if (!startsWith(included, "app/")) continue;
+        EXPECT_TRUE(startsWith(included, "app/scenes/")) << included;
+    }
+}
+
+TEST(IncludeRules, TheEngineKeepsToItselfAndTheAppToTheEnginesServices) {
+    const fs::path root = GALARDEX_SOURCE_DIR;
+    struct Rule {
+        std::string folder;
+        std::vector<std::string> forbidden;
+    };
+    const Rule rules[] = {
+        {"engine/", {"app/"}},
+        {"engine/render/", {"engine/ui/"}},
+        {"engine/core/", {"engine/ui/"}},
+        {"app/", {"unicode/"}},
+    };
+    for (const Rule& rule : rules)
+        for (const fs::path& file : sourcesOf(root / rule.folder))
+            for (const std::string& included : includesOf(file))
+                for (const std::string& no : rule.forbidden)
+                    EXPECT_FALSE(startsWith(included, no)) << fs::relative(file, root).string() << " includes " << included;
 }
 
 }  // namespace

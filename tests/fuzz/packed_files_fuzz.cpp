@@ -5,8 +5,8 @@
 // on the four together.
 #include <array>
 
-#include "app/dex/poke_data_from_json.h"
 #include "app/dex/records.h"
+#include "app/store/poke_data_from_json.h"
 #include "engine/core/log.h"
 #include "engine/json/json.h"
 #include "tests/fuzz/fuzz.h"

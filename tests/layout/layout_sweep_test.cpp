@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/dex/poke_data_from_json.h"
 #include "app/entry/ability_info.h"
 #include "app/entry/dex_handler.h"
 #include "app/entry/page_panels.h"
@@ -22,6 +21,7 @@
 #include "app/list/query_dex.h"
 #include "app/online/poke_api.h"
 #include "app/scenes/scenes.h"
+#include "app/store/poke_data_from_json.h"
 #include "engine/ads/ads.h"
 #include "engine/audio/audio.h"
 #include "engine/core/input.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/dex/poke_data_from_json.h"
 #include "app/scenes/scenes.h"
+#include "app/store/poke_data_from_json.h"
 #include "engine/ads/ads.h"
 #include "engine/audio/audio.h"
 #include "engine/core/input.h"

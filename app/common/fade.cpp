@@ -1,4 +1,4 @@
-#include "app/dex/fade.h"
+#include "app/common/fade.h"
 
 #include "engine/core/time.h"
 

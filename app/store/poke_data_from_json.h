@@ -5,6 +5,7 @@
 #include "app/dex/dex_loader.h"
 #include "app/dex/dex_records.h"
 #include "app/entry/page_drawer.h"
+#include "app/list/card_index.h"
 #include "app/list/card_list.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
@@ -15,11 +16,13 @@ namespace app {
 // and is reached by everyone through `dex`. It is made of three parts, each with a library
 // of its own: the records the data loader reads (app/dex), the card list that orders,
 // filters and searches them (app/list) and the page drawer (app/entry). Their fields and
-// operations are the store's; the store itself runs the start-up and the back key.
+// operations are the store's; the store itself runs the start-up and the back key, and is
+// the one place that knows all three: it wires the cards' form switch to the page.
 class PokeDataFromJSON : public engine::ComponentOf<PokeDataFromJSON>,
                          public DexRecords,
                          public CardList,
-                         public PageDrawer {
+                         public PageDrawer,
+                         public FormSwitch {
 public:
     bool fullyLoaded = true;
     static PokeDataFromJSON* dex;
@@ -44,6 +47,7 @@ public:
     const DexRecords& records() const override { return *this; }
     CardList& cards() override { return *this; }
     const CardList& cards() const override { return *this; }
+    bool switchForm(const CardIndex& card, int form) override { return drawVariety(card, form); }
 
     void awake() override;
     void update() override;

@@ -1,6 +1,6 @@
-#include "app/dex/poke_manager.h"
+#include "app/title/poke_manager.h"
 
-#include "app/dex/advertising.h"
+#include "app/common/advertising.h"
 #include "engine/ads/ads.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"

@@ -1,8 +1,8 @@
-#include "app/dex/loading_screen.h"
+#include "app/title/loading_screen.h"
 
 #include <algorithm>
 
-#include "app/dex/poke_data_from_json.h"
+#include "app/store/poke_data_from_json.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 

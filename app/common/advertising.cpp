@@ -1,4 +1,4 @@
-#include "app/dex/advertising.h"
+#include "app/common/advertising.h"
 
 #include "engine/ads/ads.h"
 #include "engine/core/log.h"

@@ -1,4 +1,4 @@
-#include "app/entry/stat_views.h"
+#include "app/stats/stat_views.h"
 
 #include <algorithm>
 #include <cmath>

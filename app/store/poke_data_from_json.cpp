@@ -1,4 +1,4 @@
-#include "app/dex/poke_data_from_json.h"
+#include "app/store/poke_data_from_json.h"
 
 #include "app/entry/dex_handler.h"
 #include "app/list/card_index.h"
@@ -27,6 +27,7 @@ void PokeDataFromJSON::startUp() {
     if (dex && dex != this) engine::destroy(&dex->object());
     dex = this;
     page = this;
+    CardIndex::formSwitch = this;
     engine::scenes::dontDestroyOnLoad(&object());
     watchList();
     pool = object().getComponent<CardPooling>();
@@ -95,6 +96,7 @@ void PokeDataFromJSON::update() {
 void PokeDataFromJSON::onDestroy() {
     if (dex == this) dex = nullptr;
     if (page == this) page = nullptr;
+    if (CardIndex::formSwitch == this) CardIndex::formSwitch = nullptr;
 }
 
 void PokeDataFromJSON::describe(engine::Description& d) const {
