@@ -14,28 +14,51 @@ using namespace app::widgets;
 
 void buildLoading(Scene& scene) {
     Object* root = ui::createCanvas(scene, "LoadingCanvas", 100);
-    Object* canvasObj = box(scene, "canvas", root, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
-    panel(canvasObj, kRed, 0, true);
+    Object* canvasObj = box(scene, {.name = "canvas", .parent = root, .size = kScreen});
+    panel(canvasObj, {.color = kRed, .catchesTaps = true});
     auto* group = canvasObj->addComponent<ui::CanvasGroup>();
 
-    Object* glow = box(scene, "Glow", canvasObj, 360 - 170, 380, 340, 340);
-    panel(glow, hex(0xE2304D), 170);
-    Object* spinner = box(scene, "loadingImage", canvasObj, 360 - 112, 438, 224, 224);
-    picture(spinner, art::ball());
+    panel(scene, {.name = "Glow",
+                  .parent = canvasObj,
+                  .at = {360 - 170, 380},
+                  .size = {340, 340},
+                  .color = hex(0xE2304D),
+                  .radius = 170});
+    auto* spinner = picture(scene, {.name = "loadingImage",
+                                    .parent = canvasObj,
+                                    .at = {360 - 112, 438},
+                                    .size = {224, 224},
+                                    .sprite = art::ball()});
 
-    labelAt(scene, "LoadingTitle", canvasObj, "Loading the Galar Dex", 0, 760, ui::kCanvasWidth, 50, 36, Color::white(),
-            ui::TextAlign::Center, true);
-    Object* track = box(scene, "LoadTrack", canvasObj, 120, 840, 480, 24);
-    panel(track, kRedDark, 12);
-    Object* fillObj = box(scene, "loadBackGround", canvasObj, 120, 840, 480, 24);
-    auto* fill = panel(fillObj, Color::white(), 12);
+    label(scene, {.name = "LoadingTitle",
+                  .parent = canvasObj,
+                  .text = "Loading the Galar Dex",
+                  .at = {0, 760},
+                  .size = {ui::kCanvasWidth, 50},
+                  .font = 36,
+                  .color = Color::white(),
+                  .align = TextAlign::Center,
+                  .bold = true});
+    // The bar fills over its track, both in one place.
+    constexpr Vec2 barAt = {120, 840}, barSize = {480, 24};
+    panel(scene,
+          {.name = "LoadTrack", .parent = canvasObj, .at = barAt, .size = barSize, .color = kRedDark, .radius = 12});
+    auto* fill =
+        panel(scene, {.name = "loadBackGround", .parent = canvasObj, .at = barAt, .size = barSize, .radius = 12});
     fill->fillMethod = ui::FillMethod::Horizontal;
     fill->setFill(0);
-    auto* number = labelAt(scene, "loadNumber", canvasObj, "00%", 0, 884, ui::kCanvasWidth, 60, 44, Color::white(),
-                           ui::TextAlign::Center, true);
+    auto* number = label(scene, {.name = "loadNumber",
+                                 .parent = canvasObj,
+                                 .text = "00%",
+                                 .at = {0, 884},
+                                 .size = {ui::kCanvasWidth, 60},
+                                 .font = 44,
+                                 .color = Color::white(),
+                                 .align = TextAlign::Center,
+                                 .bold = true});
 
     auto* screen = canvasObj->addComponent<LoadingScreen>();
-    screen->loadingImage = spinner;
+    screen->loadingImage = &spinner->object();
     screen->loadNumber = number;
     screen->loadBackGround = fill;
     screen->canvas = group;
@@ -43,8 +66,6 @@ void buildLoading(Scene& scene) {
 
 }  // namespace
 
-void registerLoadingScene() {
-    scenes::registerScene("Loading", buildLoading);
-}
+void registerLoadingScene() { scenes::registerScene("Loading", buildLoading); }
 
 }  // namespace app

@@ -141,10 +141,19 @@ private:
             for (int i = 0; i < shown; ++i) {
                 const float x = static_cast<float>(i % columns) * (width + 16);
                 const float y = static_cast<float>(i / columns) * (rowHeight + 4);
-                auto* b = button(scene, "Choice_" + names[static_cast<std::size_t>(i)], parent, x, y, width, rowHeight,
-                                 kIdle, 16, names[static_cast<std::size_t>(i)], shown > columns ? 22 : 26, kText);
+                const std::string& name = names[static_cast<std::size_t>(i)];
+                auto* b = button(scene, {.name = "Choice_" + name,
+                                         .parent = parent,
+                                         .at = {x, y},
+                                         .size = {width, rowHeight},
+                                         .color = kIdle,
+                                         .radius = 16,
+                                         .text = name,
+                                         .font = shown > columns ? 22.0f : 26.0f,
+                                         .textColor = kText});
                 b->onClick.addListener([pick, i] { pick(i); });
-                out.push_back({static_cast<ui::Image*>(b->targetGraphic), b->object().getComponentInChildren<ui::Text>()});
+                out.push_back(
+                    {static_cast<ui::Image*>(b->targetGraphic), b->object().getComponentInChildren<ui::Text>()});
             }
         };
         std::vector<std::string> sections, modes, stingers;
@@ -158,11 +167,23 @@ private:
 
         for (int t = 0; t < player->NumTracks && t < 4; ++t) {
             const float y = static_cast<float>(t) * 34;
-            labelAt(scene, "LayerName", layerPanel, trackName(*player, t), 0, y, 130, 30, 22, kDim, ui::TextAlign::Left);
-            Object* back = box(scene, "LayerBack", layerPanel, 140, y + 7, ui::kCanvasWidth - 2 * kMargin - 140 - 40, 16);
-            panel(back, kIdle, 8);
-            Object* fillObj = box(scene, "LayerFill", back, 0, 0, ui::kCanvasWidth - 2 * kMargin - 180, 16);
-            auto* fill = panel(fillObj, kGlow, 8);
+            label(scene, {.name = "LayerName",
+                          .parent = layerPanel,
+                          .text = trackName(*player, t),
+                          .at = {0, y},
+                          .size = {130, 30},
+                          .font = 22,
+                          .color = kDim});
+            constexpr float barW = ui::kCanvasWidth - 2 * kMargin - 180;
+            auto* back = panel(scene, {.name = "LayerBack",
+                                       .parent = layerPanel,
+                                       .at = {140, y + 7},
+                                       .size = {barW, 16},
+                                       .color = kIdle,
+                                       .radius = 8});
+            auto* fill = panel(
+                scene,
+                {.name = "LayerFill", .parent = &back->object(), .size = {barW, 16}, .color = kGlow, .radius = 8});
             fill->fillMethod = ui::FillMethod::Horizontal;
             layerFills_.push_back(fill);
         }
@@ -178,11 +199,14 @@ private:
             section += "  \u2192  " + p.Sections[p.RequestedTransition()->SectionIndex].Name;
         set(sectionText, section);
         std::string mode = p.CurrentMode().Name;
-        if (p.RequestedModeIndex() >= 0) mode += "  \u2192  " + p.Modes[p.RequestedModeIndex()].Name;
-        else if (p.NextModeIndex() != p.ModeIndex()) mode += "  \u2192  " + p.NextMode().Name;
+        if (p.RequestedModeIndex() >= 0)
+            mode += "  \u2192  " + p.Modes[p.RequestedModeIndex()].Name;
+        else if (p.NextModeIndex() != p.ModeIndex())
+            mode += "  \u2192  " + p.NextMode().Name;
         set(modeText, mode);
         const bool sectionWaits = p.RequestedTransition().has_value();
-        set(horizontalText, std::string("Sections: ") + toString(p.TransitionState()) + (sectionWaits ? ", waiting" : ""));
+        set(horizontalText,
+            std::string("Sections: ") + toString(p.TransitionState()) + (sectionWaits ? ", waiting" : ""));
         set(verticalText, std::string("Modes: ") + toString(p.ModeTransitionState()) +
                               (p.RequestedModeIndex() >= 0 ? ", waiting" : ""));
         if (const MusicMeter* m = p.CurrentMeter()) {
@@ -284,93 +308,187 @@ private:
     double litUntil_[kLamps] = {};
 };
 
-Object* circle(Scene& scene, const std::string& name, Object* parent, float x, float y, float size, Color color,
-               ui::Image** image) {
-    Object* o = box(scene, name, parent, x, y, size, size);
-    *image = panel(o, color, size / 2);
-    return o;
+// The stage's texts beside the light, one under the other.
+struct StageLine {
+    const char* name;
+    float y, h, font;
+    Color color;
+    bool bold;
+    ui::Text* MusicRoomController::*shows;  // none: the player's position, written by its debug text
+};
+constexpr StageLine kStageLines[] = {
+    {"SectionText", 28, 44, 32, kText, true, &MusicRoomController::sectionText},
+    {"ModeText", 78, 40, 28, kGlow, false, &MusicRoomController::modeText},
+    {"HorizontalState", 130, 34, 24, kDim, false, &MusicRoomController::horizontalText},
+    {"VerticalState", 166, 34, 24, kDim, false, &MusicRoomController::verticalText},
+    {"Position", 204, 44, 34, kText, true, nullptr},
+    {"Meter", 250, 30, 22, kDim, false, &MusicRoomController::meterText},
+};
+
+// The rows under the stage, each a title over its place: the layers' bars and the grids
+// of buttons the controller fills once the piece is read.
+struct Shelf {
+    const char* name;
+    float y, h;
+    Object* MusicRoomController::*place;
+};
+constexpr Shelf kShelves[] = {
+    {"Layers", 474, 136, &MusicRoomController::layerPanel},
+    {"Sections", 650, 72, &MusicRoomController::sectionGrid},
+    {"Modes", 764, 72, &MusicRoomController::modeGrid},
+    {"Stingers", 878, 72, &MusicRoomController::stingerGrid},
+};
+constexpr float kTitleHeight = 36;  // a shelf's title above its place
+
+ui::Text* shelfTitle(Scene& scene, Object* canvas, const std::string& name, float y) {
+    return label(scene, {.name = name + "Title",
+                         .parent = canvas,
+                         .text = name,
+                         .at = {kMargin, y},
+                         .size = {300, 34},
+                         .font = 24,
+                         .color = kDim,
+                         .bold = true});
+}
+
+ui::Image* circle(Scene& scene, const std::string& name, Object* parent, Vec2 at, float size, Color color) {
+    return panel(scene,
+                 {.name = name, .parent = parent, .at = at, .size = {size, size}, .color = color, .radius = size / 2});
 }
 
 void buildMusicRoom(Scene& scene) {
+    constexpr float inner = ui::kCanvasWidth - 2 * kMargin;
     Object* canvas = ui::createCanvas(scene, "Canvas");
-    panel(box(scene, "Background", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight), kNight);
+    panel(scene, {.name = "Background", .parent = canvas, .size = kScreen, .color = kNight});
 
-    labelAt(scene, "Title", canvas, "Music Room", 0, 36, ui::kCanvasWidth, 70, 50, kText, ui::TextAlign::Center, true);
-    auto* back = button(scene, "ReturnButton", canvas, kMargin, 40, 130, 62, kCard, 16, "Title", 28, kText);
+    label(scene, {.name = "Title",
+                  .parent = canvas,
+                  .text = "Music Room",
+                  .at = {0, 36},
+                  .size = {ui::kCanvasWidth, 70},
+                  .font = 50,
+                  .color = kText,
+                  .align = TextAlign::Center,
+                  .bold = true});
+    auto* back = button(scene, {.name = "ReturnButton",
+                                .parent = canvas,
+                                .at = {kMargin, 40},
+                                .size = {130, 62},
+                                .color = kCard,
+                                .radius = 16,
+                                .text = "Title",
+                                .font = 28,
+                                .textColor = kText});
     back->onClick.addListener([] { scenes::loadAsync(kFirstScene); });
 
     // The stage: a light that beats, a ring that swells over the bar, and what plays.
-    Object* stage = box(scene, "Stage", canvas, kMargin, 130, ui::kCanvasWidth - 2 * kMargin, 330);
-    panel(stage, kStage, 24);
+    Object* stage = &panel(scene, {.name = "Stage",
+                                   .parent = canvas,
+                                   .at = {kMargin, 130},
+                                   .size = {inner, 330},
+                                   .color = kStage,
+                                   .radius = 24})
+                         ->object();
     auto* controller = scene.createObject("MusicRoom")->addComponent<MusicRoomController>();
-    circle(scene, "BarRing", stage, 24, 24, 220, kPlaying, &controller->barRing);
-    circle(scene, "BeatLight", stage, 44, 44, 180, kGlow, &controller->beatLight);
-    for (int i = 0; i < kMaxBeatDots; ++i) {
-        ui::Image* dot = nullptr;
-        circle(scene, "BeatDot" + std::to_string(i), stage, 24 + i * 28, 270, 20, kIdle, &dot);
-        controller->beatDots.push_back(dot);
+    controller->barRing = circle(scene, "BarRing", stage, {24, 24}, 220, kPlaying);
+    controller->beatLight = circle(scene, "BeatLight", stage, {44, 44}, 180, kGlow);
+    for (int i = 0; i < kMaxBeatDots; ++i)
+        controller->beatDots.push_back(
+            circle(scene, "BeatDot" + std::to_string(i), stage, {24 + i * 28.0f, 270}, 20, kIdle));
+    constexpr float textX = 272, textW = inner - textX - 20;
+    ui::Text* position = nullptr;
+    for (const StageLine& line : kStageLines) {
+        ui::Text* text = label(scene, {.name = line.name,
+                                       .parent = stage,
+                                       .at = {textX, line.y},
+                                       .size = {textW, line.h},
+                                       .font = line.font,
+                                       .color = line.color,
+                                       .bold = line.bold});
+        (line.shows ? controller->*line.shows : position) = text;
     }
-    const float textX = 272, textW = ui::kCanvasWidth - 2 * kMargin - textX - 20;
-    controller->sectionText = labelAt(scene, "SectionText", stage, "", textX, 28, textW, 44, 32, kText, ui::TextAlign::Left, true);
-    controller->modeText = labelAt(scene, "ModeText", stage, "", textX, 78, textW, 40, 28, kGlow, ui::TextAlign::Left);
-    controller->horizontalText = labelAt(scene, "HorizontalState", stage, "", textX, 130, textW, 34, 24, kDim, ui::TextAlign::Left);
-    controller->verticalText = labelAt(scene, "VerticalState", stage, "", textX, 166, textW, 34, 24, kDim, ui::TextAlign::Left);
-    ui::Text* position = labelAt(scene, "Position", stage, "", textX, 204, textW, 44, 34, kText, ui::TextAlign::Left, true);
-    controller->meterText = labelAt(scene, "Meter", stage, "", textX, 250, textW, 30, 22, kDim, ui::TextAlign::Left);
-    Object* bar = box(scene, "Progress", stage, 24, 302, ui::kCanvasWidth - 2 * kMargin - 48, 10);
-    panel(bar, kIdle, 5);
-    controller->progress = panel(box(scene, "ProgressFill", bar, 0, 0, ui::kCanvasWidth - 2 * kMargin - 48, 10), kPlaying, 5);
+    Object* bar = &panel(scene, {.name = "Progress",
+                                 .parent = stage,
+                                 .at = {24, 302},
+                                 .size = {inner - 48, 10},
+                                 .color = kIdle,
+                                 .radius = 5})
+                       ->object();
+    controller->progress =
+        panel(scene, {.name = "ProgressFill", .parent = bar, .size = {inner - 48, 10}, .color = kPlaying, .radius = 5});
     controller->progress->fillMethod = ui::FillMethod::Horizontal;
 
     // The player, reading the demo piece; it starts playing on its own.
     Object* playerObj = scene.createObject("Demo");
     auto* player = playerObj->addComponent<MusicSectionPlayer>();
-    if (auto file = resources::resolve("Music/demo/demo", ".json")) player->PieceFile = file->string();
-    else player->PieceFile = (resources::root() / "Music/demo/demo.json").string();
+    if (auto file = resources::resolve("Music/demo/demo", ".json"))
+        player->PieceFile = file->string();
+    else
+        player->PieceFile = (resources::root() / "Music/demo/demo.json").string();
     auto* debug = playerObj->addComponent<MusicDebugText>();
     debug->TextUI = [h = Handle<Component>(position)](const std::string& s) {
         if (auto* t = static_cast<ui::Text*>(h.get())) t->text = "Bar " + s;
     };
     controller->player = player;
 
-    const float inner = ui::kCanvasWidth - 2 * kMargin;
-    labelAt(scene, "LayersTitle", canvas, "Layers", kMargin, 474, 300, 34, 24, kDim, ui::TextAlign::Left, true);
-    controller->layerPanel = box(scene, "Layers", canvas, kMargin, 510, inner, 136);
-
-    labelAt(scene, "SectionsTitle", canvas, "Sections", kMargin, 650, 300, 34, 24, kDim, ui::TextAlign::Left, true);
-    controller->sectionGrid = box(scene, "Sections", canvas, kMargin, 686, inner, 72);
-    labelAt(scene, "ModesTitle", canvas, "Modes", kMargin, 764, 300, 34, 24, kDim, ui::TextAlign::Left, true);
-    controller->modeGrid = box(scene, "Modes", canvas, kMargin, 800, inner, 72);
-    labelAt(scene, "StingersTitle", canvas, "Stingers", kMargin, 878, 300, 34, 24, kDim, ui::TextAlign::Left, true);
-    controller->stingerGrid = box(scene, "Stingers", canvas, kMargin, 914, inner, 72);
+    for (const Shelf& shelf : kShelves) {
+        shelfTitle(scene, canvas, shelf.name, shelf.y);
+        controller->*shelf.place = box(
+            scene,
+            {.name = shelf.name, .parent = canvas, .at = {kMargin, shelf.y + kTitleHeight}, .size = {inner, shelf.h}});
+    }
 
     // A lamp per kind of timed event, lit as each one sounds, and what the last one was.
-    labelAt(scene, "EventsTitle", canvas, "Events", kMargin, 992, 300, 34, 24, kDim, ui::TextAlign::Left, true);
-    const float lampGap = 8, lampW = std::floor((inner - (kLamps - 1) * lampGap) / kLamps);
+    constexpr float eventsY = 992, lampGap = 8;
+    shelfTitle(scene, canvas, "Events", eventsY);
+    const float lampW = std::floor((inner - (kLamps - 1) * lampGap) / kLamps);
     for (int k = 0; k < kLamps; ++k) {
-        Object* lamp = box(scene, std::string("Lamp") + kLampNames[k], canvas, kMargin + k * (lampW + lampGap), 1028,
-                           lampW, 40);
-        controller->lamps[k] = panel(lamp, kIdle, 12);
-        label(scene, "LampName", lamp, kLampNames[k], 18, kText, ui::TextAlign::Center);
+        controller->lamps[k] = panel(scene, {.name = std::string("Lamp") + kLampNames[k],
+                                             .parent = canvas,
+                                             .at = {kMargin + k * (lampW + lampGap), eventsY + kTitleHeight},
+                                             .size = {lampW, 40},
+                                             .color = kIdle,
+                                             .radius = 12});
+        label(scene, {.name = "LampName",
+                      .parent = &controller->lamps[k]->object(),
+                      .text = kLampNames[k],
+                      .font = 18,
+                      .color = kText,
+                      .align = TextAlign::Center});
     }
-    controller->eventText =
-        labelAt(scene, "LastEvent", canvas, "", kMargin, 1074, inner, 34, 22, kDim, ui::TextAlign::Left);
+    controller->eventText = label(
+        scene,
+        {.name = "LastEvent", .parent = canvas, .at = {kMargin, 1074}, .size = {inner, 34}, .font = 22, .color = kDim});
 
     // Transport.
-    const char* names[] = {"Play", "Suspend", "Resume", "Stop"};
-    const float w = 150, gap = (ui::kCanvasWidth - 2 * kMargin - 4 * w) / 3;
+    struct Transport {
+        const char* name;
+        void (MusicSectionPlayer::*act)();
+    };
+    constexpr Transport transport[] = {{"Play", &MusicSectionPlayer::Play},
+                                       {"Suspend", &MusicSectionPlayer::Suspend},
+                                       {"Resume", &MusicSectionPlayer::Resume},
+                                       {"Stop", &MusicSectionPlayer::Stop}};
+    constexpr float w = 150, gap = (inner - 4 * w) / 3;
     for (int i = 0; i < 4; ++i) {
-        auto* b = button(scene, std::string(names[i]) + "Button", canvas, kMargin + i * (w + gap), 1160, w, 76, kCard, 18,
-                         names[i], 27, kText);
-        switch (i) {
-            case 0: b->onClick.addListener([player] { player->Play(); }); break;
-            case 1: b->onClick.addListener([player] { player->Suspend(); }); break;
-            case 2: b->onClick.addListener([player] { player->Resume(); }); break;
-            default: b->onClick.addListener([player] { player->Stop(); }); break;
-        }
+        auto* b = button(scene, {.name = std::string(transport[i].name) + "Button",
+                                 .parent = canvas,
+                                 .at = {kMargin + i * (w + gap), 1160},
+                                 .size = {w, 76},
+                                 .color = kCard,
+                                 .radius = 18,
+                                 .text = transport[i].name,
+                                 .font = 27,
+                                 .textColor = kText});
+        b->onClick.addListener([player, act = transport[i].act] { (player->*act)(); });
     }
-    controller->stateText = labelAt(scene, "PlayState", canvas, "", kMargin, 1242, ui::kCanvasWidth - 2 * kMargin, 28,
-                                    22, kDim, ui::TextAlign::Center);
+    controller->stateText = label(scene, {.name = "PlayState",
+                                          .parent = canvas,
+                                          .at = {kMargin, 1242},
+                                          .size = {inner, 28},
+                                          .font = 22,
+                                          .color = kDim,
+                                          .align = TextAlign::Center});
 }
 
 }  // namespace

@@ -49,34 +49,60 @@ public:
 };
 
 Object* makeSpinner(Scene& scene, Object* parent, float cx, float cy) {
-    Object* spinner = box(scene, "LoadingSpinner", parent, cx - 30, cy - 30, 60, 60);
+    Object* spinner =
+        box(scene, {.name = "LoadingSpinner", .parent = parent, .at = {cx - 30, cy - 30}, .size = {60, 60}});
     constexpr int kDots = 8;
     for (int i = 0; i < kDots; ++i) {
-        Object* dot = scene.createObject("Dot" + std::to_string(i), spinner);
-        dot->transform().sizeDelta = {12, 12};
-        panel(dot, hex(0xDC0A2D, 0.25f + 0.75f * static_cast<float>(kDots - i) / kDots), 6);
+        // The spinner places its dots round its centre.
+        Object* dot = anchored(
+            scene, {.name = "Dot" + std::to_string(i), .parent = spinner, .transform = {.sizeDelta = {12, 12}}});
+        panel(dot, {.color = hex(0xDC0A2D, 0.25f + 0.75f * static_cast<float>(kDots - i) / kDots), .radius = 6});
     }
     spinner->addComponent<Spinner>()->radius = 22;
     return spinner;
 }
 
+// A card of the page's column, as wide as the screen's margins leave.
 Object* card(Scene& scene, const std::string& name, Object* parent, float h) {
-    Object* o = box(scene, name, parent, 0, 0, kWidth, h);
-    panel(o, Color::white(), 28);
-    return o;
+    return &panel(scene, {.name = name, .parent = parent, .size = {kWidth, h}, .radius = 28})->object();
 }
 
 void setupOnlineScene(Scene& scene) {
     Object* canvas = ui::createCanvas(scene, "Canvas");
-    panel(box(scene, "Background", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight), kPaper);
+    panel(scene, {.name = "Background", .parent = canvas, .size = kScreen, .color = kPaper});
 
-    Object* header = box(scene, "Header", canvas, 0, 0, ui::kCanvasWidth, kHeaderHeight);
-    panel(header, kRed, 0, true);
-    panel(box(scene, "HeaderBand", header, 0, kHeaderHeight - 8, ui::kCanvasWidth, 8), kRedDark);
-    labelAt(scene, "Title", header, "Online Dex", 180, 0, 360, 104, 44, Color::white(), ui::TextAlign::Center, true);
-    auto* back = button(scene, "ReturnButton", header, kSide, 22, 150, 62, kRedDark, 31, "\u2039 Title", 28);
-    auto* quit = button(scene, "QuitButton", header, ui::kCanvasWidth - kSide - 150, 22, 150, 62, kRedDark, 31,
-                        "Quit", 28);
+    Object* header = box(scene, {.name = "Header", .parent = canvas, .size = {ui::kCanvasWidth, kHeaderHeight}});
+    panel(header, {.color = kRed, .catchesTaps = true});
+    panel(scene, {.name = "HeaderBand",
+                  .parent = header,
+                  .at = {0, kHeaderHeight - 8},
+                  .size = {ui::kCanvasWidth, 8},
+                  .color = kRedDark});
+    label(scene, {.name = "Title",
+                  .parent = header,
+                  .text = "Online Dex",
+                  .at = {180, 0},
+                  .size = {360, 104},
+                  .font = 44,
+                  .color = Color::white(),
+                  .align = TextAlign::Center,
+                  .bold = true});
+    auto* back = button(scene, {.name = "ReturnButton",
+                                .parent = header,
+                                .at = {kSide, 22},
+                                .size = {150, 62},
+                                .color = kRedDark,
+                                .radius = 31,
+                                .text = "\u2039 Title",
+                                .font = 28});
+    auto* quit = button(scene, {.name = "QuitButton",
+                                .parent = header,
+                                .at = {ui::kCanvasWidth - kSide - 150, 22},
+                                .size = {150, 62},
+                                .color = kRedDark,
+                                .radius = 31,
+                                .text = "Quit",
+                                .font = 28});
 
     Object* manager = scene.createObject("PokeApi", canvas);
     auto* api = manager->addComponent<PokeApi>();
@@ -85,99 +111,163 @@ void setupOnlineScene(Scene& scene) {
 
     // The page under the header scrolls when a long description makes it taller than the
     // screen: its cards stack, the description's as tall as its text.
-    Object* page = box(scene, "Page", canvas, 0, kHeaderHeight, ui::kCanvasWidth, ui::kCanvasHeight - kHeaderHeight);
-    panel(page, Color::clear(), 0, true);
-    page->addComponent<ui::Mask>();
-    auto* scroll = page->addComponent<ui::ScrollRect>();
-    Object* content = scene.createObject("PageContent", page);
-    {
-        Transform& t = content->transform();
-        t.anchorMin = t.anchorMax = {0, 0};
-        t.pivot = {0.5f, 0};
-        t.sizeDelta = {ui::kCanvasWidth, 0};
-        t.localPosition = {ui::kCanvasWidth / 2, 0, 0};
-    }
-    auto* column = content->addComponent<ui::VerticalLayoutGroup>();
-    column->paddingTop = 16;
-    column->paddingBottom = 24;
-    column->spacing = 16;
-    content->addComponent<ui::ContentSizeFitter>();
-    scroll->content = content;
-    scroll->viewport = page;
-    scrollBar(scene, page, scroll);
+    const ScrollView page = scrollView(scene, {.name = "Page",
+                                               .parent = canvas,
+                                               .at = {0, kHeaderHeight},
+                                               .size = {ui::kCanvasWidth, ui::kCanvasHeight - kHeaderHeight},
+                                               .content = "PageContent"});
+    Object* content = page.content;
+    column(content, {.spacing = 16, .paddingTop = 16, .paddingBottom = 24, .fit = true});
 
     // The monster: number and name, the picture, abilities and types beside it.
     Object* hero = card(scene, "Hero", content, 420);
-    api->pokeNumber = labelAt(scene, "pokeNumber", hero, "", 28, 16, 300, 40, 28, kMuted, ui::TextAlign::Left, true);
-    api->pokeName = labelAt(scene, "pokeName", hero, "", 28, 54, 560, 64, 50, kInk, ui::TextAlign::Left, true);
-    tabs->status = labelAt(scene, "StatusText", hero, "", 28, 54, 616, 64, 32, kMuted, ui::TextAlign::Left);
+    api->pokeNumber = label(scene, {.name = "pokeNumber",
+                                    .parent = hero,
+                                    .at = {28, 16},
+                                    .size = {300, 40},
+                                    .font = 28,
+                                    .color = kMuted,
+                                    .bold = true});
+    api->pokeName =
+        label(scene, {.name = "pokeName", .parent = hero, .at = {28, 54}, .size = {560, 64}, .font = 50, .bold = true});
+    tabs->status = label(
+        scene, {.name = "StatusText", .parent = hero, .at = {28, 54}, .size = {616, 64}, .font = 32, .color = kMuted});
 
-    panel(box(scene, "PictureHalo", hero, 24, 130, 300, 272), kSoft, 136);
-    Object* sprite = box(scene, "pokeSprite", hero, 54, 158, 240, 216);
-    api->pokeSprite = picture(sprite, nullptr);
-    api->pokeSprite->fitOpaque = true;  // the service's pictures have wide transparent borders
-    sprite->setActive(false);
+    panel(scene,
+          {.name = "PictureHalo", .parent = hero, .at = {24, 130}, .size = {300, 272}, .color = kSoft, .radius = 136});
+    // The service's pictures have wide transparent borders.
+    api->pokeSprite =
+        picture(scene, {.name = "pokeSprite", .parent = hero, .at = {54, 158}, .size = {240, 216}, .fitOpaque = true});
+    api->pokeSprite->object().setActive(false);
 
-    panel(box(scene, "SideBox", hero, 340, 130, 308, 272), kSoft, 24);
-    labelAt(scene, "AbilitiesTitle", hero, "Abilities", 360, 138, 268, 36, 24, kMuted, ui::TextAlign::Left, true);
-    Object* abilities = box(scene, "abilityPanel", hero, 356, 178, 276, 164);
+    panel(scene,
+          {.name = "SideBox", .parent = hero, .at = {340, 130}, .size = {308, 272}, .color = kSoft, .radius = 24});
+    label(scene, {.name = "AbilitiesTitle",
+                  .parent = hero,
+                  .text = "Abilities",
+                  .at = {360, 138},
+                  .size = {268, 36},
+                  .font = 24,
+                  .color = kMuted,
+                  .bold = true});
+    Object* abilities = box(scene, {.name = "abilityPanel", .parent = hero, .at = {356, 178}, .size = {276, 164}});
     api->abilityPanel = abilities;
     for (int k = 0; k < 3; ++k) {
-        Object* row = box(scene, "Ability" + std::to_string(k), abilities, 0, k * 56.0f, 276, 48);
-        panel(row, Color::white(), 24);
-        label(scene, "Label", row, "", 26, Color::black(), ui::TextAlign::Center, true, 10);
+        Object* row = &panel(scene, {.name = "Ability" + std::to_string(k),
+                                     .parent = abilities,
+                                     .at = {0, k * 56.0f},
+                                     .size = {276, 48},
+                                     .radius = 24})
+                           ->object();
+        label(scene, {.name = "Label",
+                      .parent = row,
+                      .inset = 10,
+                      .font = 26,
+                      .color = Color::black(),
+                      .align = TextAlign::Center,
+                      .bold = true});
         row->setActive(false);
     }
-    Object* types = box(scene, "typeImages", hero, 360, 342, 268, 52);
+    Object* types = box(scene, {.name = "typeImages", .parent = hero, .at = {360, 342}, .size = {268, 52}});
     for (int k = 0; k < 2; ++k) {
-        Object* place = box(scene, "typeImage" + std::to_string(k), types, k * 64.0f, 0, 52, 52);
-        auto* icon = picture(place, nullptr);
-        place->setActive(false);
+        auto* icon = picture(
+            scene, {.name = "typeImage" + std::to_string(k), .parent = types, .at = {k * 64.0f, 0}, .size = {52, 52}});
+        icon->object().setActive(false);
         api->typeImages.push_back(icon);
     }
     api->loadingSpinner = makeSpinner(scene, hero, 616, 68);
 
     // The description, whole.
     Object* description = card(scene, "DescriptionBox", content, 60);
-    auto* descriptionColumn = description->addComponent<ui::VerticalLayoutGroup>();
-    descriptionColumn->paddingTop = descriptionColumn->paddingBottom = 18;
-    descriptionColumn->paddingLeft = descriptionColumn->paddingRight = 28;
-    descriptionColumn->childControlWidth = true;
-    descriptionColumn->childAlignCenter = false;
-    description->addComponent<ui::ContentSizeFitter>();
-    api->PokeDescription = labelAt(scene, "PokeDescription", description, "", 0, 0, kWidth - 56, 30, 24, kInk,
-                                   ui::TextAlign::TopLeft);
-    api->PokeDescription->wrap = true;
-    api->PokeDescription->fitHeight = true;
+    column(description, {.paddingTop = 18,
+                         .paddingBottom = 18,
+                         .paddingLeft = 28,
+                         .paddingRight = 28,
+                         .controlWidth = true,
+                         .alignCenter = false,
+                         .fit = true});
+    api->PokeDescription = label(scene, {.name = "PokeDescription",
+                                         .parent = description,
+                                         .size = {kWidth - 56, 30},
+                                         .font = 24,
+                                         .align = TextAlign::TopLeft,
+                                         .wrap = true,
+                                         .fitHeight = true});
 
     // The stats: three views over bars at the base stat.
     Object* statsBox = card(scene, "StatsBox", content, 320);
-    labelAt(scene, "StatsTitle", statsBox, "Stats", 28, 16, 200, 48, 28, kInk, ui::TextAlign::Left, true);
+    label(scene, {.name = "StatsTitle",
+                  .parent = statsBox,
+                  .text = "Stats",
+                  .at = {28, 16},
+                  .size = {200, 48},
+                  .font = 28,
+                  .bold = true});
     const char* views[] = {"Base", "Min", "Max"};
     ui::Button* viewButtons[3];
     for (int k = 0; k < 3; ++k)
-        viewButtons[k] = button(scene, std::string(views[k]) + "Button", statsBox, kWidth - 24 - 3 * 104 + k * 104, 16, 96,
-                                48, kSoft, 24, views[k], 24, kInk);
+        viewButtons[k] = button(scene, {.name = std::string(views[k]) + "Button",
+                                        .parent = statsBox,
+                                        .at = {kWidth - 24 - 3 * 104 + k * 104.0f, 16},
+                                        .size = {96, 48},
+                                        .color = kSoft,
+                                        .radius = 24,
+                                        .text = views[k],
+                                        .font = 24,
+                                        .textColor = kInk});
     for (int k = 0; k < 3; ++k) tabs->views[k] = viewButtons[k];
 
+    // A row per stat: its name, then its bar over the track with the value left of the bar.
     constexpr float barX = 238, barW = kWidth - barX - 28;
-    Object* stats = box(scene, "statsBars", statsBox, 0, 82, kWidth, 228);
+    Object* stats = box(scene, {.name = "statsBars", .parent = statsBox, .at = {0, 82}, .size = {kWidth, 228}});
     for (int k = 0; k < 6; ++k) {
-        Object* row = box(scene, "StatRow" + std::to_string(k), stats, 0, k * 38.0f, kWidth, 32);
-        labelAt(scene, "StatName", row, kStatNames[k], 28, 0, 140, 32, 24, kMuted, ui::TextAlign::Left);
-        panel(box(scene, "BarBack", row, barX, 9, barW, 14), kSoft, 7);
-        Object* bar = box(scene, "statsBar" + std::to_string(k), row, barX, 9, barW, 14);
-        auto* fill = panel(bar, kStatColors[k], 7);
+        Object* row =
+            box(scene,
+                {.name = "StatRow" + std::to_string(k), .parent = stats, .at = {0, k * 38.0f}, .size = {kWidth, 32}});
+        label(scene, {.name = "StatName",
+                      .parent = row,
+                      .text = kStatNames[k],
+                      .at = {28, 0},
+                      .size = {140, 32},
+                      .font = 24,
+                      .color = kMuted});
+        panel(scene,
+              {.name = "BarBack", .parent = row, .at = {barX, 9}, .size = {barW, 14}, .color = kSoft, .radius = 7});
+        auto* fill = panel(scene, {.name = "statsBar" + std::to_string(k),
+                                   .parent = row,
+                                   .at = {barX, 9},
+                                   .size = {barW, 14},
+                                   .color = kStatColors[k],
+                                   .radius = 7});
         fill->fillMethod = ui::FillMethod::Horizontal;
         fill->setFill(0);
-        labelAt(scene, "Value", bar, "", -86, -9, 70, 32, 25, kInk, ui::TextAlign::Right, true);
+        label(scene, {.name = "Value",
+                      .parent = &fill->object(),
+                      .at = {-86, -9},
+                      .size = {70, 32},
+                      .font = 25,
+                      .align = TextAlign::Right,
+                      .bold = true});
         api->statsBars.push_back(fill);
     }
 
-    Object* moves = box(scene, "Moves", content, 0, 0, kWidth, 100);
-    auto* previous = button(scene, "BackPokemon", moves, 0, 0, (kWidth - 24) / 2, 100, kInk, 50, "\u2039  Back", 36);
-    auto* next = button(scene, "NextPokemon", moves, (kWidth + 24) / 2, 0, (kWidth - 24) / 2, 100, kRed, 50,
-                        "Next  \u203A", 36);
+    Object* moves = box(scene, {.name = "Moves", .parent = content, .size = {kWidth, 100}});
+    constexpr float moveW = (kWidth - 24) / 2;
+    auto* previous = button(scene, {.name = "BackPokemon",
+                                    .parent = moves,
+                                    .size = {moveW, 100},
+                                    .color = kInk,
+                                    .radius = 50,
+                                    .text = "\u2039  Back",
+                                    .font = 36});
+    auto* next = button(scene, {.name = "NextPokemon",
+                                .parent = moves,
+                                .at = {(kWidth + 24) / 2, 0},
+                                .size = {moveW, 100},
+                                .color = kRed,
+                                .radius = 50,
+                                .text = "Next  \u203A",
+                                .font = 36});
     api->moveButtons = {previous, next};
 
     api->titleScene = kFirstScene;

@@ -33,42 +33,18 @@ SpritePtr cloudStrip() {
 
 // The trainer, 16 x 20 pixels, facing right. Rows 0-14 are head and body, 15-19 the legs.
 constexpr const char* kBody[] = {
-    "......RRRRR.....",
-    ".....RRRRRRR....",
-    "....RRRWWRRRRRR.",
-    "....KKKKKKKKK...",
-    "....KSSSSSES....",
-    "....KSSSSSSS....",
-    ".....SSSSSS.....",
-    "......SSS.......",
-    "....BBBBBBB.....",
-    "...BBBLBBBBB....",
-    "...BBBLBBBBBS...",
-    "..SBBBLBBBBBS...",
-    "..SBBBBBBBBB....",
-    "....BBBBBBB.....",
-    "....DDDDDDD.....",
+    "......RRRRR.....", ".....RRRRRRR....", "....RRRWWRRRRRR.", "....KKKKKKKKK...", "....KSSSSSES....",
+    "....KSSSSSSS....", ".....SSSSSS.....", "......SSS.......", "....BBBBBBB.....", "...BBBLBBBBB....",
+    "...BBBLBBBBBS...", "..SBBBLBBBBBS...", "..SBBBBBBBBB....", "....BBBBBBB.....", "....DDDDDDD.....",
 };
 constexpr const char* kLegsStand[] = {
-    "....DDD.DDD.....",
-    "....DDD.DDD.....",
-    "....DD...DD.....",
-    "....DD...DD.....",
-    "...GGG..GGG.....",
+    "....DDD.DDD.....", "....DDD.DDD.....", "....DD...DD.....", "....DD...DD.....", "...GGG..GGG.....",
 };
 constexpr const char* kLegsStride[] = {
-    "...DDD...DDD....",
-    "..DDD.....DDD...",
-    "..DD.......DD...",
-    ".GGG.......GGG..",
-    "................",
+    "...DDD...DDD....", "..DDD.....DDD...", "..DD.......DD...", ".GGG.......GGG..", "................",
 };
 constexpr const char* kLegsPass[] = {
-    "....DDDDDD......",
-    ".....DDDD.......",
-    ".....DDD........",
-    "....GGGG........",
-    "................",
+    "....DDDDDD......", ".....DDDD.......", ".....DDD........", "....GGGG........", "................",
 };
 
 std::uint32_t colourOf(char c) {
@@ -154,10 +130,13 @@ public:
 
 void addClouds(Scene& scene, Object* canvas) {
     // 1440 units wide: two halves of one canvas width each.
-    Object* clouds = box(scene, "Clouds", canvas, 0, 600, 2 * ui::kCanvasWidth, 200);
-    auto* image = picture(clouds, cloudStrip());
-    image->preserveAspect = false;
-    image->raycastTarget = false;
+    auto* image = picture(scene, {.name = "Clouds",
+                                  .parent = canvas,
+                                  .at = {0, 600},
+                                  .size = {2 * ui::kCanvasWidth, 200},
+                                  .sprite = cloudStrip(),
+                                  .preserveAspect = false});
+    Object* clouds = &image->object();
     auto* mover = clouds->addComponent<MoveBackground>();
     mover->speed = -18;
     mover->PontoOriginal = clouds->transform().localPosition.x;
@@ -166,13 +145,24 @@ void addClouds(Scene& scene, Object* canvas) {
 }
 
 ui::Button* addShowAdControl(Scene& scene, Object* canvas) {
-    ui::Button* control = button(scene, "ShowAd", canvas, 24, 24, 226, 52, hex(0xFFFFFF, 0.35f), 26, "", 22);
-    labelAt(scene, "ShowAdLabel", &control->object(), "Sponsored", 58, 0, 160, 52, 22, hex(0x16264A),
-            ui::TextAlign::Left, true);
-    Object* ballObj = box(scene, "AdBall", &control->object(), 14, 8, 36, 36);
-    auto* ball = picture(ballObj, art::ball());
-    ball->raycastTarget = false;
-    ballObj->addComponent<RotatePokeball>()->speed = -120;
+    ui::Button* control = button(scene, {.name = "ShowAd",
+                                         .parent = canvas,
+                                         .at = {24, 24},
+                                         .size = {226, 52},
+                                         .color = hex(0xFFFFFF, 0.35f),
+                                         .radius = 26});
+    label(scene, {.name = "ShowAdLabel",
+                  .parent = &control->object(),
+                  .text = "Sponsored",
+                  .at = {58, 0},
+                  .size = {160, 52},
+                  .font = 22,
+                  .color = hex(0x16264A),
+                  .bold = true});
+    auto* ball = picture(
+        scene,
+        {.name = "AdBall", .parent = &control->object(), .at = {14, 8}, .size = {36, 36}, .sprite = art::ball()});
+    ball->object().addComponent<RotatePokeball>()->speed = -120;
     return control;
 }
 
@@ -183,10 +173,13 @@ void addWalker(Scene& scene, Object* canvas) {
 
     const float scale = 4;
     // Between the middle and the right-hand partner in the grass.
-    Object* walker = box(scene, "Walker", canvas, 462 - kFrameW * scale / 2, 1196 - kFrameH * scale,
-                         kFrameW * scale, kFrameH * scale);
     const auto& f = trainerSheet().frames;
-    auto* image = picture(walker, f.empty() ? nullptr : f[0]);
+    auto* image = picture(scene, {.name = "Walker",
+                                  .parent = canvas,
+                                  .at = {462 - kFrameW * scale / 2, 1196 - kFrameH * scale},
+                                  .size = {kFrameW * scale, kFrameH * scale},
+                                  .sprite = f.empty() ? nullptr : f[0]});
+    Object* walker = &image->object();
     auto* animator = walker->addComponent<Animator>();
     if (f.size() == 12) {
         using AC = AnimationController;
@@ -205,9 +198,15 @@ void addWalker(Scene& scene, Object* canvas) {
     controller->playerT = walker;
     controller->speed = 4;
 
-    Object* hint = box(scene, "WalkHint", walker, kFrameW * scale / 2 - 90, -40, 180, 34);
-    auto* text = label(scene, "WalkHintText", hint, "\u25C0 A  D \u25B6", 22, hex(0xFFFFFF), ui::TextAlign::Center, true);
-    text->raycastTarget = false;
+    Object* hint =
+        box(scene, {.name = "WalkHint", .parent = walker, .at = {kFrameW * scale / 2 - 90, -40}, .size = {180, 34}});
+    label(scene, {.name = "WalkHintText",
+                  .parent = hint,
+                  .text = "\u25C0 A  D \u25B6",
+                  .font = 22,
+                  .color = hex(0xFFFFFF),
+                  .align = TextAlign::Center,
+                  .bold = true});
     hint->addComponent<LookAtCamera>();
 }
 

@@ -21,45 +21,87 @@ using namespace app::widgets;
 
 void buildTitle(Scene& scene) {
     Object* canvas = ui::createCanvas(scene, "Canvas");
-    Object* sky = box(scene, "Background", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
-    picture(sky, art::titleBackground())->preserveAspect = false;
+    picture(scene, {.name = "Background",
+                    .parent = canvas,
+                    .size = kScreen,
+                    .sprite = art::titleBackground(),
+                    .preserveAspect = false});
     title_decor::addClouds(scene, canvas);
 
-    Object* ballObj = box(scene, "pokeBallImg", canvas, 360 - 104, 150, 208, 208);
-    auto* ball = picture(ballObj, art::ball());
+    auto* ball = picture(
+        scene,
+        {.name = "pokeBallImg", .parent = canvas, .at = {360 - 104, 150}, .size = {208, 208}, .sprite = art::ball()});
 
-    Object* logoObj = box(scene, "AppLogo", canvas, 360 - 290, 410, 580, 95);
-    picture(logoObj, art::logo());
+    auto* logo = picture(
+        scene, {.name = "AppLogo", .parent = canvas, .at = {360 - 290, 410}, .size = {580, 95}, .sprite = art::logo()});
+    Object* logoObj = &logo->object();
     auto* dissolve = logoObj->addComponent<ui::Dissolve>();
     dissolve->duration = 1.5f;
-    labelAt(scene, "Tagline", canvas, "The Sword & Shield Pokédex", 0, 540, ui::kCanvasWidth, 48, 32,
-            hex(0x16264A), ui::TextAlign::Center, true);
+    label(scene, {.name = "Tagline",
+                  .parent = canvas,
+                  .text = "The Sword & Shield Pokédex",
+                  .at = {0, 540},
+                  .size = {ui::kCanvasWidth, 48},
+                  .font = 32,
+                  .color = hex(0x16264A),
+                  .align = TextAlign::Center,
+                  .bold = true});
 
-    Object* gastly = box(scene, "gasly", canvas, 360 - 136, 590, 272, 224);
-    showPicture(picture(gastly, nullptr), resources::loadSprite("Sprites/gastly"));
+    auto* gastlyPicture =
+        picture(scene, {.name = "gasly", .parent = canvas, .at = {360 - 136, 590}, .size = {272, 224}});
+    showPicture(gastlyPicture, resources::loadSprite("Sprites/gastly"));
+    Object* gastly = &gastlyPicture->object();
     gastly->setActive(false);
 
-    auto* start = button(scene, "StartApp", canvas, 150, 826, 420, 104, kRed, 52, "Start", 46);
-    auto* online = button(scene, "OnlineButton", canvas, 60, 950, 290, 80, Color::white(), 42, "Online dex", 30, kInk);
-    auto* musicRoom = button(scene, "MusicButton", canvas, 370, 950, 290, 80, Color::white(), 42, "Music room", 30, kInk);
-    auto* credits = button(scene, "Credits", canvas, 470, 24, 226, 52, hex(0xFFFFFF, 0.35f), 26, "Data: PokeAPI", 22,
-                           hex(0x16264A));
+    auto* start = button(scene, {.name = "StartApp",
+                                 .parent = canvas,
+                                 .at = {150, 826},
+                                 .size = {420, 104},
+                                 .color = kRed,
+                                 .radius = 52,
+                                 .text = "Start",
+                                 .font = 46});
+    auto* online = button(scene, {.name = "OnlineButton",
+                                  .parent = canvas,
+                                  .at = {60, 950},
+                                  .size = {290, 80},
+                                  .radius = 42,
+                                  .text = "Online dex",
+                                  .textColor = kInk});
+    auto* musicRoom = button(scene, {.name = "MusicButton",
+                                     .parent = canvas,
+                                     .at = {370, 950},
+                                     .size = {290, 80},
+                                     .radius = 42,
+                                     .text = "Music room",
+                                     .textColor = kInk});
+    auto* credits = button(scene, {.name = "Credits",
+                                   .parent = canvas,
+                                   .at = {470, 24},
+                                   .size = {226, 52},
+                                   .color = hex(0xFFFFFF, 0.35f),
+                                   .radius = 26,
+                                   .text = "Data: PokeAPI",
+                                   .font = 22,
+                                   .textColor = hex(0x16264A)});
 
     // Three Galar partners stand in the grass.
     const char* partners[] = {"grookey", "scorbunny", "sobble"};
     for (int k = 0; k < 3; ++k) {
-        Object* o = box(scene, std::string("Partner") + std::to_string(k), canvas, 54 + k * 204, 1034, 204, 168);
-        showPicture(picture(o, nullptr), resources::loadSprite(std::string("Sprites/") + partners[k]));
+        auto* partner = picture(scene, {.name = "Partner" + std::to_string(k),
+                                        .parent = canvas,
+                                        .at = {54 + k * 204.0f, 1034},
+                                        .size = {204, 168}});
+        showPicture(partner, resources::loadSprite(std::string("Sprites/") + partners[k]));
     }
 
-    Object* grassObj = scene.createObject("GRASS", canvas);
-    {
-        Transform& t = grassObj->transform();
-        t.anchorMin = t.anchorMax = {0.5f, 1};
-        t.pivot = {0.5f, 1};
-        t.sizeDelta = {ui::kCanvasWidth, 144};
-        t.localPosition = {0, 0, 0};
-    }
+    // Along the bottom edge, as wide as the screen.
+    Object* grassObj = anchored(scene, {.name = "GRASS",
+                                        .parent = canvas,
+                                        .transform = {.sizeDelta = {ui::kCanvasWidth, 144},
+                                                      .pivot = {0.5f, 1},
+                                                      .anchorMin = {0.5f, 1},
+                                                      .anchorMax = {0.5f, 1}}});
     auto* grass = picture(grassObj, art::grass());
     grass->preserveAspect = false;
 
@@ -96,8 +138,6 @@ void buildTitle(Scene& scene) {
 
 }  // namespace
 
-void registerTitleScene() {
-    scenes::registerScene("Title", buildTitle);
-}
+void registerTitleScene() { scenes::registerScene("Title", buildTitle); }
 
 }  // namespace app

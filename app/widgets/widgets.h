@@ -28,6 +28,9 @@ inline constexpr engine::Color kSoft = hex(0xEEF1F8);
 
 using engine::ui::TextAlign;
 
+// The whole canvas, for a box that covers the screen.
+inline constexpr engine::Vec2 kScreen = {engine::ui::kCanvasWidth, engine::ui::kCanvasHeight};
+
 struct BoxSpec {
     std::string name{};
     engine::Object* parent = nullptr;
