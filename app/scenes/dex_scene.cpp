@@ -61,32 +61,55 @@ public:
 // The card template: button, mask and CardIndex on the root; decoration, number, name and
 // picture as children 0 to 3, the chevron, then two type badges.
 Object* makeCardTemplate(Scene& scene, Object* parent) {
-    Object* card = box(scene, "CardTemplate", parent, 24, 0, ui::kCanvasWidth - 48, kCardHeight);
-    auto* background = panel(card, Color::white(), 24, true);
+    constexpr float cardW = ui::kCanvasWidth - 48;
+    Object* card = box(scene, {.name = "CardTemplate", .parent = parent, .at = {24, 0}, .size = {cardW, kCardHeight}});
+    auto* background = panel(card, {.radius = 24, .catchesTaps = true});
     auto* tap = card->addComponent<ui::Button>();
     tap->targetGraphic = background;
     tap->pressedColor = hex(0xE4E8F2);
     card->addComponent<ui::Mask>()->showMaskGraphic = false;
     card->addComponent<CardIndex>();
 
-    Object* decor = box(scene, "CardDecor", card, 14, 12, 140, 112);
-    panel(decor, kSoft, 56);
-    labelAt(scene, "CardNumber", card, "000", 176, 24, 84, 36, 28, kMuted, ui::TextAlign::Left, true);
-    labelAt(scene, "CardName", card, "", 176, 58, 440, 56, 40, kInk, ui::TextAlign::Left, true);
-    Object* art = box(scene, "CardPicture", card, 22, 18, 124, 100);
-    picture(art, nullptr)->fitOpaque = true;  // small monsters fill the circle as large ones do
-    labelAt(scene, "CardChevron", card, "\u203A", ui::kCanvasWidth - 48 - 64, 0, 40, kCardHeight, 56, hex(0xC3C8D6),
-            ui::TextAlign::Center, false);
+    panel(scene,
+          {.name = "CardDecor", .parent = card, .at = {14, 12}, .size = {140, 112}, .color = kSoft, .radius = 56});
+    label(scene, {.name = "CardNumber",
+                  .parent = card,
+                  .text = "000",
+                  .at = {176, 24},
+                  .size = {84, 36},
+                  .font = 28,
+                  .color = kMuted,
+                  .bold = true});
+    label(scene, {.name = "CardName", .parent = card, .at = {176, 58}, .size = {440, 56}, .font = 40, .bold = true});
+    // Small monsters fill the circle as large ones do.
+    picture(scene, {.name = "CardPicture", .parent = card, .at = {22, 18}, .size = {124, 100}, .fitOpaque = true});
+    label(scene, {.name = "CardChevron",
+                  .parent = card,
+                  .text = "\u203A",
+                  .at = {cardW - 64, 0},
+                  .size = {40, kCardHeight},
+                  .font = 56,
+                  .color = hex(0xC3C8D6),
+                  .align = TextAlign::Center});
 
     // Beside the number, a badge per type (children 5 and 6): its icon and its name.
     for (int k = 0; k < 2; ++k) {
-        Object* badge = box(scene, "TypeBadge" + std::to_string(k), card, kBadgesX + k * (kBadgeWidth + kBadgeGap), 25,
-                            kBadgeWidth, kBadgeHeight);
-        panel(badge, kSoft, kBadgeHeight / 2);
+        Object* badge = &panel(scene, {.name = "TypeBadge" + std::to_string(k),
+                                       .parent = card,
+                                       .at = {kBadgesX + k * (kBadgeWidth + kBadgeGap), 25},
+                                       .size = {kBadgeWidth, kBadgeHeight},
+                                       .color = kSoft,
+                                       .radius = kBadgeHeight / 2})
+                             ->object();
         constexpr float icon = kBadgeHeight - 8;
-        picture(box(scene, "TypeIcon", badge, 6, 4, icon, icon), nullptr);
-        labelAt(scene, "TypeName", badge, "", icon + 10, 0, kBadgeWidth - icon - 20, kBadgeHeight, 20, kInk,
-                ui::TextAlign::Center, true);
+        picture(scene, {.name = "TypeIcon", .parent = badge, .at = {6, 4}, .size = {icon, icon}});
+        label(scene, {.name = "TypeName",
+                      .parent = badge,
+                      .at = {icon + 10, 0},
+                      .size = {kBadgeWidth - icon - 20, kBadgeHeight},
+                      .font = 20,
+                      .align = TextAlign::Center,
+                      .bold = true});
         badge->setActive(false);
     }
     card->setActive(false);
@@ -95,33 +118,29 @@ Object* makeCardTemplate(Scene& scene, Object* parent) {
 
 void buildDex(Scene& scene) {
     Object* canvas = ui::createCanvas(scene, "Canvas");
-    panel(canvas, kPaper, 0);
+    panel(canvas, {.color = kPaper});
 
     // The list fills the screen; its padding starts the first card under the header, so
     // the content at the top of the screen is the list scrolled to its top.
-    Object* area = box(scene, "DexArea", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
-    panel(area, Color::clear(), 0, true);
+    Object* area = box(scene, {.name = "DexArea", .parent = canvas, .size = kScreen});
+    panel(area, {.color = Color::clear(), .catchesTaps = true});
     area->addComponent<ui::CanvasGroup>();
     auto* listFade = area->addComponent<Fade>();
     listFade->timeIn = 1;
     listFade->timeOut = 1;
     auto* scroll = area->addComponent<ui::ScrollRect>();
-    Object* list = scene.createObject("DexList", area);
-    {
-        Transform& t = list->transform();
-        t.anchorMin = {0, 0};
-        t.anchorMax = {1, 0};
-        t.pivot = {0.5f, 0};
-        t.sizeDelta = {0, 0};
-        t.localPosition = {0, 0, 0};
-    }
-    auto* layout = list->addComponent<ui::VerticalLayoutGroup>();
-    layout->spacing = 14;
-    layout->paddingTop = kHeaderHeight + 16;
-    layout->paddingBottom = 40;
-    layout->paddingLeft = layout->paddingRight = 24;
-    layout->childControlWidth = true;
-    list->addComponent<ui::ContentSizeFitter>();
+    // As wide as the screen, its top at the screen's top; as tall as its cards.
+    Object* list = anchored(
+        scene, {.name = "DexList",
+                .parent = area,
+                .transform = {.sizeDelta = {0, 0}, .pivot = {0.5f, 0}, .anchorMin = {0, 0}, .anchorMax = {1, 0}}});
+    column(list, {.spacing = 14,
+                  .paddingTop = kHeaderHeight + 16,
+                  .paddingBottom = 40,
+                  .paddingLeft = 24,
+                  .paddingRight = 24,
+                  .controlWidth = true,
+                  .fit = true});
     scroll->content = list;
     scroll->viewport = area;
     auto* occlusion = area->addComponent<ui::ScrollOcclusion>();
@@ -129,79 +148,160 @@ void buildDex(Scene& scene) {
     occlusion->margin = 300;
 
     // Said instead of an empty list: what matched nothing.
-    auto* noMatch = labelAt(scene, "NoMatch", canvas, "", 24, kHeaderHeight + 48, ui::kCanvasWidth - 48, 150, 30, kMuted,
-                            ui::TextAlign::Top, false);
-    noMatch->wrap = true;
+    auto* noMatch = label(scene, {.name = "NoMatch",
+                                  .parent = canvas,
+                                  .at = {24, kHeaderHeight + 48},
+                                  .size = {ui::kCanvasWidth - 48, 150},
+                                  .font = 30,
+                                  .color = kMuted,
+                                  .align = TextAlign::Top,
+                                  .wrap = true});
     noMatch->object().setActive(false);
 
-    Object* pool = box(scene, "CardPool", canvas, 0, 0, 0, 0);
+    Object* pool = box(scene, {.name = "CardPool", .parent = canvas});
     Object* cardTemplate = makeCardTemplate(scene, canvas);
 
     // Header: title, order and search buttons, the type filter.
-    Object* header = box(scene, "Header", canvas, 0, 0, ui::kCanvasWidth, kHeaderHeight);
-    panel(header, kRed, 0, true);
-    Object* band = box(scene, "HeaderBand", header, 0, kHeaderHeight - 10, ui::kCanvasWidth, 10);
-    panel(band, kRedDark, 0);
-    labelAt(scene, "Title", header, "Galar Dex", 32, 24, 420, 72, 56, Color::white(), ui::TextAlign::Left, true);
+    Object* header = box(scene, {.name = "Header", .parent = canvas, .size = {ui::kCanvasWidth, kHeaderHeight}});
+    panel(header, {.color = kRed, .catchesTaps = true});
+    panel(scene, {.name = "HeaderBand",
+                  .parent = header,
+                  .at = {0, kHeaderHeight - 10},
+                  .size = {ui::kCanvasWidth, 10},
+                  .color = kRedDark});
+    label(scene, {.name = "Title",
+                  .parent = header,
+                  .text = "Galar Dex",
+                  .at = {32, 24},
+                  .size = {420, 72},
+                  .font = 56,
+                  .color = Color::white(),
+                  .bold = true});
 
-    auto* searchButton = button(scene, "SearchButton", header, 608, 16, 88, 88, kRedDark, 44);
-    picture(box(scene, "SearchIcon", &searchButton->object(), 16, 16, 56, 56), art::searchIcon());
+    auto* searchButton = button(
+        scene,
+        {.name = "SearchButton", .parent = header, .at = {608, 16}, .size = {88, 88}, .color = kRedDark, .radius = 44});
+    picture(scene, {.name = "SearchIcon",
+                    .parent = &searchButton->object(),
+                    .at = {16, 16},
+                    .size = {56, 56},
+                    .sprite = art::searchIcon()});
 
     constexpr float rowY = 116, rowH = 64;
-    auto* filterDrop = dropdown(scene, "filterDrop", header, 24, rowY, 330, rowH);
-    filterDrop->itemHeight = 52;  // all nineteen options fit under the header
-    filterDrop->options = {"All types"};
-    filterDrop->refreshShownValue();
-    auto* sortButton = button(scene, "SortButton", header, 370, rowY, 326, rowH, kRedDark, rowH / 2);
-    auto* orderLabel = labelAt(scene, "OrderLabel", &sortButton->object(), "No. ascending", 26, 0, 230, rowH, 26,
-                               Color::white(), ui::TextAlign::Left, true);
-    picture(box(scene, "SortIcon", &sortButton->object(), 326 - 66, (rowH - 42) / 2, 42, 42), art::sortIcon());
+    auto* filterDrop = dropdown(scene, {.name = "filterDrop",
+                                        .parent = header,
+                                        .at = {24, rowY},
+                                        .size = {330, rowH},
+                                        .itemHeight = 52,  // all nineteen options fit under the header
+                                        .options = {"All types"}});
+    constexpr float sortW = 326;
+    auto* sortButton = button(scene, {.name = "SortButton",
+                                      .parent = header,
+                                      .at = {370, rowY},
+                                      .size = {sortW, rowH},
+                                      .color = kRedDark,
+                                      .radius = rowH / 2});
+    auto* orderLabel = label(scene, {.name = "OrderLabel",
+                                     .parent = &sortButton->object(),
+                                     .text = "No. ascending",
+                                     .at = {26, 0},
+                                     .size = {230, rowH},
+                                     .font = 26,
+                                     .color = Color::white(),
+                                     .bold = true});
+    picture(scene, {.name = "SortIcon",
+                    .parent = &sortButton->object(),
+                    .at = {sortW - 66, (rowH - 42) / 2},
+                    .size = {42, 42},
+                    .sprite = art::sortIcon()});
 
     // The "In Sword/Shield" switch under the type filter: a track with its knob and the caption.
-    auto* swordShield = button(scene, "SwordShieldSwitch", header, 24, 190, 330, 46, Color::clear(), 0);
+    auto* swordShield = button(
+        scene,
+        {.name = "SwordShieldSwitch", .parent = header, .at = {24, 190}, .size = {330, 46}, .color = Color::clear()});
     auto* switchGroup = swordShield->object().addComponent<ui::CanvasGroup>();
-    Object* track = box(scene, "SwitchTrack", &swordShield->object(), 0, 6, 64, 34);
-    auto* trackImage = panel(track, kRedDark, 17);
-    Object* knob = box(scene, "SwitchKnob", track, 3, 3, 28, 28);
-    auto* knobImage = panel(knob, Color::white(), 14);
-    labelAt(scene, "SwitchCaption", &swordShield->object(), "In Sword/Shield", 78, 0, 252, 46, 26, Color::white(),
-            ui::TextAlign::Left, true);
+    auto* trackImage = panel(scene, {.name = "SwitchTrack",
+                                     .parent = &swordShield->object(),
+                                     .at = {0, 6},
+                                     .size = {64, 34},
+                                     .color = kRedDark,
+                                     .radius = 17});
+    auto* knobImage = panel(
+        scene, {.name = "SwitchKnob", .parent = &trackImage->object(), .at = {3, 3}, .size = {28, 28}, .radius = 14});
+    label(scene, {.name = "SwitchCaption",
+                  .parent = &swordShield->object(),
+                  .text = "In Sword/Shield",
+                  .at = {78, 0},
+                  .size = {252, 46},
+                  .font = 26,
+                  .color = Color::white(),
+                  .bold = true});
 
     // The search field over the title; shown by SearchButton, hidden by its close control.
     // Its strip in the header's colour covers the title, which would show round the
     // field's ends otherwise.
-    Object* searchObj = box(scene, "search", header, 0, 0, 604, 110);
-    panel(searchObj, kRed, 0, true);
+    Object* searchObj = box(scene, {.name = "search", .parent = header, .size = {604, 110}});
+    panel(searchObj, {.color = kRed, .catchesTaps = true});
     auto* searchGroup = searchObj->addComponent<ui::CanvasGroup>();
     searchGroup->alpha = 0;
     searchGroup->interactable = false;
     auto* field = searchObj->addComponent<ui::InputField>();
-    constexpr float boxH = 88;
-    Object* searchBox = box(scene, "SearchBox", searchObj, 24, 16, 572, boxH);
-    panel(searchBox, Color::white(), boxH / 2);
+    constexpr float boxW = 572, boxH = 88;
+    Object* searchBox =
+        &panel(scene,
+               {.name = "SearchBox", .parent = searchObj, .at = {24, 16}, .size = {boxW, boxH}, .radius = boxH / 2})
+             ->object();
     // The texts end before the close control.
-    constexpr float closeSide = 64, closeX = 572 - 12 - closeSide, textX = 34, textW = closeX - 10 - textX;
-    field->placeholder = labelAt(scene, "SearchPlaceholder", searchBox, "Name or number", textX, 0, textW, boxH, 32, kMuted,
-                                 ui::TextAlign::Left, false);
-    field->textComponent = labelAt(scene, "SearchText", searchBox, "", textX, 0, textW, boxH, 32, kInk, ui::TextAlign::Left, false);
-    auto* searchClose = button(scene, "SearchClose", searchBox, closeX, (boxH - closeSide) / 2, closeSide, closeSide, kSoft,
-                               closeSide / 2, "\u2715", 26, kInk);
+    constexpr float closeSide = 64, closeX = boxW - 12 - closeSide, textX = 34, textW = closeX - 10 - textX;
+    field->placeholder = label(scene, {.name = "SearchPlaceholder",
+                                       .parent = searchBox,
+                                       .text = "Name or number",
+                                       .at = {textX, 0},
+                                       .size = {textW, boxH},
+                                       .font = 32,
+                                       .color = kMuted});
+    field->textComponent =
+        label(scene, {.name = "SearchText", .parent = searchBox, .at = {textX, 0}, .size = {textW, boxH}, .font = 32});
+    auto* searchClose = button(scene, {.name = "SearchClose",
+                                       .parent = searchBox,
+                                       .at = {closeX, (boxH - closeSide) / 2},
+                                       .size = {closeSide, closeSide},
+                                       .color = kSoft,
+                                       .radius = closeSide / 2,
+                                       .text = "\u2715",
+                                       .font = 26,
+                                       .textColor = kInk});
 
     // The order menu, opened by SortButton under it; a choice closes it.
-    Object* sortbox = box(scene, "sortbox", canvas, 360, rowY + rowH + 6, 336, 120);
-    panel(sortbox, Color::white(), 24, true);
-    labelAt(scene, "SortTitle", sortbox, "Order by", 24, 8, 288, 36, 24, kMuted, ui::TextAlign::Left, true);
-    auto* sortDrop = dropdown(scene, "sortDrop", sortbox, 16, 46, 304, 64, 26);
-    sortDrop->object().getComponent<ui::Image>()->color = kSoft;
-    sortDrop->options = {"No. ascending", "No. descending", "A to Z", "Z to A"};
-    sortDrop->refreshShownValue();
+    Object* sortbox = &panel(scene, {.name = "sortbox",
+                                     .parent = canvas,
+                                     .at = {360, rowY + rowH + 6},
+                                     .size = {336, 120},
+                                     .radius = 24,
+                                     .catchesTaps = true})
+                           ->object();
+    label(scene, {.name = "SortTitle",
+                  .parent = sortbox,
+                  .text = "Order by",
+                  .at = {24, 8},
+                  .size = {288, 36},
+                  .font = 24,
+                  .color = kMuted,
+                  .bold = true});
+    auto* sortDrop = dropdown(scene, {.name = "sortDrop",
+                                      .parent = sortbox,
+                                      .at = {16, 46},
+                                      .size = {304, 64},
+                                      .font = 26,
+                                      .color = kSoft,
+                                      .options = {"No. ascending", "No. descending", "A to Z", "Z to A"}});
     sortbox->setActive(false);
     auto* sortMenu = canvas->addComponent<SortMenu>();
     sortMenu->box = sortbox;
     sortMenu->drop = sortDrop;
     auto* switchLook = canvas->addComponent<SwitchLook>();
     switchLook->group = switchGroup;
-    switchLook->knob = knob;
+    switchLook->knob = &knobImage->object();
     switchLook->knobImage = knobImage;
     switchLook->track = trackImage;
 
