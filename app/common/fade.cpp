@@ -1,6 +1,8 @@
 #include "app/common/fade.h"
 
+#include "engine/core/description.h"
 #include "engine/core/time.h"
+#include "engine/ui/canvas_group.h"
 
 namespace app {
 

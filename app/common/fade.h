@@ -1,6 +1,9 @@
 #pragma once
 #include "engine/core/object.h"
-#include "engine/ui/ui.h"
+
+namespace engine::ui {
+class CanvasGroup;
+}  // namespace engine::ui
 
 namespace app {
 

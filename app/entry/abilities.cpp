@@ -2,6 +2,11 @@
 #include "app/entry/ability_info.h"
 #include "app/entry/dex_handler.h"
 #include "app/entry/page_drawer.h"
+#include "engine/core/description.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 
 namespace app {
 

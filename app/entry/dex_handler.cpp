@@ -3,8 +3,11 @@
 #include "app/common/advertising.h"
 #include "app/entry/page_drawer.h"
 #include "engine/ads/ads.h"
+#include "engine/core/description.h"
 #include "engine/core/platform.h"
 #include "engine/core/scene.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
 
 namespace app {
 

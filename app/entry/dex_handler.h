@@ -4,7 +4,14 @@
 #include "app/common/fade.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
-#include "engine/ui/ui.h"
+
+namespace engine::ui {
+class Button;
+class CanvasGroup;
+class Dropdown;
+class Image;
+class Text;
+}  // namespace engine::ui
 
 namespace app {
 

@@ -10,6 +10,12 @@
 #include "app/list/card_index.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 
 namespace app {
 

@@ -2,6 +2,7 @@
 #include "app/entry/page_drawer.h"
 #include "app/list/card_index.h"
 #include "engine/core/resources.h"
+#include "engine/ui/text.h"
 
 namespace app {
 

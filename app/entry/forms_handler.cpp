@@ -1,9 +1,12 @@
 #include "app/entry/forms_handler.h"
 
 #include "app/entry/page_drawer.h"
+#include "engine/core/description.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/scroll_snap.h"
 
 namespace app {
 

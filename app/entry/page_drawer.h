@@ -6,7 +6,12 @@
 #include "app/stats/stat_views.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
-#include "engine/ui/ui.h"
+
+namespace engine::ui {
+class Dropdown;
+class Image;
+class Text;
+}  // namespace engine::ui
 
 namespace app {
 

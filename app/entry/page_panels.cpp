@@ -6,7 +6,13 @@
 
 #include "app/list/card_index.h"
 #include "app/list/card_list.h"
+#include "engine/core/description.h"
 #include "engine/core/resources.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
 
 namespace app {
 

@@ -5,7 +5,12 @@
 
 #include "app/dex/dex_records.h"
 #include "engine/core/object.h"
-#include "engine/ui/ui.h"
+
+namespace engine::ui {
+class Button;
+class ScrollRect;
+class Text;
+}  // namespace engine::ui
 
 namespace app {
 

@@ -1,6 +1,9 @@
 // Type icons and flavour texts of the entry page.
 #include "app/entry/page_drawer.h"
 #include "engine/core/resources.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 
 namespace app {
 

@@ -10,7 +10,13 @@
 
 #include "app/dex/dex_records.h"
 #include "engine/core/object.h"
-#include "engine/ui/ui.h"
+#include "engine/core/resources.h"
+
+namespace engine::ui {
+class Image;
+class ScrollRect;
+class Text;
+}  // namespace engine::ui
 
 namespace app {
 

@@ -5,6 +5,7 @@
 #include "app/list/galar_order.h"
 #include "app/list/search_handler.h"
 #include "engine/core/description.h"
+#include "engine/ui/dropdown.h"
 
 namespace app {
 

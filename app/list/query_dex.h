@@ -5,7 +5,10 @@
 #include "app/dex/records.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
-#include "engine/ui/ui.h"
+
+namespace engine::ui {
+class Dropdown;
+}  // namespace engine::ui
 
 namespace app {
 

@@ -1,6 +1,10 @@
 #pragma once
 #include "engine/core/object.h"
-#include "engine/ui/ui.h"
+
+namespace engine::ui {
+class InputField;
+class Text;
+}  // namespace engine::ui
 
 namespace app {
 

@@ -3,7 +3,8 @@
 #include <array>
 
 #include "engine/core/resources.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 
 namespace app {
 

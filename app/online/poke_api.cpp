@@ -16,6 +16,9 @@
 #include "engine/core/settings.h"
 #include "engine/core/time.h"
 #include "engine/net/http.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 
 namespace app {
 

@@ -1,6 +1,9 @@
 #include "app/scenes/dex_page_tabs.h"
 
 #include "app/store/poke_data_from_json.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 
 namespace app {
 

@@ -10,7 +10,13 @@
 #include "app/list/type_badges.h"
 #include "app/widgets/widgets.h"
 #include "engine/core/resources.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/mask.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
 
 namespace app {
 

@@ -3,7 +3,9 @@
 #include "app/title/loading_screen.h"
 #include "app/widgets/widgets.h"
 #include "engine/core/scene.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
 
 namespace app {
 

@@ -20,7 +20,10 @@
 #include "engine/core/input.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 
 namespace app {
 

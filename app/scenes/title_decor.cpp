@@ -8,7 +8,11 @@
 #include "app/scenes/dex_art.h"
 #include "app/widgets/widgets.h"
 #include "engine/core/animator.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/draw.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 
 namespace app::title_decor {
 

@@ -1,6 +1,9 @@
 #pragma once
 #include "engine/core/scene.h"
-#include "engine/ui/ui.h"
+
+namespace engine::ui {
+class Button;
+}  // namespace engine::ui
 
 // The title screen's moving decoration: clouds drifting behind the logo, a small ball that
 // spins on the advertisement control, and a trainer who walks along the grass with the

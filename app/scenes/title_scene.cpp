@@ -10,7 +10,10 @@
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/dissolve.h"
+#include "engine/ui/image.h"
 
 namespace app {
 

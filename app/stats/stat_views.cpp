@@ -4,7 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/ui/ui.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 
 namespace app::stats {
 

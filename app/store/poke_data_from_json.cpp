@@ -5,6 +5,7 @@
 #include "app/list/card_pooling.h"
 #include "app/list/query_dex.h"
 #include "app/list/search_handler.h"
+#include "engine/core/description.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"

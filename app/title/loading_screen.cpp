@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "app/store/poke_data_from_json.h"
+#include "engine/core/description.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 
 namespace app {
 

@@ -3,7 +3,12 @@
 
 #include "engine/core/object.h"
 #include "engine/core/task.h"
-#include "engine/ui/ui.h"
+
+namespace engine::ui {
+class CanvasGroup;
+class Image;
+class Text;
+}  // namespace engine::ui
 
 namespace app {
 

@@ -2,10 +2,14 @@
 
 #include "app/common/advertising.h"
 #include "engine/ads/ads.h"
+#include "engine/core/description.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
+#include "engine/ui/button.h"
+#include "engine/ui/dissolve.h"
+#include "engine/ui/image.h"
 
 namespace app {
 

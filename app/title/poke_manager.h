@@ -6,7 +6,12 @@
 #include "engine/core/object.h"
 #include "engine/core/resources.h"
 #include "engine/core/task.h"
-#include "engine/ui/ui.h"
+
+namespace engine::ui {
+class Button;
+class Dissolve;
+class Image;
+}  // namespace engine::ui
 
 namespace app {
 

@@ -1,4 +1,11 @@
 #include "app/widgets/widgets.h"
+#include "engine/ui/button.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/image.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/mask.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
 
 namespace app::widgets {
 

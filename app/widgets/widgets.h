@@ -3,8 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/resources.h"
 #include "engine/core/scene.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/text_layout.h"
+
+namespace engine::ui {
+class Button;
+class Dropdown;
+class Image;
+class ScrollRect;
+class Scrollbar;
+class Text;
+class VerticalLayoutGroup;
+}  // namespace engine::ui
 
 // Builders for the app's scenes, each taking a descriptor written with designated
 // initialisers, so that a scene builder reads as the screen it builds:

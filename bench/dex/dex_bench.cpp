@@ -25,7 +25,10 @@
 #include "engine/json/json.h"
 #include "engine/render/render.h"
 #include "engine/runtime/tree_dump.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/draw.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input_field.h"
 
 namespace app {
 void registerTitleScene();

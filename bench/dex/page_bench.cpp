@@ -18,7 +18,8 @@
 #include "engine/core/world.h"
 #include "engine/render/render.h"
 #include "engine/runtime/engine.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/text.h"
 
 namespace app {
 void registerDexScene();

@@ -14,7 +14,7 @@
 #include "engine/core/settings.h"
 #include "engine/core/world.h"
 #include "engine/net/http.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/event_system.h"
 #include "tools/pokeapi-mirror/mirror.h"
 
 namespace app {

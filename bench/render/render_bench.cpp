@@ -13,8 +13,13 @@
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/render/render.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/draw.h"
 #include "engine/ui/engine_demo.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/scroll_occlusion.h"
+#include "engine/ui/text.h"
 
 namespace {
 

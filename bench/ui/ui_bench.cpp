@@ -11,8 +11,11 @@
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/render/render.h"
+#include "engine/ui/draw.h"
 #include "engine/ui/engine_demo.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/scroll_occlusion.h"
+#include "engine/ui/scroll_rect.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
 #include "engine/json/json.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/layout.h"
 
 namespace engine {
 

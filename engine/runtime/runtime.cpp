@@ -32,8 +32,8 @@
 #include "engine/runtime/tree_dump.h"
 #include "engine/runtime/window_input.h"
 #include "engine/runtime/window_loop.h"
+#include "engine/ui/draw.h"
 #include "engine/ui/engine_demo.h"
-#include "engine/ui/ui.h"
 
 #ifndef GALARDEX_RESOURCES
 #define GALARDEX_RESOURCES "resources"

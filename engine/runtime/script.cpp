@@ -6,7 +6,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/text.h"
 
 namespace engine::runtime {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/ui/ui.h"
+#include "engine/ui/event_system.h"
 
 namespace engine::runtime {
 

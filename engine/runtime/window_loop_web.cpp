@@ -15,7 +15,7 @@
 #include "engine/core/world_state.h"
 #include "engine/runtime/tree_dump.h"
 #include "engine/runtime/window_loop.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/event_system.h"
 
 namespace engine::runtime {
 

@@ -2,7 +2,12 @@
 
 #include "engine/core/description.h"
 #include "engine/core/time.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/dissolve.h"
+#include "engine/ui/image.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/ui_internal.h"
 
 namespace engine::ui {

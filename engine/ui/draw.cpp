@@ -3,7 +3,14 @@
 #include <vector>
 
 #include "engine/render/render.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/dissolve.h"
+#include "engine/ui/draw.h"
+#include "engine/ui/draw_parts.h"
+#include "engine/ui/image.h"
+#include "engine/ui/mask.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_internal.h"
 
 namespace engine::ui {

@@ -3,7 +3,11 @@
 #include "engine/core/description.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_internal.h"
 
 namespace engine::ui {

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "engine/core/description.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_internal.h"
 
 namespace engine::ui {

@@ -2,7 +2,9 @@
 
 #include "engine/core/description.h"
 #include "engine/core/log.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/scroll_occlusion.h"
+#include "engine/ui/scroll_rect.h"
 
 namespace engine::ui {
 

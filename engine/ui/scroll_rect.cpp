@@ -4,7 +4,8 @@
 
 #include "engine/core/description.h"
 #include "engine/core/time.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/scroll_snap.h"
 #include "engine/ui/ui_internal.h"
 
 namespace engine::ui {

@@ -2,7 +2,10 @@
 
 #include "engine/core/description.h"
 #include "engine/core/log.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/scroll_snap.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_internal.h"
 
 namespace engine::ui {

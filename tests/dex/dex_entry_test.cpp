@@ -10,6 +10,14 @@
 #include "engine/core/input.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/scroll_snap.h"
 #include "tests/dex/dex_fixture.h"
 
 namespace dextest {

@@ -12,7 +12,9 @@
 #include "engine/core/resources.h"
 #include "engine/core/world.h"
 #include "engine/json/json.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
 #include "tests/support/files.h"
 
 namespace app {

@@ -11,7 +11,6 @@
 #include "app/store/poke_data_from_json.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
-#include "engine/ui/ui.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/scene.h"
 

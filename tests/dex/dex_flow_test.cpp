@@ -17,6 +17,11 @@
 #include "engine/core/world.h"
 #include "engine/json/json.h"
 #include "engine/runtime/tree_dump.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/event_system.h"
 #include "tests/dex/dex_fixture.h"
 
 namespace dextest {

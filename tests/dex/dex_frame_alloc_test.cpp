@@ -11,6 +11,8 @@
 #include "engine/core/input.h"
 #include "engine/core/world.h"
 #include "engine/render/render.h"
+#include "engine/ui/draw.h"
+#include "engine/ui/scroll_rect.h"
 #include "tests/dex/dex_fixture.h"
 #include "tests/support/alloc_counter.h"
 

@@ -33,6 +33,12 @@
 #include "engine/core/platform.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/scroll_rect.h"
 #include "tests/dex/dex_fixture.h"
 
 namespace dextest {

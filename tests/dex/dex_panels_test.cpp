@@ -17,6 +17,11 @@
 #include "app/list/query_dex.h"
 #include "engine/core/scene.h"
 #include "engine/json/json.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
 #include "tests/dex/dex_fixture.h"
 
 namespace dextest {

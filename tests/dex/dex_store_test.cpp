@@ -14,6 +14,10 @@
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/dissolve.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/image.h"
 #include "tests/dex/dex_fixture.h"
 
 namespace dextest {

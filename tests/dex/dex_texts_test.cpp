@@ -11,6 +11,8 @@
 #include "engine/json/json.h"
 #include "engine/render/render.h"
 #include "engine/runtime/tree_dump.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/draw.h"
 #include "tests/dex/dex_fixture.h"
 
 namespace dextest {

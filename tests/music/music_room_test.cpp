@@ -11,7 +11,9 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "tests/support/engine_test.h"
 
 namespace app {

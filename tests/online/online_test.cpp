@@ -23,7 +23,11 @@
 #include "engine/core/world.h"
 #include "engine/json/json.h"
 #include "engine/net/http.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/button.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
 #include "tests/support/engine_test.h"
 #include "tools/pokeapi-mirror/mirror.h"
 

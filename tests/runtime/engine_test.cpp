@@ -14,7 +14,8 @@
 #include "engine/core/world.h"
 #include "engine/json/json.h"
 #include "engine/runtime/engine.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/files.h"
 

@@ -11,7 +11,10 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/runtime/script.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/scene.h"
 

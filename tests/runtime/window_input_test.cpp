@@ -7,7 +7,9 @@
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/runtime/window_input.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/scroll_snap.h"
 #include "tests/support/engine_test.h"
 
 namespace engine::runtime {

@@ -29,7 +29,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/render/render.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/draw.h"
 #include "tests/support/engine_test.h"
 
 namespace fs = std::filesystem;

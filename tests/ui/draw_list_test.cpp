@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "engine/render/draw_list.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/draw.h"
+#include "engine/ui/mask.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {

@@ -1,4 +1,5 @@
 #include "engine/ui/engine_demo.h"
+#include "engine/ui/scroll_occlusion.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {

@@ -1,5 +1,11 @@
 #include <stdexcept>
 
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/mask.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {

@@ -1,3 +1,5 @@
+#include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {

@@ -1,6 +1,11 @@
 #include <algorithm>
 #include <set>
 
+#include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/mask.h"
+#include "engine/ui/scroll_occlusion.h"
+#include "engine/ui/scroll_rect.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {

@@ -1,3 +1,10 @@
+#include "engine/ui/canvas.h"
+#include "engine/ui/dissolve.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/mask.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/scroll_snap.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {

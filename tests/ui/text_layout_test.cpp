@@ -3,6 +3,10 @@
 
 #include <string>
 
+#include "engine/core/description.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/scroll_rect.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/ui_internal.h"
 #include "tests/ui/ui_fixture.h"

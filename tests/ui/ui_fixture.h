@@ -10,7 +10,8 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
-#include "engine/ui/ui.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/scene.h"
 

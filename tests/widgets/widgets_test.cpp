@@ -3,6 +3,10 @@
 #include <vector>
 
 #include "app/widgets/widgets.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/mask.h"
+#include "engine/ui/scroll_rect.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
