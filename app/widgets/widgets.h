@@ -5,6 +5,7 @@
 
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/text_layout.h"
 
 namespace engine::ui {
