@@ -10,7 +10,7 @@
 
 #include "app/dex/dex_records.h"
 #include "engine/core/object.h"
-#include "engine/core/resources.h"
+#include "engine/core/sprite.h"
 
 namespace engine::ui {
 class Image;

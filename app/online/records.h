@@ -3,7 +3,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/core/resources.h"
+#include "engine/core/sprite.h"
 #include "engine/json/json.h"
 
 // The web service's answers as records. Field names are the answers' keys; keys the

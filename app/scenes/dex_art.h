@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/core/resources.h"
+#include "engine/core/sprite.h"
 
 // The app's own small pictures, drawn in code as pixel art: the title logo, the ball, the
 // grass, the backgrounds and a few icons. Made once per run and shared.

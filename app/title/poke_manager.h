@@ -4,7 +4,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"
-#include "engine/core/resources.h"
+#include "engine/core/sprite.h"
 #include "engine/core/task.h"
 
 namespace engine::ui {

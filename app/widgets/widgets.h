@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/resources.h"
 #include "engine/core/scene.h"
+#include "engine/core/sprite.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text_layout.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
-#include "engine/core/resources.h"
+#include "engine/core/sprite.h"
 
 namespace engine {
 

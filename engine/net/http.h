@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/resources.h"
+#include "engine/core/sprite.h"
 
 // HTTP GET over libcurl's multi interface. Requests advance only inside poll(), which the
 // frame loop runs once per frame (install()), so no request ever blocks a frame. Only http

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/render/text_align.h"
 
 namespace engine {
 struct Sprite;
@@ -47,11 +48,6 @@ struct Turn {
         return {x0, y0, x1 - x0, y1 - y0};
     }
 };
-
-enum class TextAlign { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
-
-// Where a block of w x h goes in rect under an alignment.
-Rect placeText(const Rect& rect, float w, float h, TextAlign align);
 
 // How a picture takes its rectangle.
 enum class PictureFit : std::uint8_t {

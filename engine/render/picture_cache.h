@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "engine/core/math.h"
-#include "engine/core/resources.h"
+#include "engine/core/sprite.h"
 
 namespace engine::render {
 

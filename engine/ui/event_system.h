@@ -1,11 +1,14 @@
 #pragma once
 #include <functional>
 
-#include "engine/core/input.h"
 #include "engine/core/math.h"
 
 namespace engine {
 class Object;
+}
+
+namespace engine::input {
+enum class Key;
 }
 
 namespace engine::ui {

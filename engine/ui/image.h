@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "engine/core/resources.h"
+#include "engine/core/sprite.h"
 #include "engine/ui/graphic.h"
 
 namespace engine::ui {

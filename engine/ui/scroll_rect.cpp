@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/description.h"
+#include "engine/core/input.h"
 #include "engine/core/time.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/scroll_snap.h"

@@ -1,9 +1,12 @@
 #pragma once
 #include <memory>
 
-#include "engine/core/input.h"
 #include "engine/core/object.h"
 #include "engine/ui/event.h"
+
+namespace engine::input {
+enum class Key;
+}
 
 namespace engine::ui {
 

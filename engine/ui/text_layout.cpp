@@ -1,3 +1,4 @@
+#include "engine/render/font_metrics.h"
 #include "engine/ui/text_layout.h"
 
 #include <algorithm>

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/math.h"
-#include "engine/render/draw_list.h"
-#include "engine/render/font_metrics.h"
+#include "engine/render/text_align.h"
+
+namespace engine::render {
+class FontMetrics;
+}
 
 namespace engine::ui {
 

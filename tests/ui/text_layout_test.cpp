@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/description.h"
+#include "engine/render/font_metrics.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll_rect.h"
