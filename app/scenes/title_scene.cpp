@@ -7,7 +7,6 @@
 #include "app/title/poke_manager.h"
 #include "app/widgets/widgets.h"
 #include "engine/audio/audio.h"
-#include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"

@@ -2,7 +2,6 @@
 
 #include "engine/ads/ads.h"
 #include "engine/core/input.h"
-#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/ui/button.h"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
-#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "tests/support/engine_test.h"

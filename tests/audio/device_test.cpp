@@ -5,6 +5,7 @@
 
 #include "audio_fixture.h"
 #include "engine/audio/mixer.h"
+#include "engine/core/log.h"
 
 using namespace engine;
 using namespace engine::audio;

@@ -1,5 +1,6 @@
 // Copying object trees and placing objects.
 #include "core_fixture.h"
+#include "tests/support/log_lines.h"
 
 using namespace engine;
 using coretest::CoreTest;

@@ -4,6 +4,7 @@
 #include "core_fixture.h"
 #include "engine/core/task.h"
 #include "engine/core/time.h"
+#include "tests/support/log_lines.h"
 
 using namespace engine;
 using coretest::CoreTest;

@@ -18,6 +18,7 @@
 #include "engine/core/settings.h"
 #include "tests/core/core_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/log_lines.h"
 
 using namespace engine;
 using coretest::CoreTest;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/json/json.h"
+#include "tests/support/log_lines.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "app/list/card_index.h"
 #include "app/scenes/dex_art.h"
 #include "engine/core/input.h"
-#include "engine/core/log.h"
 #include "engine/core/picture_check.h"
 #include "engine/core/resources.h"
 #include "engine/core/world.h"

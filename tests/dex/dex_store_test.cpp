@@ -19,6 +19,7 @@
 #include "engine/ui/dropdown.h"
 #include "engine/ui/image.h"
 #include "tests/dex/dex_fixture.h"
+#include "tests/support/log_lines.h"
 
 namespace dextest {
 namespace {

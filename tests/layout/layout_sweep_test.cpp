@@ -25,7 +25,6 @@
 #include "engine/ads/ads.h"
 #include "engine/audio/audio.h"
 #include "engine/core/input.h"
-#include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"

@@ -17,7 +17,6 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/core/log.h"
 #include "engine/json/json.h"
 #include "engine/net/http.h"
 #include "tests/support/engine_test.h"

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <set>
 
+#include "engine/core/log.h"
 #include "tests/music/player_fixture.h"
 
 namespace musictest {

@@ -10,7 +10,6 @@
 
 #include "app/music/music_section_player.h"
 #include "engine/audio/audio.h"
-#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "tests/support/engine_test.h"

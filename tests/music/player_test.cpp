@@ -1,3 +1,4 @@
+#include "engine/core/log.h"
 #include "tests/music/player_fixture.h"
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/core/input.h"
-#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/log.h"
 #include "engine/runtime/engine.h"
 
 namespace testsupport {
@@ -46,19 +45,5 @@ private:
     engine::EngineOptions options_;
     std::optional<engine::Engine> engine_;
 };
-
-// Some log line contains part.
-inline bool logHas(const std::string& part) {
-    for (const auto& line : engine::log::lines())
-        if (line.text.find(part) != std::string::npos) return true;
-    return false;
-}
-
-inline int errorLines() {
-    int n = 0;
-    for (const auto& line : engine::log::lines())
-        if (line.level == engine::LogLevel::Error) ++n;
-    return n;
-}
 
 }  // namespace testsupport

@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "engine/core/log.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/dropdown.h"

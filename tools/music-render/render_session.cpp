@@ -8,7 +8,6 @@
 #include "app/music/music_section_player.h"
 #include "app/music/piece_file.h"
 #include "engine/audio/audio.h"
-#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/json/json.h"
