@@ -597,15 +597,6 @@ void AudioSource::setTimeSamples(int sample) {
     state_->mirrorPos = std::max(0, sample);
 }
 
-void AudioSource::describe(Description& d) const {
-    d.add("clip", clip ? clip->name : std::string());
-    d.add("playing", isPlaying());
-    d.add("timeSamples", timeSamples());
-    d.add("volume", static_cast<double>(volume));
-    d.add("loop", loop);
-    if (outputGroup) d.add("outputGroup", outputGroup->name);
-}
-
 // ---- groups and the clock ----
 
 std::shared_ptr<MixerGroup> mixerGroup(const std::string& name) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,7 +191,15 @@ public:
     void update() override;
     void onDestroy() override;
     const char* typeName() const override { return "AudioSource"; }
-    void describe(Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.state("clip", [this] { return clip ? clip->name : std::string(); });
+        f.state("playing", [this] { return isPlaying(); });
+        f.state("timeSamples", [this] { return timeSamples(); });
+        f.show("volume", volume);
+        f.show("loop", loop);
+        f.state("outputGroup", [this] { return outputGroup ? std::optional(outputGroup->name) : std::nullopt; });
+    }
 
     struct State;  // the engine's bookkeeping for this source
 

@@ -60,11 +60,4 @@ void Animator::update() {
     }
 }
 
-void Animator::describe(Description& d) const {
-    for (auto& p : parameters_) d.add(p.first, p.second);
-    const Motion* m = currentMotion();
-    d.add("motion", m ? m->name : std::string());
-    d.add("frame", frame_);
-}
-
 }  // namespace engine

@@ -36,7 +36,14 @@ public:
 
     void update() override;
     const char* typeName() const override { return "Animator"; }
-    void describe(Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.state([this](Description& d) {
+            for (auto& [name, value] : parameters_) d.add(name, value);
+        });
+        f.state("motion", [this] { return currentMotion() ? currentMotion()->name : std::string(); });
+        f.show("frame", frame_);
+    }
 
 private:
     int pickMotion() const;

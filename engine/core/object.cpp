@@ -1,6 +1,9 @@
 #include "engine/core/object.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -308,6 +311,49 @@ void logCallFailure(const Component* c, const char* call, const char* what) {
     log::error(text);
 }
 
+namespace {
+#ifdef NDEBUG
+bool copiesChecked = false;
+#else
+bool copiesChecked = true;
+#endif
+
+std::string pathOf(const Object* o) {
+    std::string path;
+    for (; o; o = o->parent()) path = path.empty() ? o->name() : o->name() + "/" + path;
+    return path;
+}
+}  // namespace
+
+bool checkingCopies() { return copiesChecked; }
+
+void checkCopy(const Component& copy, const void* bytes, std::size_t size, const CloneMap& map) {
+    const auto* start = static_cast<const unsigned char*>(bytes);
+    for (std::size_t at = 0; at + sizeof(void*) <= size; at += alignof(void*)) {
+        const void* word = nullptr;
+        std::memcpy(&word, start + at, sizeof word);
+        if (!word || !map.has(word)) continue;
+        const std::string text =
+            std::string("The copy of ") + copy.typeName() + " on object \"" + pathOf(Access::objectOf(&copy)) +
+            "\" still points into the tree it was copied from (byte " + std::to_string(at) + " of " +
+            std::to_string(size) +
+            "): its list of fields leaves out a reference (f.ref) or a field a copy starts anew (f.fresh)";
+        log::error(text);
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::abort();
+    }
+}
+
+void refuseCopy(const Component& original, const char* why) {
+    std::string text = "Cannot copy ";
+    text += original.typeName();
+    text += " on object \"";
+    text += pathOf(Access::objectOf(&original));
+    text += "\": ";
+    text += why;
+    log::error(text);
+}
+
 void Access::sync(Component* c) {
     if (c->object_) sync(c, c->object_->activeInHierarchy());
 }
@@ -463,6 +509,12 @@ void Access::moveTree(Object* root, Scene* to) {
     }
     for (Object* q : tree) q->moving_ = false;
 }
+
+}  // namespace detail
+
+void checkCopies(bool on) { detail::copiesChecked = on; }
+
+namespace detail {
 
 Object* Access::cloneTree(const Object& original, CloneMap& map, Scene* scene) {
     auto copy = std::make_unique<Object>(original.name_);

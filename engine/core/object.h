@@ -3,10 +3,13 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
+#include "engine/core/description.h"
 #include "engine/core/math.h"
 
 namespace engine {
@@ -65,6 +68,13 @@ public:
         auto it = std::lower_bound(map_.begin(), map_.end(), key,
                                    [](const auto& e, const void* k) { return e.first < k; });
         return (it == map_.end() || it->first != key) ? original : static_cast<T*>(it->second);
+    }
+    // Whether original is a part of the copied tree (one that has a copy).
+    bool has(const void* original) const {
+        if (!sorted_) sort();
+        auto it = std::lower_bound(map_.begin(), map_.end(), original,
+                                   [](const auto& e, const void* k) { return e.first < k; });
+        return it != map_.end() && it->first == original;
     }
     template <class T>
     void remap(T*& ref) const { ref = find(ref); }
@@ -171,10 +181,12 @@ public:
 
     // Copying object trees: every component type can copy itself with its field values;
     // remap() then points its references to objects of the copied tree at their copies.
+    // Both come from the component's list of fields (ComponentOf).
     virtual std::unique_ptr<Component> clone() const = 0;
     virtual void remap(const CloneMap& map) {}
 
-    // What the tree dump shows of this component: its type name and visible state.
+    // What the tree dump shows of this component: its type name and visible state (the
+    // shown fields and state of its list).
     virtual const char* typeName() const = 0;
     virtual void describe(Description& d) const {}
     // What it makes of its object's drawing: the user interface's graphics, masks, groups
@@ -206,12 +218,163 @@ private:
     mutable std::shared_ptr<LifeToken> life_;
 };
 
-// Convenience base: clone() and typeName() for a component type.
-template <class Derived>
-class ComponentOf : public Component {
+namespace detail {
+
+template <class T>
+concept TreePart = std::is_base_of_v<Object, T> || std::is_base_of_v<Component, T>;
+
+// The visitors a component's list of fields is walked with (see ComponentOf).
+// Applied to a new copy: the fields it starts anew.
+struct FreshFields {
+    template <class T>
+    void show(std::string_view, const T&) {}
+    template <class T>
+    void ref(std::string_view, T&) {}
+    template <class T>
+    void fresh(T& field) {
+        field = T{};
+    }
+    template <class T, class V>
+    void fresh(T& field, V&& start) {
+        field = std::forward<V>(start);
+    }
+    template <class G>
+    void state(std::string_view, G&&) {}
+    template <class G>
+    void state(G&&) {}
+};
+
+// Applied to a copy once its whole tree is copied: references into the tree point at the copies.
+struct RemapFields {
+    const CloneMap& map;
+    template <class T>
+    void show(std::string_view, const T&) {}
+    template <TreePart T>
+    void ref(std::string_view, T*& field) {
+        if constexpr (std::is_base_of_v<Component, T>)
+            field = static_cast<T*>(
+                map.find(static_cast<std::conditional_t<std::is_const_v<T>, const Component, Component>*>(field)));
+        else
+            map.remap(field);
+    }
+    template <TreePart T>
+    void ref(std::string_view, Handle<T>& field) {
+        map.remap(field);
+    }
+    template <class T>
+    void ref(std::string_view key, std::vector<T>& fields) {
+        for (T& field : fields) ref(key, field);
+    }
+    template <class T>
+    void fresh(T&) {}
+    template <class T, class V>
+    void fresh(T&, V&&) {}
+    template <class G>
+    void state(std::string_view, G&&) {}
+    template <class G>
+    void state(G&&) {}
+};
+
+// What the tree dump shows: the shown fields and the state, in the list's order.
+struct DumpFields {
+    Description& out;
+    template <class T>
+    void show(std::string_view key, const T& field) {
+        if constexpr (std::is_same_v<T, float>)
+            out.add(key, static_cast<double>(field));
+        else
+            out.add(key, field);
+    }
+    template <class T>
+    void ref(std::string_view, const T&) {}
+    template <class T>
+    void fresh(const T&) {}
+    template <class T, class V>
+    void fresh(const T&, V&&) {}
+    // A computed value; one that is an empty optional is left out.
+    template <class G>
+    void state(std::string_view key, G&& get) {
+        const auto value = get();
+        if constexpr (requires { value.has_value(); }) {
+            if (value) show(key, *value);
+        } else {
+            show(key, value);
+        }
+    }
+    // Entries whose keys are the component's own (one per parameter, say).
+    template <class G>
+    void state(G&& write) {
+        write(out);
+    }
+};
+
+// Whether T declares a list of fields of its own (not only one inherited from a base).
+template <class T>
+constexpr bool listsOwnFields() {
+    if constexpr (requires { std::declval<T&>().fields(std::declval<RemapFields&>()); })
+        return std::is_same_v<decltype(&T::template fields<RemapFields>), void (T::*)(RemapFields&)>;
+    else
+        return false;
+}
+
+// Debug builds check every copy: no word of a copied component may still hold the address
+// of an object or component of the tree it was copied from (a reference its list left out).
+bool checkingCopies();
+void checkCopy(const Component& copy, const void* bytes, std::size_t size, const CloneMap& map);
+void refuseCopy(const Component& original, const char* why);
+
+}  // namespace detail
+
+// Turns the check of copies on or off (on by default in builds with assertions).
+void checkCopies(bool on);
+
+// The base of a component type: copying and the tree dump from one list of its fields, a
+// member template that names each field once with what it is:
+//     template <class F>
+//     void fields(F& f) {
+//         f.show("spacing", spacing);          // shown in the tree dump
+//         f.ref("content", content);           // an object or component (pointer, Handle or a
+//                                              // vector of them): a copy points at the copy's
+//         f.fresh(onClick);                    // a copy starts it anew (listeners, running state)
+//         f.fresh(inputFrame_, -2LL);          // ... from this value
+//         f.state("open", [&] { return isOpen(); });  // computed, shown in the tree dump
+//     }
+// A copy is the copy constructor's, then the fresh fields reset and the references remapped;
+// fields the list does not name are copied as they are. Base is the class it extends (a
+// component base whose list its own list walks first or last, as its dump shows them).
+template <class Derived, class Base = Component>
+class ComponentOf : public Base {
+    static_assert(std::is_base_of_v<Component, Base>);
+
 public:
+    using Base::Base;
+
     std::unique_ptr<Component> clone() const override {
-        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+        if (typeid(*this) != typeid(Derived)) {
+            detail::refuseCopy(*this, "it extends a component without a ComponentOf of its own");
+            return nullptr;
+        }
+        auto copy = std::make_unique<Derived>(static_cast<const Derived&>(*this));
+        if constexpr (detail::listsOwnFields<Derived>()) {
+            detail::FreshFields fresh;
+            copy->fields(fresh);
+        }
+        return copy;
+    }
+    void remap(const CloneMap& map) override {
+        if constexpr (detail::listsOwnFields<Derived>()) {
+            detail::RemapFields remapper{map};
+            static_cast<Derived&>(*this).fields(remapper);
+            if (detail::checkingCopies())
+                detail::checkCopy(*this, static_cast<const Derived*>(this), sizeof(Derived), map);
+        }
+    }
+    void describe(Description& d) const override {
+        if constexpr (detail::listsOwnFields<Derived>()) {
+            detail::DumpFields dump{d};
+            // The dump's visitor only reads; the list is one member for every visitor.
+            const_cast<Derived&>(static_cast<const Derived&>(*this)).fields(dump);
+        }
     }
 };
 

@@ -6,13 +6,17 @@
 
 namespace engine::ui {
 
-class Button : public Selectable {
+class Button : public ComponentOf<Button, Selectable> {
 public:
     Event<> onClick;
     void onTap(Vec2 p) override;
-    std::unique_ptr<Component> clone() const override;  // listeners are not copied
     const char* typeName() const override { return "Button"; }
-    void describe(Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("interactable", interactable);
+        Selectable::fields(f);
+        f.fresh(onClick);
+    }
 };
 
 }  // namespace engine::ui

@@ -18,7 +18,10 @@ class Canvas : public ComponentOf<Canvas> {
 public:
     int sortOrder = 0;
     const char* typeName() const override { return "Canvas"; }
-    void describe(Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("sortOrder", sortOrder);
+    }
 };
 
 // Canvases (objects carrying a Canvas, not under another one) of every loaded scene in

@@ -13,8 +13,13 @@ public:
     bool blocksRaycasts = true;
     void setAlpha(float a);
     const char* typeName() const override { return "CanvasGroup"; }
-    void describe(Description& d) const override;
     void addDrawParts(DrawParts& parts) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("alpha", alpha);
+        f.show("interactable", interactable);
+        f.show("blocksRaycasts", blocksRaycasts);
+    }
 };
 
 // The product of the alphas of the enabled groups on the object and above it.

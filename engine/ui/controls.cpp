@@ -54,23 +54,9 @@ bool groupsAllowInteraction(const Object& obj) {
 
 }  // namespace detail
 
-void Canvas::describe(Description& d) const { d.add("sortOrder", sortOrder); }
-
 void Image::setFill(float amount) { fillAmount = std::clamp(amount, 0.0f, 1.0f); }
 
-void Image::describe(Description& d) const {
-    d.add("sprite", sprite ? sprite->name : std::string());
-    d.add("fill", static_cast<double>(fillAmount));
-    d.add("color", color);
-}
-
 void CanvasGroup::setAlpha(float a) { alpha = std::clamp(a, 0.0f, 1.0f); }
-
-void CanvasGroup::describe(Description& d) const {
-    d.add("alpha", static_cast<double>(alpha));
-    d.add("interactable", interactable);
-    d.add("blocksRaycasts", blocksRaycasts);
-}
 
 bool Selectable::isInteractable() const {
     return interactable && enabled() && !destroyed() && object().activeInHierarchy() &&
@@ -97,22 +83,9 @@ void Button::onTap(Vec2) {
     onClick.invoke();
 }
 
-std::unique_ptr<Component> Button::clone() const {
-    auto copy = std::make_unique<Button>(*this);
-    copy->onClick.removeAllListeners();
-    return copy;
-}
-
-void Button::describe(Description& d) const { d.add("interactable", interactable); }
-
 void Dissolve::update() {
     if (!on || progress >= 1) return;
     progress = duration > 0 ? std::min(1.0f, progress + time::deltaTime() / duration) : 1.0f;
-}
-
-void Dissolve::describe(Description& d) const {
-    d.add("on", on);
-    d.add("progress", static_cast<double>(progress));
 }
 
 }  // namespace engine::ui

@@ -14,7 +14,11 @@ public:
     Color edgeColor{1.0f, 0.8f, 0.3f, 1};
     void update() override;
     const char* typeName() const override { return "Dissolve"; }
-    void describe(Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("on", on);
+        f.show("progress", progress);
+    }
     void addDrawParts(DrawParts& parts) const override;
 };
 

@@ -158,24 +158,4 @@ void Dropdown::update() {
 void Dropdown::onDisable() { hide(); }
 void Dropdown::onDestroy() { hide(); }
 
-void Dropdown::remap(const CloneMap& map) {
-    Selectable::remap(map);
-    map.remap(captionText);
-}
-
-std::unique_ptr<Component> Dropdown::clone() const {
-    auto copy = std::make_unique<Dropdown>(*this);
-    copy->onValueChanged.removeAllListeners();
-    copy->open_ = nullptr;
-    copy->openHandle_.reset();
-    return copy;
-}
-
-void Dropdown::describe(Description& d) const {
-    d.add("options", options);
-    d.add("value", value_);
-    d.add("open", isOpen());
-    d.add("interactable", interactable);
-}
-
 }  // namespace engine::ui

@@ -13,7 +13,7 @@ class Text;
 // A drop-down list. A tap opens the option list as an overlay: objects under the root
 // canvas, drawn on top, one button per option carrying a Text that shows the option
 // exactly. A tap on an option selects it and closes the list; a tap elsewhere closes it.
-class Dropdown : public Selectable {
+class Dropdown : public ComponentOf<Dropdown, Selectable> {
 public:
     std::vector<std::string> options;
     Text* captionText = nullptr;  // shows the selected option
@@ -36,10 +36,19 @@ public:
     void update() override;
     void onDisable() override;
     void onDestroy() override;
-    void remap(const CloneMap& map) override;
-    std::unique_ptr<Component> clone() const override;
     const char* typeName() const override { return "Dropdown"; }
-    void describe(Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("options", options);
+        f.show("value", value_);
+        f.state("open", [this] { return isOpen(); });
+        f.show("interactable", interactable);
+        Selectable::fields(f);
+        f.ref("captionText", captionText);
+        f.fresh(onValueChanged);
+        f.fresh(open_);
+        f.fresh(openHandle_);
+    }
 
 private:
     void select(int index);

@@ -8,7 +8,7 @@ namespace engine::ui {
 
 enum class FillMethod { None, Horizontal };
 
-class Image : public Graphic {
+class Image : public ComponentOf<Image, Graphic> {
 public:
     SpritePtr sprite;  // none: a plain colour rectangle (unless color.a is 0)
     FillMethod fillMethod = FillMethod::None;
@@ -20,10 +20,14 @@ public:
     // wide transparent borders then fills its place whatever the size of the figure.
     bool fitOpaque = false;
     void setFill(float amount);
-    std::unique_ptr<Component> clone() const override { return std::make_unique<Image>(*this); }
     const char* typeName() const override { return "Image"; }
-    void describe(Description& d) const override;
     void addDrawParts(DrawParts& parts) const override;
+    template <class F>
+    void fields(F& f) {
+        f.state("sprite", [this] { return sprite ? sprite->name : std::string(); });
+        f.show("fill", fillAmount);
+        f.show("color", color);
+    }
 };
 
 }  // namespace engine::ui

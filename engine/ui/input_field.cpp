@@ -95,22 +95,4 @@ void InputField::takeTypedInput(const std::string& typed, int backspaces) {
     setText(next);
 }
 
-void InputField::remap(const CloneMap& map) {
-    Selectable::remap(map);
-    map.remap(textComponent);
-    map.remap(placeholder);
-}
-
-std::unique_ptr<Component> InputField::clone() const {
-    auto copy = std::make_unique<InputField>(*this);
-    copy->onValueChanged.removeAllListeners();
-    return copy;
-}
-
-void InputField::describe(Description& d) const {
-    d.add("text", text_);
-    d.add("focused", isFocused());
-    d.add("interactable", interactable);
-}
-
 }  // namespace engine::ui

@@ -12,7 +12,7 @@ class Text;
 // A one-line text field. Typed text from engine::input goes to the focused field; a
 // backspace deletes one UTF-8 character; Enter ends the editing. A tap focuses the field,
 // a tap elsewhere unfocuses it. While focused, textComponent shows a blinking caret.
-class InputField : public Selectable {
+class InputField : public ComponentOf<InputField, Selectable> {
 public:
     Text* textComponent = nullptr;
     Text* placeholder = nullptr;                // shown while the text is empty
@@ -30,10 +30,17 @@ public:
     // Applies this frame's typed text and backspaces (the event system calls it for the
     // focused field).
     void takeTypedInput(const std::string& typed, int backspaces);
-    void remap(const CloneMap& map) override;
-    std::unique_ptr<Component> clone() const override;
     const char* typeName() const override { return "InputField"; }
-    void describe(Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("text", text_);
+        f.state("focused", [this] { return isFocused(); });
+        f.show("interactable", interactable);
+        Selectable::fields(f);
+        f.ref("textComponent", textComponent);
+        f.ref("placeholder", placeholder);
+        f.fresh(onValueChanged);
+    }
 
 private:
     void refresh();

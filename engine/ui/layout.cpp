@@ -160,8 +160,6 @@ void VerticalLayoutGroup::layoutNow() {
     dirty_ = false;
 }
 
-void VerticalLayoutGroup::describe(Description& d) const { d.add("spacing", static_cast<double>(spacing)); }
-
 namespace detail {
 void registerFittingText(Text* t) {
     auto& texts = fittingTexts();

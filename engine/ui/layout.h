@@ -20,7 +20,10 @@ public:
     void layoutNow();  // lays out children, then fits the height when asked
     float preferredHeight() const;
     const char* typeName() const override { return "VerticalLayoutGroup"; }
-    void describe(Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("spacing", spacing);
+    }
 
 private:
     friend void layoutPass(bool force);
@@ -34,6 +37,8 @@ class ContentSizeFitter : public ComponentOf<ContentSizeFitter> {
 public:
     bool fitVertical = true;
     const char* typeName() const override { return "ContentSizeFitter"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 // Recomputes every layout group and size fitter at once (an immediate layout pass).

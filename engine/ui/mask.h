@@ -9,6 +9,8 @@ public:
     bool showMaskGraphic = true;
     const char* typeName() const override { return "Mask"; }
     void addDrawParts(DrawParts& parts) const override;
+    template <class F>
+    void fields(F&) {}
 };
 
 }  // namespace engine::ui

@@ -272,20 +272,4 @@ const std::vector<Object*>& ScrollOcclusion::items() const {
 
 void ScrollOcclusion::onDestroy() { detach(); }
 
-std::unique_ptr<Component> ScrollOcclusion::clone() const {
-    auto copy = std::make_unique<ScrollOcclusion>();
-    copy->initOnAwake = initOnAwake;
-    copy->margin = margin;
-    copy->scrollRect = scrollRect;
-    return copy;
-}
-
-void ScrollOcclusion::describe(Description& d) const {
-    d.add("initialized", initialized_);
-    d.add("items", count());
-    d.add("shown", initialized_ ? shown_ : 0);
-    d.add("hidden", initialized_ ? count() - shown_ : 0);
-    d.add("layoutOff", layoutOff_);
-}
-
 }  // namespace engine::ui

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/ui/scroll_rect.h"  // a copy remaps its scroll view: the type must be whole
 
 namespace engine::ui {
-
-class ScrollRect;
 
 // The occlusion helper for long scroll lists, on the scroll view's object. Initialise takes
 // the children of the scroll content that are shown at that moment as its items. On the
@@ -18,10 +17,13 @@ class ScrollRect;
 // the items keep their places; on every scroll it shows the items within the visible area
 // plus a margin and hides the rest. Removing it leaves items and layout as they are.
 // It does nothing per frame: it works on the scroll view's onValueChanged.
-class ScrollOcclusion : public Component {
+class ScrollOcclusion : public ComponentOf<ScrollOcclusion> {
 public:
     ScrollOcclusion() = default;
     explicit ScrollOcclusion(bool initAtAwake) : initOnAwake(initAtAwake) {}
+    // A copy takes the settings and none of the items.
+    ScrollOcclusion(const ScrollOcclusion& other)
+        : ComponentOf(other), initOnAwake(other.initOnAwake), margin(other.margin), scrollRect(other.scrollRect) {}
     bool initOnAwake = true;           // false: waits for an explicit init()
     float margin = 200;                // canvas units above and below the view
     ScrollRect* scrollRect = nullptr;  // found on the object (or above or below it) when empty
@@ -50,10 +52,16 @@ public:
     int shownCount() const { return shown_; }
     void awake() override;
     void onDestroy() override;
-    void remap(const CloneMap& map) override { map.remap(scrollRect); }
-    std::unique_ptr<Component> clone() const override;
     const char* typeName() const override { return "ScrollOcclusion"; }
-    void describe(Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("initialized", initialized_);
+        f.state("items", [this] { return count(); });
+        f.state("shown", [this] { return initialized_ ? shown_ : 0; });
+        f.state("hidden", [this] { return initialized_ ? count() - shown_ : 0; });
+        f.show("layoutOff", layoutOff_);
+        f.ref("scrollRect", scrollRect);
+    }
 
 private:
     void onScroll();

@@ -133,25 +133,6 @@ void ScrollRect::update() {
     }
 }
 
-void ScrollRect::remap(const CloneMap& map) {
-    map.remap(content);
-    map.remap(viewport);
-}
-
-std::unique_ptr<Component> ScrollRect::clone() const {
-    auto copy = std::make_unique<ScrollRect>(*this);
-    copy->onValueChanged.removeAllListeners();
-    copy->velocity = 0;
-    copy->tracking_ = false;
-    copy->inputFrame_ = copy->lastInputFrame_ = -2;
-    return copy;
-}
-
-void ScrollRect::describe(Description& d) const {
-    d.add("offset", static_cast<double>(scrollOffset()));
-    d.add("maxOffset", static_cast<double>(maxScrollOffset()));
-}
-
 void Scrollbar::update() {
     if (!scrollRect || !thumb || !scrollRect->content) return;
     const float view = scrollRect->viewportObject().worldRect().h;
@@ -167,11 +148,6 @@ void Scrollbar::update() {
     t.sizeDelta = {object().rectSize().x, length};
     t.localPosition.x = t.pivot.x * t.sizeDelta.x;
     t.localPosition.y = (track - length) * share + t.pivot.y * length;
-}
-
-void Scrollbar::remap(const CloneMap& map) {
-    map.remap(scrollRect);
-    map.remap(thumb);
 }
 
 int HorizontalScrollSnap::pageCount() const {
@@ -257,21 +233,6 @@ void HorizontalScrollSnap::update() {
     }
     Transform& ct = content->transform();
     ct.localPosition.x = -offset_ + ct.pivot.x * ct.sizeDelta.x;
-}
-
-void HorizontalScrollSnap::remap(const CloneMap& map) { map.remap(content); }
-
-std::unique_ptr<Component> HorizontalScrollSnap::clone() const {
-    auto copy = std::make_unique<HorizontalScrollSnap>(*this);
-    copy->onPageChanged.removeAllListeners();
-    copy->laidOutCount_ = -1;
-    copy->dragFrame_ = -2;
-    return copy;
-}
-
-void HorizontalScrollSnap::describe(Description& d) const {
-    d.add("page", page_);
-    d.add("pages", pageCount());
 }
 
 }  // namespace engine::ui

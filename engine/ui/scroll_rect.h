@@ -16,7 +16,7 @@ namespace engine::ui {
 // Scrolls arriving on consecutive frames are a drag (a finger held still sends scrolls of
 // 0): when they stop, inertia carries the content on at the drag's smoothed velocity. onValueChanged fires after every move, also when someone else moved the
 // content (noticed in update).
-class ScrollRect : public Component {
+class ScrollRect : public ComponentOf<ScrollRect> {
 public:
     Object* content = nullptr;
     Object* viewport = nullptr;  // the clipping area (the object itself when none)
@@ -40,10 +40,19 @@ public:
     Object& viewportObject() const { return viewport ? *viewport : object(); }
     void onEnable() override;
     void update() override;
-    void remap(const CloneMap& map) override;
-    std::unique_ptr<Component> clone() const override;
     const char* typeName() const override { return "ScrollRect"; }
-    void describe(Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.state("offset", [this] { return scrollOffset(); });
+        f.state("maxOffset", [this] { return maxScrollOffset(); });
+        f.ref("content", content);
+        f.ref("viewport", viewport);
+        f.fresh(onValueChanged);
+        f.fresh(velocity);
+        f.fresh(tracking_);
+        f.fresh(inputFrame_, -2LL);
+        f.fresh(lastInputFrame_, -2LL);
+    }
 
 private:
     void moveContent(float delta);
@@ -56,15 +65,18 @@ private:
 
 // A scroll view's position as a thumb on a track: the object is the track, thumb its child.
 // Both hide while the content fits the view.
-class Scrollbar : public Component {
+class Scrollbar : public ComponentOf<Scrollbar> {
 public:
     ScrollRect* scrollRect = nullptr;
     Object* thumb = nullptr;
     float minThumb = 40;  // canvas units
     void update() override;
-    void remap(const CloneMap& map) override;
-    std::unique_ptr<Component> clone() const override { return std::make_unique<Scrollbar>(*this); }
     const char* typeName() const override { return "Scrollbar"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("scrollRect", scrollRect);
+        f.ref("thumb", thumb);
+    }
 };
 
 }  // namespace engine::ui

@@ -9,7 +9,7 @@ namespace engine::ui {
 // A horizontally snapping carousel: its items are the active children of content, one page each,
 // a page as wide as the carousel's own rectangle. Scroll input drags it (dy > 0 toward
 // the next page); when the drag stops it snaps to the nearest page.
-class HorizontalScrollSnap : public Component {
+class HorizontalScrollSnap : public ComponentOf<HorizontalScrollSnap> {
 public:
     Object* content = nullptr;
     float snapSpeed = 12;  // the share of the way to the page covered per second
@@ -22,10 +22,16 @@ public:
     Event<int> onPageChanged;
     void update() override;
     void onEnable() override { laidOutCount_ = -1; }
-    void remap(const CloneMap& map) override;
-    std::unique_ptr<Component> clone() const override;
     const char* typeName() const override { return "HorizontalScrollSnap"; }
-    void describe(Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("page", page_);
+        f.state("pages", [this] { return pageCount(); });
+        f.ref("content", content);
+        f.fresh(onPageChanged);
+        f.fresh(laidOutCount_, -1);
+        f.fresh(dragFrame_, -2LL);
+    }
 
 private:
     void layoutPages();

@@ -14,11 +14,15 @@ public:
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
     float pressedSeconds = 0.12f;  // how long a tap shows the pressed tint
-    void remap(const CloneMap& map) override { map.remap(targetGraphic); }
     virtual void onTap(Vec2 canvasPosition) {}
     void update() override;  // tints targetGraphic
     // interactable, enabled, active, and no non-interactable group above it.
     bool isInteractable() const;
+    // Walked by the controls' own lists.
+    template <class F>
+    void fields(F& f) {
+        f.ref("targetGraphic", targetGraphic);
+    }
 
 protected:
     void markPressed();

@@ -83,7 +83,7 @@ void Text::awake() {
 
 void Text::onDestroy() { detail::unregisterFittingText(this); }
 
-void Text::describe(Description& d) const {
+void Text::describeLayout(Description& d) const {
     d.add("text", text.size() > kMaxTextBytes ? text.substr(0, kMaxTextBytes) : text);
     const TextLayout& l = layout();
     d.add("overflow", l.overflow);

@@ -9,7 +9,7 @@ namespace engine::ui {
 
 // A text in its rectangle. One that does not fit is drawn smaller, down to minFontSize,
 // then cut short with an ellipsis; soft hyphens show only where a line breaks at them.
-class Text : public Graphic {
+class Text : public ComponentOf<Text, Graphic> {
 public:
     std::string text;
     float fontSize = 32;
@@ -42,12 +42,16 @@ public:
 
     void awake() override;
     void onDestroy() override;
-    std::unique_ptr<Component> clone() const override { return std::make_unique<Text>(*this); }
     const char* typeName() const override { return "Text"; }
-    void describe(Description& d) const override;
     void addDrawParts(DrawParts& parts) const override;
+    // Shown: what it says and how it fits, all computed from its layout.
+    template <class F>
+    void fields(F& f) {
+        f.state([this](Description& d) { describeLayout(d); });
+    }
 
 private:
+    void describeLayout(Description& d) const;
     // Laid out in canvas units (the layout pass, the tree dump) and at the output's pixels
     // (the drawing): each keeps its own, so a window's frame lays out nothing anew.
     struct LaidOut {

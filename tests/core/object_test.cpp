@@ -1,4 +1,6 @@
 // Copying object trees and placing objects.
+#include <optional>
+
 #include "core_fixture.h"
 #include "tests/support/log_lines.h"
 
@@ -24,16 +26,62 @@ public:
     Object* picture = nullptr;     // inside the tree
     Handle<Object> badge;          // inside the tree, through a handle
     Object* store = nullptr;       // outside the tree: stays
+    std::vector<Object*> parts;    // inside the tree, and one outside
     std::vector<int> stats;
     int awakes = 0;
+    int taps = 0;   // a copy starts with none
+    int page = -1;  // a copy starts on page 1
     void awake() override { ++awakes; }
-    void remap(const CloneMap& map) override {
-        map.remap(name);
-        map.remap(picture);
-        map.remap(badge);
-        map.remap(store);
-    }
     const char* typeName() const override { return "Card"; }
+    template <class F>
+    void fields(F& f) {
+        f.show("stats", stats);
+        f.ref("name", name);
+        f.ref("picture", picture);
+        f.ref("badge", badge);
+        f.ref("store", store);
+        f.ref("parts", parts);
+        f.fresh(taps);
+        f.fresh(page, 1);
+    }
+};
+
+// Points into its tree without saying so in its list.
+class Leaky : public ComponentOf<Leaky> {
+public:
+    Object* inside = nullptr;
+    const char* typeName() const override { return "Leaky"; }
+    template <class F>
+    void fields(F&) {}
+};
+
+// Extends a component without a ComponentOf of its own: a copy would lose what it adds.
+class Extended : public Leaky {
+public:
+    int more = 0;
+    const char* typeName() const override { return "Extended"; }
+};
+
+// Shows fields and computed state in its list's order.
+class Gauge : public ComponentOf<Gauge> {
+public:
+    float level = 0.5f;
+    std::string unit = "kg";
+    std::vector<std::pair<std::string, int>> marks{{"low", 1}, {"high", 9}};
+    bool hasPeak = false;
+    Object* needle = nullptr;
+    const char* typeName() const override { return "Gauge"; }
+    template <class F>
+    void fields(F& f) {
+        f.show("level", level);
+        f.state("percent", [this] { return static_cast<int>(level * 100); });
+        f.ref("needle", needle);
+        f.state([this](Description& d) {
+            for (const auto& [mark, at] : marks) d.add(mark, at);
+        });
+        f.state("peak", [this] { return hasPeak ? std::optional(9) : std::nullopt; });
+        f.show("unit", unit);
+    }
 };
 
 // Kinds for look-ups: a base with a subclass, and an interface beside the component base.
@@ -105,10 +153,16 @@ TEST_F(CoreTest, CopyingATreeCopiesFieldsAndRemapsReferencesInsideIt) {
     Object* templ = findObject("CardTemplate");
     Object* list = findObject("List");
     Object* store = findObject("Store");
-    auto* original = templ->getComponent<Card>();
-    ASSERT_EQ(original->awakes, 1);
+    ASSERT_EQ(templ->getComponent<Card>()->awakes, 1);
 
+    auto* original = templ->getComponent<Card>();
+    original->taps = 3;
+    original->page = 4;
+    original->parts = {templ->child(1)->child(0), store, templ};
+    const bool checking = detail::checkingCopies();
+    checkCopies(true);  // every word of each copy is held to its list
     Object* copy = instantiate(*templ, list);
+    checkCopies(checking);
     ASSERT_NE(copy, templ);
     EXPECT_EQ(copy->parent(), list);
     EXPECT_EQ(list->child(0), copy);
@@ -131,6 +185,10 @@ TEST_F(CoreTest, CopyingATreeCopiesFieldsAndRemapsReferencesInsideIt) {
     EXPECT_EQ(card->picture, copyPic);
     EXPECT_EQ(card->badge.get(), copyPic->child(0));
     EXPECT_EQ(card->store, store);  // outside the tree: kept
+    EXPECT_EQ(card->parts, (std::vector<Object*>{copyPic->child(0), store, copy}));
+    EXPECT_EQ(card->taps, 0);
+    EXPECT_EQ(card->page, 1);
+    EXPECT_EQ(original->taps, 3);
 
     // The original is untouched, and the copy lives on its own.
     EXPECT_EQ(original->name, templ->child(0)->getComponent<Label>());
@@ -314,4 +372,54 @@ TEST_F(CoreTest, ChildOrderFollowsEveryEditWhereverTheChildSits) {
     // Read backwards as events do for hits.
     std::vector<Object*> backwards(list->children().rbegin(), list->children().rend());
     EXPECT_TRUE(std::equal(backwards.begin(), backwards.end(), inList.rbegin(), inList.rend()));
+}
+
+TEST_F(CoreTest, ACopyThatStillPointsIntoTheOriginalTreeStopsTheProgram) {
+    scenes::registerScene("Empty", [](Scene&) {});
+    Scene* s = scenes::load("Empty");
+    Object* templ = s->createObject("Template");
+    Object* part = s->createObject("Part", templ);
+    templ->addComponent<Leaky>()->inside = part;
+    s->createObject("Elsewhere")->addComponent<Leaky>()->inside = part;  // not copied: not checked
+    const bool checking = detail::checkingCopies();
+    checkCopies(true);
+    EXPECT_DEATH(instantiate(*templ),
+                 "The copy of Leaky on object \"Template\" still points into the tree it was copied from");
+    // Pointing outside the copied tree is no fault.
+    templ->getComponent<Leaky>()->inside = findObject("Elsewhere");
+    EXPECT_NE(instantiate(*templ), nullptr);
+    checkCopies(checking);
+}
+
+TEST_F(CoreTest, ACopyOfAComponentThatExtendsAnotherWithoutItsOwnListIsRefused) {
+    scenes::registerScene("Empty", [](Scene&) {});
+    Scene* s = scenes::load("Empty");
+    Object* templ = s->createObject("Template");
+    templ->addComponent<Extended>()->more = 7;
+    templ->addComponent<Label>()->text = "kept";
+    Object* copy = instantiate(*templ);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getComponent<Leaky>(), nullptr);
+    ASSERT_NE(copy->getComponent<Label>(), nullptr);
+    EXPECT_EQ(copy->getComponent<Label>()->text, "kept");
+    EXPECT_TRUE(
+        logHas("Cannot copy Extended on object \"Template\": it extends a component without a ComponentOf of its own"));
+}
+
+TEST_F(CoreTest, AComponentDescribesItselfFromItsListInItsOrder) {
+    scenes::registerScene("Empty", [](Scene&) {});
+    Scene* s = scenes::load("Empty");
+    auto* gauge = s->createObject("G")->addComponent<Gauge>();
+    gauge->needle = s->createObject("Needle");
+    {
+        Description d;
+        gauge->describe(d);
+        EXPECT_EQ(d.toJson(), R"({"level":0.5,"percent":50,"low":1,"high":9,"unit":"kg"})");
+    }
+    gauge->hasPeak = true;
+    gauge->level = 0.25f;
+    gauge->marks.clear();
+    Description d;
+    gauge->describe(d);
+    EXPECT_EQ(d.toJson(), R"({"level":0.25,"percent":25,"peak":9,"unit":"kg"})");
 }

@@ -4,6 +4,10 @@
 #include "engine/ui/dropdown.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/scroll_occlusion.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/scroll_snap.h"
+#include "engine/ui/text.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {
@@ -242,6 +246,151 @@ TEST(ControlCopies, CopiesKeepFieldsButNotRunTimeListeners) {
     EXPECT_EQ(copy->getComponent<Dropdown>()->value(), 1);
     EXPECT_EQ(copy->getComponent<Dropdown>()->onValueChanged.listenerCount(), 0);
     EXPECT_EQ(original->getComponent<Button>()->onClick.listenerCount(), 1);
+}
+
+// A control panel with every kind of reference the controls hold, all inside one tree.
+class ControlTree : public UiTest {
+protected:
+    Object* root = nullptr;
+
+    void SetUp() override {
+        UiTest::SetUp();
+        makeScene([this](Scene& s) {
+            Object* canvas = createCanvas(s, "Canvas");
+            root = box(s, "Panel", canvas, 0, 0, 720, 1280);
+            Object* o = box(s, "Button", root, 0, 0, 200, 80);
+            auto* b = o->addComponent<Button>();
+            b->targetGraphic = o->addComponent<Image>();
+            b->onClick.addListener([] {});
+
+            o = box(s, "Drop", root, 0, 100, 300, 80);
+            auto* drop = o->addComponent<Dropdown>();
+            drop->targetGraphic = o->addComponent<Image>();
+            drop->captionText = box(s, "Caption", o, 0, 0, 300, 80)->addComponent<Text>();
+            drop->addOptions({"Alpha", "Bravo"});
+            drop->onValueChanged.addListener([](int) {});
+
+            o = box(s, "Field", root, 0, 200, 300, 80);
+            auto* field = o->addComponent<InputField>();
+            field->targetGraphic = o->addComponent<Image>();
+            field->textComponent = box(s, "Typed", o, 0, 0, 300, 80)->addComponent<Text>();
+            field->placeholder = box(s, "Hint", o, 0, 0, 300, 80)->addComponent<Text>();
+            field->onValueChanged.addListener([](const std::string&) {});
+
+            Object* view = box(s, "View", root, 0, 300, 300, 300);
+            Object* viewport = box(s, "Viewport", view, 0, 0, 300, 300);
+            Object* content = box(s, "Content", viewport, 0, 0, 300, 900);
+            for (int i = 0; i < 3; ++i) box(s, "Item" + std::to_string(i), content, 0, i * 300.0f, 300, 300);
+            auto* sr = view->addComponent<ScrollRect>();
+            sr->content = content;
+            sr->viewport = viewport;
+            sr->onValueChanged.addListener([](Vec2) {});
+            view->addComponent<ScrollOcclusion>(false)->scrollRect = sr;
+            Object* track = box(s, "Track", view, 290, 0, 10, 300);
+            auto* bar = track->addComponent<Scrollbar>();
+            bar->scrollRect = sr;
+            bar->thumb = box(s, "Thumb", track, 0, 0, 10, 40);
+
+            Object* carousel = box(s, "Carousel", root, 0, 700, 300, 300);
+            Object* pages = box(s, "Pages", carousel, 0, 0, 300, 300);
+            for (int i = 0; i < 2; ++i) box(s, "Page" + std::to_string(i), pages, 0, 0, 300, 300);
+            auto* snap = carousel->addComponent<HorizontalScrollSnap>();
+            snap->content = pages;
+            snap->onPageChanged.addListener([](int) {});
+        });
+        frame();
+    }
+
+    // The object at path below top ("A/B"), or nullptr.
+    static Object* at(Object* top, const std::string& path) {
+        Object* o = top;
+        std::size_t from = 0;
+        while (o && from <= path.size()) {
+            const std::size_t to = std::min(path.find('/', from), path.size());
+            const std::string name = path.substr(from, to - from);
+            Object* next = nullptr;
+            for (Object* c : o->children())
+                if (c->name() == name) next = c;
+            o = next;
+            from = to + 1;
+        }
+        return o;
+    }
+};
+
+TEST_F(ControlTree, ACopysControlsPointIntoTheCopyAndStartWithoutListeners) {
+    const bool checking = detail::checkingCopies();
+    checkCopies(true);  // a reference left pointing at the original stops the test
+    Object* copy = instantiate(*root);
+    checkCopies(checking);
+    ASSERT_NE(copy, nullptr);
+
+    auto* b = at(copy, "Button")->getComponent<Button>();
+    EXPECT_EQ(b->targetGraphic, at(copy, "Button")->getComponent<Image>());
+    EXPECT_EQ(b->onClick.listenerCount(), 0);
+
+    auto* drop = at(copy, "Drop")->getComponent<Dropdown>();
+    EXPECT_EQ(drop->targetGraphic, at(copy, "Drop")->getComponent<Image>());
+    EXPECT_EQ(drop->captionText, at(copy, "Drop/Caption")->getComponent<Text>());
+    EXPECT_EQ(drop->options, (std::vector<std::string>{"Alpha", "Bravo"}));
+    EXPECT_EQ(drop->onValueChanged.listenerCount(), 0);
+
+    auto* field = at(copy, "Field")->getComponent<InputField>();
+    EXPECT_EQ(field->targetGraphic, at(copy, "Field")->getComponent<Image>());
+    EXPECT_EQ(field->textComponent, at(copy, "Field/Typed")->getComponent<Text>());
+    EXPECT_EQ(field->placeholder, at(copy, "Field/Hint")->getComponent<Text>());
+    EXPECT_EQ(field->onValueChanged.listenerCount(), 0);
+
+    auto* sr = at(copy, "View")->getComponent<ScrollRect>();
+    EXPECT_EQ(sr->content, at(copy, "View/Viewport/Content"));
+    EXPECT_EQ(sr->viewport, at(copy, "View/Viewport"));
+    EXPECT_EQ(sr->onValueChanged.listenerCount(), 0);
+    EXPECT_EQ(at(copy, "View")->getComponent<ScrollOcclusion>()->scrollRect, sr);
+    auto* bar = at(copy, "View/Track")->getComponent<Scrollbar>();
+    EXPECT_EQ(bar->scrollRect, sr);
+    EXPECT_EQ(bar->thumb, at(copy, "View/Track/Thumb"));
+
+    auto* snap = at(copy, "Carousel")->getComponent<HorizontalScrollSnap>();
+    EXPECT_EQ(snap->content, at(copy, "Carousel/Pages"));
+    EXPECT_EQ(snap->pageCount(), 2);
+    EXPECT_EQ(snap->onPageChanged.listenerCount(), 0);
+}
+
+TEST_F(ControlTree, EachControlShowsItsStateUnderItsKeysInOrder) {
+    at(root, "Drop")->getComponent<Dropdown>()->setValueWithoutNotify(1);
+    at(root, "Field")->getComponent<InputField>()->setText("pika");
+    at(root, "View")->getComponent<ScrollRect>()->scrollBy(100);
+    frame();
+    auto described = [](const Component* c) {
+        Description d;
+        c->describe(d);
+        return d.toJson();
+    };
+    struct Case {
+        const char* path;
+        const Component* component;
+        const char* json;
+    };
+    const Case cases[] = {
+        {"Button", at(root, "Button")->getComponent<Button>(), R"({"interactable":true})"},
+        {"Button", at(root, "Button")->getComponent<Image>(), R"({"sprite":"","fill":1,"color":[1,1,1,1]})"},
+        {"Drop", at(root, "Drop")->getComponent<Dropdown>(),
+         R"({"options":["Alpha","Bravo"],"value":1,"open":false,"interactable":true})"},
+        {"Field", at(root, "Field")->getComponent<InputField>(),
+         R"({"text":"pika","focused":false,"interactable":true})"},
+        {"Field/Typed", at(root, "Field/Typed")->getComponent<Text>(),
+         R"({"text":"pika","overflow":false,"outsideCanvas":false})"},
+        {"View", at(root, "View")->getComponent<ScrollRect>(), R"({"offset":100,"maxOffset":600})"},
+        {"View", at(root, "View")->getComponent<ScrollOcclusion>(),
+         R"({"initialized":false,"items":0,"shown":0,"hidden":0,"layoutOff":false})"},
+        {"View/Track", at(root, "View/Track")->getComponent<Scrollbar>(), "{}"},
+        {"Carousel", at(root, "Carousel")->getComponent<HorizontalScrollSnap>(), R"({"page":0,"pages":2})"},
+        {"Canvas", root->parent()->getComponent<Canvas>(), R"({"sortOrder":0})"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.component, nullptr) << c.path;
+        EXPECT_EQ(described(c.component), c.json) << c.path << " " << c.component->typeName();
+    }
 }
 
 }  // namespace
