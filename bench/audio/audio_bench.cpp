@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 

@@ -115,10 +115,6 @@ const Samples& ownSamples(const AudioClip& clip);
 // again), and a clip read from a file then gives its own frames back.
 void prepareClip(const ClipPtr& clip);
 
-// 16-bit PCM WAV of interleaved float frames (clamped to -1..1). false when it cannot be written.
-bool writeWav(const std::filesystem::path& file, const float* interleaved, std::int64_t frames,
-              int channels, int sampleRate);
-
 // A named bus with a volume of its own; every source routed to it is scaled by it.
 struct MixerGroup {
     std::string name;

@@ -255,42 +255,4 @@ void Samples::release() {
 
 void clearClipCache() { clipCache().clear(); }
 
-bool writeWav(const std::filesystem::path& file, const float* interleaved, std::int64_t frames, int channels,
-              int sampleRate) {
-    if (channels < 1 || frames < 0 || sampleRate < 1) return false;
-    const std::uint64_t dataBytes = static_cast<std::uint64_t>(frames) * channels * 2;
-    if (dataBytes > 0xFFFFFFFFull - 36) return false;
-    std::ofstream out(file, std::ios::binary);
-    if (!out) return false;
-    auto u32 = [&](std::uint32_t v) { char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; out.write(b, 4); };
-    auto u16 = [&](std::uint16_t v) { char b[2] = {char(v), char(v >> 8)}; out.write(b, 2); };
-    out.write("RIFF", 4);
-    u32(static_cast<std::uint32_t>(36 + dataBytes));
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(static_cast<std::uint16_t>(channels));
-    u32(static_cast<std::uint32_t>(sampleRate));
-    u32(static_cast<std::uint32_t>(sampleRate * channels * 2));
-    u16(static_cast<std::uint16_t>(channels * 2));
-    u16(16);
-    out.write("data", 4);
-    u32(static_cast<std::uint32_t>(dataBytes));
-    std::vector<char> buf;
-    buf.reserve(65536);
-    const std::uint64_t n = static_cast<std::uint64_t>(frames) * channels;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const float v = std::isfinite(interleaved[i]) ? std::clamp(interleaved[i], -1.0f, 1.0f) : 0.0f;
-        const auto s = static_cast<std::int16_t>(std::clamp(std::lrint(v * 32768.0f), -32768L, 32767L));
-        buf.push_back(char(s & 0xFF));
-        buf.push_back(char((s >> 8) & 0xFF));
-        if (buf.size() >= 65536) {
-            out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-            buf.clear();
-        }
-    }
-    out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-    return static_cast<bool>(out);
-}
-
 }  // namespace engine::audio

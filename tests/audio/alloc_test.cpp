@@ -8,6 +8,7 @@
 
 #include "engine/audio/mixer.h"
 #include "engine/audio/stream.h"
+#include "engine/audio/wav_writer.h"
 #include "tests/audio/audio_fixture.h"
 #include "tests/support/alloc_counter.h"
 

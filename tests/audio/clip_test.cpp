@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/audio/wav_writer.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "tests/audio/audio_fixture.h"

@@ -10,6 +10,7 @@
 #include "audio_fixture.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/stream.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/core/log.h"
 
 using namespace engine;

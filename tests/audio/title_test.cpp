@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "audio_fixture.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/core/resources.h"
 
 using namespace engine;

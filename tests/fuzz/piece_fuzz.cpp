@@ -9,6 +9,7 @@
 #include "app/music/music_section_player.h"
 #include "app/music/piece_file.h"
 #include "engine/audio/audio.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/core/log.h"
 #include "tests/fuzz/fuzz.h"
 

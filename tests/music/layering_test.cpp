@@ -56,7 +56,7 @@ TEST(MusicIncludeRules, TheRecordsAndTheToolsReachOnlyWhatTheyLink) {
     const fs::path root = GALARDEX_SOURCE_DIR;
     const Rule rules[] = {
         {"the piece file's records", {"app/music/piece_records.h", "app/music/piece_records.cpp"}, kRecords},
-        {"music-synth", {"tools/music-synth/"}, with(kRecords, {"tools/music-synth/"})},
+        {"music-synth", {"tools/music-synth/"}, with(kRecords, {"tools/music-synth/", "engine/audio/wav_writer.h"})},
     };
     for (const Rule& rule : rules) {
         SCOPED_TRACE(rule.what);

@@ -9,6 +9,7 @@
 #include "app/music/piece_file.h"
 #include "app/music/piece_records.h"
 #include "engine/audio/audio.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"

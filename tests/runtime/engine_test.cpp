@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"

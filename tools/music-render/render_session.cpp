@@ -8,6 +8,7 @@
 #include "app/music/music_section_player.h"
 #include "app/music/piece_file.h"
 #include "engine/audio/audio.h"
+#include "engine/audio/wav_writer.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/json/json.h"
@@ -124,71 +125,6 @@ void apply(MusicSectionPlayer& p, const Request& r) {
     }
 }
 
-// 16-bit PCM written as it comes; the sizes in the header are set when it is closed.
-class WavStream {
-public:
-    bool open(const std::filesystem::path& file, int channels, int rate) {
-        channels_ = channels;
-        out_.open(file, std::ios::binary | std::ios::trunc);
-        if (!out_) return false;
-        header(rate, 0);
-        buffer_.reserve(kBuffer);
-        return static_cast<bool>(out_);
-    }
-    void write(const float* interleaved, long long frames) {
-        const long long n = frames * channels_;
-        for (long long i = 0; i < n; ++i) {
-            const float v = std::isfinite(interleaved[i]) ? std::clamp(interleaved[i], -1.0f, 1.0f) : 0.0f;
-            const auto s = static_cast<std::int16_t>(std::clamp(std::lrint(v * 32768.0f), -32768L, 32767L));
-            buffer_.push_back(static_cast<char>(s & 0xFF));
-            buffer_.push_back(static_cast<char>((s >> 8) & 0xFF));
-            if (buffer_.size() >= kBuffer) flush();
-        }
-        frames_ += frames;
-    }
-    bool close(int rate) {
-        flush();
-        if (static_cast<unsigned long long>(frames_) * channels_ * 2 > 0xFFFFFFFFull - 36) return false;
-        out_.seekp(0);
-        header(rate, static_cast<std::uint32_t>(frames_ * channels_ * 2));
-        out_.close();
-        return !out_.fail();
-    }
-
-private:
-    static constexpr std::size_t kBuffer = 1 << 16;
-    void flush() {
-        out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        buffer_.clear();
-    }
-    void header(int rate, std::uint32_t dataBytes) {
-        auto u32 = [&](std::uint32_t v) {
-            const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-            out_.write(b, 4);
-        };
-        auto u16 = [&](std::uint16_t v) {
-            const char b[2] = {char(v), char(v >> 8)};
-            out_.write(b, 2);
-        };
-        out_.write("RIFF", 4);
-        u32(36 + dataBytes);
-        out_.write("WAVEfmt ", 8);
-        u32(16);
-        u16(1);
-        u16(static_cast<std::uint16_t>(channels_));
-        u32(static_cast<std::uint32_t>(rate));
-        u32(static_cast<std::uint32_t>(rate * channels_ * 2));
-        u16(static_cast<std::uint16_t>(channels_ * 2));
-        u16(16);
-        out_.write("data", 4);
-        u32(dataBytes);
-    }
-    std::ofstream out_;
-    std::vector<char> buffer_;
-    int channels_ = 2;
-    long long frames_ = 0;
-};
-
 }  // namespace
 
 std::string parseRequest(const std::vector<std::string>& values, Request& out) {
@@ -242,9 +178,9 @@ Result render(const Session& session) {
             return result;
         }
     }
-    WavStream wav;
+    engine::audio::WavWriter wav;
     if (!wav.open(session.out, 2, rate)) {
-        result.error = "cannot write " + session.out.string();
+        result.error = "cannot write " + session.out.string() + ": " + wav.error();
         engine::World::reset();
         return result;
     }
@@ -336,8 +272,12 @@ Result render(const Session& session) {
         }
     }
     engine::World::reset();
-    if (!wav.close(rate) || (events && !events.flush())) {
-        result.error = "cannot write " + session.out.string();
+    if (!wav.close()) {
+        result.error = "cannot write " + session.out.string() + ": " + wav.error();
+        return result;
+    }
+    if (events && !events.flush()) {
+        result.error = "cannot write " + session.events->string();
         return result;
     }
     result.ok = true;

@@ -1,7 +1,6 @@
 #include "tools/music-synth/dsp.h"
 
 #include <algorithm>
-#include <fstream>
 
 namespace synth {
 
@@ -22,6 +21,15 @@ Stereo Stereo::slice(std::int64_t from, std::int64_t frames) const {
 void Stereo::scale(float g) {
     for (auto& v : l) v *= g;
     for (auto& v : r) v *= g;
+}
+
+std::vector<float> Stereo::interleaved() const {
+    std::vector<float> out(l.size() * 2);
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        out[2 * i] = l[i];
+        out[2 * i + 1] = r[i];
+    }
+    return out;
 }
 
 float Stereo::peak() const {
@@ -131,43 +139,6 @@ void pingPongDelay(const Stereo& in, Stereo& out, double seconds, float feedback
         if (++at == n) at = 0;
         out.add(i, el * wet, er * wet);
     }
-}
-
-bool writeWav16(const std::filesystem::path& file, const Stereo& s) {
-    std::ofstream out(file, std::ios::binary);
-    if (!out) return false;
-    const auto frames = static_cast<std::uint32_t>(s.size());
-    const std::uint32_t dataBytes = frames * 4;
-    auto u32 = [&](std::uint32_t v) {
-        const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-        out.write(b, 4);
-    };
-    auto u16 = [&](std::uint16_t v) {
-        const char b[2] = {char(v), char(v >> 8)};
-        out.write(b, 2);
-    };
-    out.write("RIFF", 4);
-    u32(36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(kRate);
-    u32(kRate * 4);
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(dataBytes);
-    std::vector<char> buf;
-    buf.reserve(static_cast<std::size_t>(dataBytes));
-    for (std::uint32_t i = 0; i < frames; ++i)
-        for (float v : {s.l[i], s.r[i]}) {
-            const long q = std::clamp(std::lrint(static_cast<double>(v) * 32768.0), -32768L, 32767L);
-            buf.push_back(char(q & 0xFF));
-            buf.push_back(char((q >> 8) & 0xFF));
-        }
-    out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-    return static_cast<bool>(out);
 }
 
 }  // namespace synth

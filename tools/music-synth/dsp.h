@@ -2,7 +2,6 @@
 // Small synthesis toolkit: buffers, oscillators, envelopes, filters and two effects.
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 namespace synth {
@@ -46,6 +45,7 @@ struct Stereo {
     Stereo slice(std::int64_t from, std::int64_t frames) const;
     void scale(float g);
     float peak() const;
+    std::vector<float> interleaved() const;  // left, right, left, right ...
 };
 
 inline void Stereo::add(std::int64_t i, float v, const Pan& p) { add(i, v * p.l, v * p.r); }
@@ -145,7 +145,5 @@ private:
 
 // Echoes that alternate between the channels.
 void pingPongDelay(const Stereo& in, Stereo& out, double seconds, float feedback, float wet, double lowpassHz);
-
-bool writeWav16(const std::filesystem::path& file, const Stereo& s);
 
 }  // namespace synth

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "engine/audio/wav_writer.h"
 #include "tools/music-synth/pieces.h"
 
 namespace fs = std::filesystem;
@@ -17,8 +20,9 @@ namespace {
 double dbfs(float v) { return 20 * std::log10(std::max(v, 1e-9f)); }
 
 bool write(const fs::path& file, const Stereo& s) {
-    if (!writeWav16(file, s)) {
-        std::fprintf(stderr, "music-synth: cannot write %s\n", file.string().c_str());
+    const std::vector<float> frames = s.interleaved();
+    if (std::string why; !engine::audio::writeWav(file, frames.data(), s.size(), 2, kRate, &why)) {
+        std::fprintf(stderr, "music-synth: cannot write %s: %s\n", file.string().c_str(), why.c_str());
         return false;
     }
     std::printf("  %-40s %7.2f s  peak %6.2f dBFS\n", file.filename().string().c_str(), s.size() / double(kRate), dbfs(s.peak()));
