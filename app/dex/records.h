@@ -187,14 +187,4 @@ inline bool readJson(const engine::json::Value& v, TypeName& out) {
 
 inline void writeJson(engine::json::Writer& w, TypeName t) { w.value(typeNameText(t)); }
 
-// The orders of the list; the values are the option indices of the sort drop-down list.
-// GalarDex is offered once the extras with the Galar dex numbers are read.
-enum class Filter {
-    NumberAsc = 0,
-    NumberDesc = 1,
-    AtoZ = 2,
-    ZtoA = 3,
-    GalarDex = 4,
-};
-
 }  // namespace app

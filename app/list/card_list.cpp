@@ -460,17 +460,30 @@ void CardList::extrasArrived() {
     if (order) order->extrasArrived();
 }
 
-void CardList::orderCards(Filter by) {
-    const bool byName = by == Filter::AtoZ || by == Filter::ZtoA;
-    const bool byGalar = by == Filter::GalarDex;
-    if (!byName && !byGalar && by != Filter::NumberAsc && by != Filter::NumberDesc) return;
-    prepareLooks();
+const std::vector<std::uint32_t>& CardList::ranksBy(OrderKey key, std::uint32_t& count) const {
     prepareKeys();
-    if (byName) prepareNameRanks();
-    if (byGalar) prepareGalarRanks();
-    const auto& ranks = byName ? nameRank_ : (byGalar ? galarRank_ : idRank_);
-    const std::uint32_t count = byName ? nameRanks_ : (byGalar ? galarRanks_ : idRanks_);
-    const bool descending = by == Filter::NumberDesc || by == Filter::ZtoA;
+    switch (key) {
+        case OrderKey::Name:
+            prepareNameRanks();
+            count = nameRanks_;
+            return nameRank_;
+        case OrderKey::Galar:
+            prepareGalarRanks();
+            count = galarRanks_;
+            return galarRank_;
+        case OrderKey::Number: break;
+    }
+    count = idRanks_;
+    return idRank_;
+}
+
+void CardList::orderCards(Filter by) {
+    const Order* row = orderOf(by);
+    if (!row) return;
+    prepareLooks();
+    std::uint32_t count = 0;
+    const auto& ranks = ranksBy(row->key, count);
+    const bool descending = row->descending;
     auto keyOf = [&](int record) -> std::uint32_t {
         if (record < 0) return 0;
         return descending ? count - 1 - ranks[record] : ranks[record];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/dex/dex_records.h"
+#include "app/list/orders.h"
 #include "engine/core/object.h"
 #include "engine/core/sprite.h"
 
@@ -81,7 +82,7 @@ public:
 
     // The list's operations (the order, filter and search components call them).
     // Orders the records across the cards of the list container, shown or hidden, by the
-    // order's key, stably; the cards stay where they are.
+    // key of the order's row, stably; the cards stay where they are.
     void orderCards(Filter order);
     // Draws the records of the given cards, in that order, onto the cards of the list
     // container, in child order.
@@ -147,6 +148,8 @@ private:
     void prepareKeys() const;
     void prepareNameRanks() const;
     void prepareGalarRanks() const;
+    // The dense ranks of the records under the key, made at their first use; `count` of them.
+    const std::vector<std::uint32_t>& ranksBy(OrderKey key, std::uint32_t& count) const;
     void prepareSearch();
     const RecordLook& lookOf(int record);
     // Draws a record onto slot s, which shows record `drawn`, when it is another one.

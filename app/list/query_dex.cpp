@@ -1,5 +1,7 @@
 #include "app/list/query_dex.h"
 
+#include <algorithm>
+
 #include "app/list/card_index.h"
 #include "app/list/card_list.h"
 #include "app/list/galar_order.h"
@@ -32,10 +34,38 @@ void queryDex::SwitchSwordShield() {
 
 bool queryDex::galarReady() const { return cards && cards->records().extras.loaded(); }
 
-void queryDex::extrasArrived() {
-    constexpr int option = static_cast<int>(Filter::GalarDex);
-    if (!sortDrop || !galarReady() || static_cast<int>(sortDrop->options.size()) != option) return;
-    sortDrop->addOptions({"Galar dex"});
+void queryDex::extrasArrived() { offerOrders(); }
+
+bool queryDex::offers(const Order& order) const {
+    switch (order.needs) {
+        case OrderNeeds::Extras: return galarReady();
+        case OrderNeeds::Nothing: break;
+    }
+    return true;
+}
+
+void queryDex::offerOrders() {
+    const Filter shown = orderAt(sortDrop ? sortDrop->value() : 0);
+    offered_.clear();
+    std::vector<std::string> labels;
+    for (std::size_t k = 0; k < orders.size(); ++k) {
+        if (!offers(orders[k])) continue;
+        offered_.push_back(static_cast<Filter>(k));
+        labels.emplace_back(orders[k].label);
+    }
+    if (!sortDrop || sortDrop->options == labels) return;
+    sortDrop->options = std::move(labels);
+    sortDrop->setValueWithoutNotify(std::max(optionOf(shown), 0));
+}
+
+Filter queryDex::orderAt(int option) const {
+    if (option < 0 || option >= static_cast<int>(offered_.size())) return static_cast<Filter>(orders.size());
+    return offered_[option];
+}
+
+int queryDex::optionOf(Filter order) const {
+    const auto at = std::find(offered_.begin(), offered_.end(), order);
+    return at == offered_.end() ? -1 : static_cast<int>(at - offered_.begin());
 }
 
 void queryDex::describe(engine::Description& d) const {
@@ -52,7 +82,7 @@ void queryDex::MountFilterDrop() {
 
 void queryDex::Sorting(int i) {
     if (!cards || !cards->DexList) return;
-    cards->orderCards(static_cast<Filter>(i));
+    cards->orderCards(orderAt(i));
     // The records moved across the cards, so the text decides again which cards show:
     // the list is the chosen type's records that match it, in the chosen order.
     if (auto* search = object().getComponent<SearchHandler>()) search->Search();

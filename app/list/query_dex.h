@@ -3,6 +3,7 @@
 
 #include "app/common/fade.h"
 #include "app/dex/records.h"
+#include "app/list/orders.h"
 #include "engine/core/object.h"
 #include "engine/core/task.h"
 
@@ -32,6 +33,13 @@ public:
     void OrderBy();
     void FilterByType(int i);
     void MountFilterDrop();
+    // Fills the order drop-down with the labels of the rows of `orders` whose needs are met,
+    // in table order, keeping the row it shows; the dex store calls it at start-up.
+    void offerOrders();
+    // The row of drop-down option i (a value past the table when none), and the option of a
+    // row (-1 while it is not offered).
+    Filter orderAt(int option) const;
+    int optionOf(Filter order) const;
     void FixList();
     void Sorting(int i);
     void FilterReorder(const std::vector<CardIndex*>& query);
@@ -44,7 +52,9 @@ public:
     void SwitchSwordShield();
     // Whether the Galar dex numbers are there, so the Galar order and the switch can work.
     bool galarReady() const;
-    // The extras were read: the sort drop-down offers the Galar dex.
+    // Whether what the row needs is there.
+    bool offers(const Order& order) const;
+    // The extras were read: the order drop-down offers the rows that need them.
     void extrasArrived();
 
     const char* typeName() const override { return "queryDex"; }
@@ -54,6 +64,8 @@ private:
     void showClickMask(bool on);
     engine::Task SortWithFade(int i);
     engine::Task FilterType();
+
+    std::vector<Filter> offered_;  // the rows the order drop-down lists, by option
 };
 
 }  // namespace app

@@ -213,7 +213,7 @@ void buildDex(Scene& scene) {
                                       .radius = rowH / 2});
     auto* orderLabel = label(scene, {.name = "OrderLabel",
                                      .parent = &sortButton->object(),
-                                     .text = "No. ascending",
+                                     .text = std::string(orders[0].label),
                                      .at = {26, 0},
                                      .size = {230, rowH},
                                      .font = 26,
@@ -303,8 +303,7 @@ void buildDex(Scene& scene) {
                                       .at = {16, 46},
                                       .size = {304, 64},
                                       .font = 26,
-                                      .color = kSoft,
-                                      .options = {"No. ascending", "No. descending", "A to Z", "Z to A"}});
+                                      .color = kSoft});  // the store offers the orders' rows
     sortbox->setActive(false);
     auto* sortMenu = canvas->addComponent<SortMenu>();
     sortMenu->box = sortbox;

@@ -33,7 +33,10 @@ void PokeDataFromJSON::startUp() {
     watchList();
     pool = object().getComponent<CardPooling>();
     auto* query = object().getComponent<queryDex>();
-    if (query) query->cards = this;
+    if (query) {
+        query->cards = this;
+        query->offerOrders();
+    }
     order = query;
     if (auto* search = object().getComponent<SearchHandler>()) search->cards = this;
     if (!GetAllPokemon()) return;

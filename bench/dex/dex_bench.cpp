@@ -287,10 +287,10 @@ void Sorting(benchmark::State& state) {
     auto* query = findComponent<app::queryDex>();
     const app::Filter orders[] = {app::Filter::AtoZ, app::Filter::NumberDesc, app::Filter::ZtoA, app::Filter::NumberAsc};
     // The name order's keys are made at its first use; the loop measures the orders from then on.
-    query->Sorting(static_cast<int>(app::Filter::AtoZ));
-    query->Sorting(static_cast<int>(app::Filter::NumberAsc));
+    query->Sorting(query->optionOf(app::Filter::AtoZ));
+    query->Sorting(query->optionOf(app::Filter::NumberAsc));
     int k = 0;
-    for (auto _ : state) query->Sorting(static_cast<int>(orders[k++ % 4]));
+    for (auto _ : state) query->Sorting(query->optionOf(orders[k++ % 4]));
     reportPerCard(state, static_cast<double>(d.DexList->childCount()));
     World::reset();
 }
@@ -304,7 +304,7 @@ void SortingGalarDex(benchmark::State& state) {
     auto* query = findComponent<app::queryDex>();
     const app::Filter orders[] = {app::Filter::GalarDex, app::Filter::NumberAsc};
     int k = 0;
-    for (auto _ : state) query->Sorting(static_cast<int>(orders[k++ % 2]));
+    for (auto _ : state) query->Sorting(query->optionOf(orders[k++ % 2]));
     state.counters["cards"] = static_cast<double>(d.DexList->childCount());
     World::reset();
 }

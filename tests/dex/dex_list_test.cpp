@@ -109,7 +109,7 @@ protected:
     void settle() { ASSERT_TRUE(runUntil([this] { return !store().ClickMask->activeSelf(); })); }
 
     void chooseOrder(app::Filter f) {
-        query->sortDrop->setValue(static_cast<int>(f));
+        query->sortDrop->setValue(query->optionOf(f));
         settle();
     }
     void chooseType(int option) {
@@ -167,7 +167,7 @@ TEST_F(ListTest, OrderChoiceFadesReordersInPlaceAndScrollsToTop) {
     std::vector<Object*> cardsBefore(store().DexList->children().begin(), store().DexList->children().end());
     query->sortbox->setActive(true);
 
-    query->sortDrop->setValue(static_cast<int>(app::Filter::ZtoA));
+    query->sortDrop->setValue(query->optionOf(app::Filter::ZtoA));
     EXPECT_TRUE(store().ClickMask->activeSelf());
     frame();
     EXPECT_FALSE(query->sortbox->activeSelf());
@@ -625,7 +625,7 @@ protected:
     }
     void settle() { ASSERT_TRUE(runUntil([] { return !store().ClickMask->activeSelf(); })); }
     void chooseOrder(app::Filter f) {
-        query->sortDrop->setValue(static_cast<int>(f));
+        query->sortDrop->setValue(query->optionOf(f));
         settle();
     }
     void chooseType(app::TypeName t) {
@@ -721,7 +721,9 @@ TEST_F(DexTest, TheGalarOrderAndTheSwitchWaitForTheExtras) {
         auto* query = findComponent<app::queryDex>();
         auto* group = findObject("SwordShieldSwitch")->getComponent<ui::CanvasGroup>();
         ASSERT_FALSE(store().extras.loaded());  // the list's first frame is drawn without them
-        EXPECT_EQ(query->sortDrop->options.size(), 4u);
+        const std::vector<std::string> plainOrders = {"No. ascending", "No. descending", "A to Z", "Z to A"};
+        EXPECT_EQ(query->sortDrop->options, plainOrders);
+        EXPECT_EQ(query->optionOf(app::Filter::GalarDex), -1);
         EXPECT_FALSE(group->interactable);
         EXPECT_LT(group->alpha, 1);
         const auto before = listedIds();
@@ -732,7 +734,10 @@ TEST_F(DexTest, TheGalarOrderAndTheSwitchWaitForTheExtras) {
 
         ASSERT_TRUE(runUntil([] { return scenes::get("Loading") == nullptr; }));
         EXPECT_EQ(store().extras.loaded(), withExtras);
-        EXPECT_EQ(query->sortDrop->options.size(), withExtras ? 5u : 4u);
+        std::vector<std::string> offered = plainOrders;
+        if (withExtras) offered.push_back("Galar dex");
+        EXPECT_EQ(query->sortDrop->options, offered);
+        EXPECT_EQ(query->optionOf(app::Filter::GalarDex), withExtras ? 4 : -1);
         EXPECT_EQ(group->interactable, withExtras);
         if (withExtras) {
             // The fixture's extras: 1 and 2 are in Sword/Shield (Galar No. 1 and 2), 3 is not.

@@ -72,7 +72,17 @@ struct Record {
     }
 };
 
-const char* const kOrderNames[] = {"No. ascending", "No. descending", "A to Z", "Z to A", "Galar dex"};
+// Whether a comes before b under the key of an order row, as the model knows each kind of key.
+bool before(app::OrderKey key, const Record& a, const Record& b) {
+    switch (key) {
+        case app::OrderKey::Number: return a.id < b.id;
+        case app::OrderKey::Name: return *a.nameKey < *b.nameKey;
+        case app::OrderKey::Galar: return a.galarPlace() < b.galarPlace();
+    }
+    ADD_FAILURE() << "the model knows no such order key";
+    return false;
+}
+
 const char* const kTabNames[] = {"About", "Matchups", "Evolution", "Moves"};
 
 // A text as the search compares it: lower case, letters and digits only. Beyond ASCII the
@@ -103,7 +113,7 @@ bool found(const std::string& text, int id, const std::string& foldedName) {
 // What the rules say the screen holds.
 struct Model {
     const std::vector<Record>* records = nullptr;
-    int order = 0;         // the order drop-down's value: number up, number down, A to Z, Z to A, Galar dex
+    std::size_t order = 0;  // the row of app::orders the list is in (the drop-down shows its label)
     int type = 0;          // the filter drop-down's value: 0 every record, k the type of value k - 1
     bool swordShield = false;  // the "In Sword/Shield" switch
     std::string text;      // the search field's text
@@ -126,14 +136,9 @@ struct Model {
                 wantedType.empty() || std::find(r.types.begin(), r.types.end(), wantedType) != r.types.end();
             if (ofType && (!swordShield || r.swordShield) && found(text, r.id, r.foldedName)) out.push_back(&r);
         }
-        std::stable_sort(out.begin(), out.end(), [this](const Record* a, const Record* b) {
-            switch (order) {
-                case 1: return a->id > b->id;
-                case 2: return *a->nameKey < *b->nameKey;
-                case 3: return *b->nameKey < *a->nameKey;
-                case 4: return a->galarPlace() < b->galarPlace();
-                default: return a->id < b->id;
-            }
+        const app::Order& row = app::orders[order];
+        std::stable_sort(out.begin(), out.end(), [&row](const Record* a, const Record* b) {
+            return row.descending ? before(row.key, *b, *a) : before(row.key, *a, *b);
         });
         listedKey_ = key;
         listed_ = out;
@@ -258,7 +263,7 @@ protected:
     static std::string describe(const Step& s) {
         std::string out = operations()[s.row].name;
         switch (s.op) {
-            case Op::Order: return out + " " + kOrderNames[s.a];
+            case Op::Order: return out + " " + std::string(app::orders[s.a].label);
             case Op::Filter: return out + " " + (s.a == 0 ? std::string("All types") : std::string(app::typeNames[s.a - 1]));
             case Op::Type: return out + " \"" + s.text + "\"";
             case Op::Delete: return out + " " + std::to_string(s.a);
@@ -409,7 +414,10 @@ std::optional<std::string> ModelTest::check(const Model& m) const {
     if (search_->noMatch->object().activeInHierarchy() != want.empty())
         return want.empty() ? "no line says that nothing matched" : "the no-match line shows over cards";
 
-    if (query_->sortDrop->value() != m.order) return "the order drop-down shows " + std::to_string(query_->sortDrop->value());
+    const ui::Dropdown& sortDrop = *query_->sortDrop;
+    const bool orderShown = sortDrop.value() < static_cast<int>(sortDrop.options.size());
+    const std::string shownOrder = orderShown ? sortDrop.options[sortDrop.value()] : "";
+    if (shownOrder != app::orders[m.order].label) return "the order drop-down shows \"" + shownOrder + "\"";
     if (query_->filterDrop->value() != m.type) return "the filter drop-down shows " + std::to_string(query_->filterDrop->value());
     if (query_->onlySwordShield != m.swordShield)
         return std::string("the \"In Sword/Shield\" switch is ") + (query_->onlySwordShield ? "on" : "off");
@@ -469,15 +477,15 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
     };
     static const std::vector<Operation> ops = {
         {Op::Order, "order", 4, [](const Model& m) { return m.onList(); },
-         [pick](std::mt19937& r) { return Step{Op::Order, pick(r, 5)}; },
+         [pick](std::mt19937& r) { return Step{Op::Order, pick(r, static_cast<int>(app::orders.size()))}; },
          [](ModelTest& t, const Step& s) {
              t.tapAt(*object("SortButton"));
-             chooseOption(*t.query_->sortDrop, kOrderNames[s.a]);
+             chooseOption(*t.query_->sortDrop, std::string(app::orders[s.a].label));
              return 0;
          },
          [tapElsewhere](Model& m, const Step& s, int) {
              tapElsewhere(m);
-             if (m.order != s.a) m.atTop = true;
+             if (m.order != static_cast<std::size_t>(s.a)) m.atTop = true;
              m.order = s.a;
          }},
         {Op::Filter, "type filter", 4, [](const Model& m) { return m.onList(); },
@@ -668,6 +676,33 @@ constexpr int kRuns = underSanitizers() ? 3 : 8;
 int fromEnvironment(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
+}
+
+// Every row of the order table in turn, over every record, over one type's records with a
+// text, then with the "In Sword/Shield" switch on: the list and the drop-down follow the model
+// at each step. The random sequences draw the rows too; this walks each one for certain.
+TEST_F(ModelTest, EveryOrderRowFollowsTheRule) {
+    const auto step = [](Op op, int a = 0, std::string text = {}) {
+        Step s(op, a, std::move(text));
+        for (std::size_t k = 0; k < operations().size(); ++k)
+            if (operations()[k].op == op) s.row = k;
+        return s;
+    };
+    std::vector<Step> steps;
+    for (int row = 0; row < static_cast<int>(app::orders.size()); ++row) steps.push_back(step(Op::Order, row));
+    steps.push_back(step(Op::Filter, 1 + static_cast<int>(app::TypeName::fire)));
+    steps.push_back(step(Op::Type, 0, "ar"));
+    for (int row = static_cast<int>(app::orders.size()) - 1; row >= 0; --row) steps.push_back(step(Op::Order, row));
+    steps.push_back(step(Op::SwordShield));
+    for (int row = 0; row < static_cast<int>(app::orders.size()); ++row) steps.push_back(step(Op::Order, row));
+    Model m = freshModel();
+    if (auto failure = run(steps, m)) {
+        ADD_FAILURE() << "after step " << failure->step + 1 << " (" << describe(steps[failure->step])
+                      << "): " << failure->message;
+    }
+    EXPECT_EQ(m.order, app::orders.size() - 1);
+    EXPECT_TRUE(m.swordShield);
+    EXPECT_EQ(m.text, "ar");
 }
 
 TEST_F(ModelTest, TheListAndThePageFollowTheRulesThroughRandomSequences) {

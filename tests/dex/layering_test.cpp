@@ -17,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Layer {
-    std::string folder;             // from the source root, ending in '/'
-    std::vector<std::string> uses;  // the app folders below it that it may include
+    std::string folder;                       // from the source root, ending in '/'
+    std::vector<std::string> uses;            // the app folders below it that it may include
     std::vector<std::string> forbidden = {};  // prefixes outside app/ it may not include either
 };
 
@@ -28,20 +28,23 @@ struct Layer {
 // them; the scenes on top.
 const std::vector<Layer>& layers() {
     static const std::vector<Layer> table = {
-        {"app/dex/", {}, {"engine/ui/", "engine/render/", "engine/audio/", "engine/net/", "engine/ads/", "engine/runtime/"}},
+        {"app/dex/",
+         {},
+         {"engine/ui/", "engine/render/", "engine/audio/", "engine/net/", "engine/ads/", "engine/runtime/"}},
         {"app/common/", {}},
         {"app/stats/", {}},
         {"app/widgets/", {}},
         {"app/list/", {"app/dex/", "app/common/"}},
         {"app/entry/", {"app/dex/", "app/common/", "app/stats/", "app/widgets/", "app/list/"}},
         {"app/store/", {"app/dex/", "app/common/", "app/stats/", "app/widgets/", "app/list/", "app/entry/"}},
-        {"app/title/", {"app/dex/", "app/common/", "app/stats/", "app/widgets/", "app/list/", "app/entry/", "app/store/"}},
+        {"app/title/",
+         {"app/dex/", "app/common/", "app/stats/", "app/widgets/", "app/list/", "app/entry/", "app/store/"}},
         {"app/online/", {"app/stats/"}},
         {"app/music/", {}, {"engine/ui/", "engine/render/", "engine/net/", "engine/ads/", "engine/runtime/"}},
         {"app/decor/", {}},
         {"app/scenes/",
-         {"app/dex/", "app/common/", "app/stats/", "app/widgets/", "app/list/", "app/entry/", "app/store/", "app/title/",
-          "app/online/", "app/music/", "app/decor/"}},
+         {"app/dex/", "app/common/", "app/stats/", "app/widgets/", "app/list/", "app/entry/", "app/store/",
+          "app/title/", "app/online/", "app/music/", "app/decor/"}},
     };
     return table;
 }
@@ -127,7 +130,8 @@ TEST(IncludeRules, TheEngineKeepsToItselfAndTheAppToTheEnginesServices) {
         for (const fs::path& file : sourcesOf(root / rule.folder))
             for (const std::string& included : includesOf(file))
                 for (const std::string& no : rule.forbidden)
-                    EXPECT_FALSE(startsWith(included, no)) << fs::relative(file, root).string() << " includes " << included;
+                    EXPECT_FALSE(startsWith(included, no))
+                        << fs::relative(file, root).string() << " includes " << included;
 }
 
 }  // namespace
