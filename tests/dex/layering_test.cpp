@@ -24,8 +24,8 @@ struct Layer {
 
 // From the bottom up: the records and the loader, the fader and the advertising, the stat
 // formula, the screens' element builders; the list; the page; the store that knows all
-// three; the title and the loading overlay; the online page, the music and the decor beside
-// them; the scenes on top.
+// three; the title and the loading overlay; the online page, the music, the decor and the
+// pixel art (nothing of the engine either) beside them; the scenes on top.
 const std::vector<Layer>& layers() {
     static const std::vector<Layer> table = {
         {"app/dex/",
@@ -42,9 +42,10 @@ const std::vector<Layer>& layers() {
         {"app/online/", {"app/stats/"}},
         {"app/music/", {}, {"engine/ui/", "engine/render/", "engine/net/", "engine/ads/", "engine/runtime/"}},
         {"app/decor/", {}},
+        {"app/art/", {}, {"engine/"}},
         {"app/scenes/",
          {"app/dex/", "app/common/", "app/stats/", "app/widgets/", "app/list/", "app/entry/", "app/store/",
-          "app/title/", "app/online/", "app/music/", "app/decor/"}},
+          "app/title/", "app/online/", "app/music/", "app/decor/", "app/art/"}},
     };
     return table;
 }

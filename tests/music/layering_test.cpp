@@ -1,6 +1,7 @@
-// The piece file's records (app_music_records) stand below the music engine: what they
-// include, and what that includes in turn, is theirs, the JSON stack's or the one engine
-// enumeration they name. The tools that link them, or the app's pixel art, reach nothing more.
+// The libraries that tools share with the app stand below it: what the piece file's records
+// (app_music_records) include, and what that includes in turn, is theirs, the JSON stack's or
+// the one engine enumeration they name; the pixel art (app_art) includes nothing of the
+// engine or the rest of the app. The tools that link them reach nothing more.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,11 +53,13 @@ std::set<std::string> reached(const fs::path& root, const std::vector<std::strin
     return seen;
 }
 
-TEST(MusicIncludeRules, TheRecordsAndTheToolsReachOnlyWhatTheyLink) {
+TEST(IncludeRules, TheToolsAndTheLibrariesTheyShareReachOnlyWhatTheyLink) {
     const fs::path root = GALARDEX_SOURCE_DIR;
     const Rule rules[] = {
         {"the piece file's records", {"app/music/piece_records.h", "app/music/piece_records.cpp"}, kRecords},
         {"music-synth", {"tools/music-synth/"}, with(kRecords, {"tools/music-synth/", "engine/audio/wav_writer.h"})},
+        {"the pixel art", {"app/art/"}, {"app/art/"}},
+        {"app-icon", {"tools/app-icon/"}, {"tools/app-icon/", "app/art/"}},
     };
     for (const Rule& rule : rules) {
         SCOPED_TRACE(rule.what);

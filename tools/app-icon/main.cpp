@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/scenes/dex_art.h"
+#include "app/art/pixel_art.h"
 
 int main(int argc, char** argv) {
     int size = 192;
