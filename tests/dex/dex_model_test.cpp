@@ -39,6 +39,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
 #include "tests/dex/dex_fixture.h"
 
 namespace dextest {

@@ -22,6 +22,7 @@
 #include "engine/ui/dropdown.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "tests/dex/dex_fixture.h"
 
 namespace dextest {

@@ -18,6 +18,7 @@
 #include "engine/ui/dissolve.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/image.h"
+#include "engine/ui/text.h"
 #include "tests/dex/dex_fixture.h"
 #include "tests/support/log_lines.h"
 

@@ -13,6 +13,7 @@
 #include "engine/runtime/tree_dump.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/draw.h"
+#include "engine/ui/text.h"
 #include "tests/dex/dex_fixture.h"
 
 namespace dextest {

@@ -4,7 +4,6 @@
 
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
-#include "engine/ui/text.h"
 
 namespace testsupport {
 
@@ -21,12 +20,6 @@ inline engine::Object* box(engine::Scene& scene, const std::string& name, engine
 }
 
 // The first active object under root (root included) whose Text shows exactly text.
-inline engine::Object* findText(engine::Object* root, const std::string& text) {
-    if (!root || !root->activeInHierarchy()) return nullptr;
-    if (auto* t = root->getComponent<engine::ui::Text>(); t && t->text == text) return root;
-    for (engine::Object* c : root->children())
-        if (engine::Object* hit = findText(c, text)) return hit;
-    return nullptr;
-}
+engine::Object* findText(engine::Object* root, const std::string& text);
 
 }  // namespace testsupport

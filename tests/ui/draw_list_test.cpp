@@ -8,6 +8,8 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/draw.h"
 #include "engine/ui/mask.h"
+#include "engine/ui/text.h"
+#include "engine/ui/text_layout.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {

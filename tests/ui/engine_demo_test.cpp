@@ -1,5 +1,6 @@
 #include "engine/ui/engine_demo.h"
 #include "engine/ui/scroll_occlusion.h"
+#include "engine/ui/text.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {

@@ -5,6 +5,7 @@
 #include "engine/ui/mask.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/scroll_snap.h"
+#include "engine/ui/text.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {

@@ -8,6 +8,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/ui_internal.h"
 #include "tests/ui/ui_fixture.h"

@@ -7,6 +7,7 @@
 #include "engine/ui/dropdown.h"
 #include "engine/ui/mask.h"
 #include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {
