@@ -5,10 +5,9 @@
 
 #include "engine/ui/event.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 
 namespace engine::ui {
-
-class Text;
 
 // A drop-down list. A tap opens the option list as an overlay: objects under the root
 // canvas, drawn on top, one button per option carrying a Text that shows the option

@@ -4,10 +4,9 @@
 
 #include "engine/ui/event.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
 
 namespace engine::ui {
-
-class Text;
 
 // A one-line text field. Typed text from engine::input goes to the focused field; a
 // backspace deletes one UTF-8 character; Enter ends the editing. A tap focuses the field,

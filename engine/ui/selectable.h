@@ -1,9 +1,8 @@
 #pragma once
 #include "engine/core/object.h"
+#include "engine/ui/graphic.h"
 
 namespace engine::ui {
-
-class Graphic;
 
 // Base of the controls that take taps.
 class Selectable : public Component {
