@@ -443,19 +443,23 @@ TEST_F(ListTest, OrderTypeFilterAndSearchCompose) {
                 search->search->setText(value);
             }
         }
-        // The records the rule asks for, by their key; equal keys keep number order.
+        // The records the rule asks for, by their key; equal keys keep number order. The names
+        // these cases list are lower-case letters and digits ("mon12", "twin"), which the
+        // collation orders as their bytes (the name table below has the other cases).
         std::vector<const app::PokemonData*> expected;
         for (const auto& p : store().pokemon) {
             bool typed = type.empty();
             for (const auto& t : p.T) typed = typed || t.n == type;
             if (typed && p.N.find(text) != std::string::npos) expected.push_back(&p);
         }
+        for (const auto* p : expected)
+            ASSERT_EQ(p->N.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos) << p->N;
         std::stable_sort(expected.begin(), expected.end(), [order](auto* a, auto* b) {
             switch (static_cast<app::Filter>(order)) {
                 case app::Filter::NumberAsc: return a->id < b->id;
                 case app::Filter::NumberDesc: return a->id > b->id;
-                case app::Filter::AtoZ: return app::compareNames(a->N, b->N) < 0;
-                case app::Filter::ZtoA: return app::compareNames(a->N, b->N) > 0;
+                case app::Filter::AtoZ: return a->N < b->N;
+                case app::Filter::ZtoA: return a->N > b->N;
                 case app::Filter::GalarDex: break;
             }
             return false;
@@ -748,6 +752,143 @@ TEST_F(DexTest, TheGalarOrderAndTheSwitchWaitForTheExtras) {
         }
         World::reset();
         DexTest::SetUp();
+    }
+}
+
+// A table of names with accents, case, digits and punctuation, each under every order, the
+// expected lists written out by hand. The name orders are the root (English) collation: at
+// the first level a space, then "-", ".", "'" and "’" sort before digits and digits before
+// letters, a shorter name before a longer one it starts; accents count only between names
+// equal without them, and case only after that, lower before upper.
+class NameTableTest : public DexTest {
+protected:
+    struct Name {
+        int id;
+        const char* name;
+        int galar, isleOfArmor, crownTundra;  // 0: not in that dex
+    };
+    static constexpr Name kNames[] = {
+        {29, "nidoran-f", 0, 0, 50},
+        {30, "nidorina", 0, 3, 0},
+        {32, "nidoran-m", 0, 0, 51},
+        {41, "Zubat", 35, 7, 0},
+        {63, "abra", 0, 0, 80},
+        {83, "farfetch\u2019d", 219, 0, 0},
+        {84, "farfetchd", 0, 0, 0},
+        {85, "farfetch'd", 0, 0, 0},
+        {122, "mr-mime", 0, 0, 0},
+        {133, "eevee", 196, 0, 0},
+        {134, "Eevee", 0, 0, 0},
+        {137, "porygon", 0, 151, 0},
+        {157, "typhlosion", 0, 0, 0},
+        {163, "hoothoot", 21, 0, 0},
+        {233, "porygon2", 0, 152, 0},
+        {250, "ho-oh", 0, 0, 195},
+        {439, "mr. mime", 0, 0, 0},
+        {440, "Mr. Mime", 0, 0, 0},
+        {474, "porygon-z", 0, 0, 0},
+        {475, "porygon10", 0, 0, 0},
+        {669, "flab\u00E9b\u00E9", 0, 0, 0},
+        {670, "Flab\u00E9b\u00E9", 0, 0, 0},
+        {671, "flabebe", 0, 0, 0},
+        {772, "type-null", 0, 0, 0},
+        {782, "jangmo-o", 366, 0, 0},
+        {785, "tapu-koko", 0, 0, 0},
+        {786, "tapu koko", 0, 0, 0},
+        {787, "tapukoko", 0, 0, 0},
+    };
+
+    void SetUp() override {
+        DexTest::SetUp();
+        // The table's names are the only rock monsters (the fixture's others are of the other
+        // types), so the rock filter lists exactly them.
+        FixtureData f = FixtureData::standard();
+        std::string species;
+        for (const Name& n : kNames) {
+            f.members[n.id] = FixtureData::record(n.id, n.name, {"rock"}, {50, 50, 50, 50, 50, 50}, "[]");
+            species += ",{\"id\":" + std::to_string(n.id) + ",\"g\":" + std::to_string(n.galar) +
+                       ",\"ia\":" + std::to_string(n.isleOfArmor) + ",\"ct\":" + std::to_string(n.crownTundra) +
+                       ",\"sw\":true,\"ch\":-1}";
+        }
+        const std::string before = "\"species\":[";
+        const auto at = f.extras.find(before);
+        ASSERT_NE(at, std::string::npos);
+        const auto end = f.extras.find("],\"chains\"", at);
+        ASSERT_NE(end, std::string::npos);
+        f.extras.replace(at, end - at, before + species.substr(1));
+        useFixture(f);
+        openDex();
+        query = findComponent<app::queryDex>();
+        ASSERT_TRUE(query->galarReady());
+        query->filterDrop->setValue(static_cast<int>(app::TypeName::rock) + 1);
+        settle();
+    }
+    void settle() {
+        ASSERT_TRUE(runUntil([] { return !store().ClickMask->activeSelf(); }));
+    }
+    static std::vector<std::string> listedNames() {
+        std::vector<std::string> names;
+        for (auto* c : store().currentList) names.push_back(c->name);
+        return names;
+    }
+    app::queryDex* query = nullptr;
+};
+
+TEST_F(NameTableTest, EveryOrderListsTheNamesAsWrittenByHand) {
+    // The lists keep their groups, a line each.
+    // clang-format off
+    const std::vector<std::string> aToZ = {
+        "abra", "eevee", "Eevee",
+        "farfetch'd", "farfetch\u2019d", "farfetchd",          // punctuation before letters
+        "flabebe", "flab\u00E9b\u00E9", "Flab\u00E9b\u00E9",   // accents, then case
+        "ho-oh", "hoothoot", "jangmo-o",
+        "mr-mime", "mr. mime", "Mr. Mime",                     // "-" before "."
+        "nidoran-f", "nidoran-m", "nidorina",
+        "porygon", "porygon-z", "porygon10", "porygon2",       // punctuation before digits, digit by digit
+        "tapu koko", "tapu-koko", "tapukoko",                  // a space before punctuation
+        "type-null", "typhlosion", "Zubat",                    // case counts last
+    };
+    const std::vector<std::string> byNumber = {
+        "nidoran-f", "nidorina", "nidoran-m", "Zubat", "abra", "farfetch\u2019d", "farfetchd", "farfetch'd",
+        "mr-mime", "eevee", "Eevee", "porygon", "typhlosion", "hoothoot", "porygon2", "ho-oh",
+        "mr. mime", "Mr. Mime", "porygon-z", "porygon10", "flab\u00E9b\u00E9", "Flab\u00E9b\u00E9", "flabebe",
+        "type-null", "jangmo-o", "tapu-koko", "tapu koko", "tapukoko",
+    };
+    const std::vector<std::string> galar = {
+        "hoothoot", "Zubat", "eevee", "farfetch\u2019d", "jangmo-o",  // Galar No. 21, 35, 196, 219, 366
+        "nidorina", "porygon", "porygon2",                           // Isle of Armor No. 3, 151, 152
+        "nidoran-f", "nidoran-m", "abra", "ho-oh",                   // Crown Tundra No. 50, 51, 80, 195
+        // the rest by number
+        "farfetchd", "farfetch'd", "mr-mime", "Eevee", "typhlosion", "mr. mime", "Mr. Mime", "porygon-z", "porygon10",
+        "flab\u00E9b\u00E9", "Flab\u00E9b\u00E9", "flabebe", "type-null", "tapu-koko", "tapu koko", "tapukoko",
+    };
+    // clang-format on
+    const auto reversed = [](std::vector<std::string> v) {
+        std::reverse(v.begin(), v.end());
+        return v;
+    };
+    struct Case {
+        app::Filter order;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {app::Filter::NumberAsc, byNumber}, {app::Filter::NumberDesc, reversed(byNumber)},
+        {app::Filter::AtoZ, aToZ},          {app::Filter::ZtoA, reversed(aToZ)},
+        {app::Filter::GalarDex, galar},
+    };
+    for (std::size_t row = 0; row < app::orders.size(); ++row) {
+        SCOPED_TRACE(app::orders[row].label);
+        const Case* c = nullptr;
+        for (const Case& k : cases)
+            if (static_cast<std::size_t>(k.order) == row) c = &k;
+        if (!c) {
+            ADD_FAILURE() << "no list written for this order";
+            continue;
+        }
+        query->sortDrop->setValue(query->optionOf(c->order));
+        settle();
+        EXPECT_EQ(text("OrderLabel"), app::orders[row].label);
+        EXPECT_EQ(listedNames(), c->names);
     }
 }
 

@@ -22,11 +22,11 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 #include "app/entry/dex_handler.h"
 #include "app/entry/page_panels.h"
 #include "app/list/card_index.h"
-#include "app/list/name_order.h"
 #include "app/list/query_dex.h"
 #include "app/list/search_handler.h"
 #include "engine/core/input.h"
@@ -51,13 +51,44 @@ constexpr float kStepDt = 0.1f;  // long frames: the fades and the page come in 
 constexpr float kHeaderBottom = 252;
 constexpr float kFirstCardTop = kHeaderBottom + 16;
 
+// The root (English) collation as the model knows it, for the characters the real names
+// hold: first the characters alone, a space before "-", "." and "’", those before digits and
+// digits before letters, a shorter name before a longer one it starts; then case, lower
+// before upper. Its keys compare as bytes. A name with another character fails the test:
+// the model does not know where it goes.
+std::string collationKey(const std::string& name) {
+    const std::string_view marks[] = {" ", "-", ".", "\xE2\x80\x99"};  // in their order
+    std::string first, third;
+    for (std::size_t i = 0; i < name.size();) {
+        const char c = name[i];
+        char weight = 0, letterCase = 1;
+        std::size_t length = 1;
+        for (std::size_t m = 0; m < std::size(marks); ++m)
+            if (name.compare(i, marks[m].size(), marks[m]) == 0) {
+                weight = static_cast<char>(0x10 + m);
+                length = marks[m].size();
+            }
+        if (c >= '0' && c <= '9') weight = static_cast<char>(0x20 + (c - '0'));
+        if (c >= 'a' && c <= 'z') weight = static_cast<char>(0x40 + (c - 'a'));
+        if (c >= 'A' && c <= 'Z') {
+            weight = static_cast<char>(0x40 + (c - 'A'));
+            letterCase = 2;
+        }
+        if (weight == 0) ADD_FAILURE() << "the model cannot place \"" << name << "\" in the name order";
+        first += weight;
+        third += letterCase;
+        i += length;
+    }
+    return first + '\x01' + third;
+}
+
 struct Record {
     int id;
     std::string name;
     std::string foldedName;
     std::vector<std::string> types;
     int abilities = 0;
-    const std::string* nameKey = nullptr;  // the platform's culture-aware order of names
+    std::string nameKey;  // where the name order puts it (collationKey)
     // Its numbers in the Galar, Isle of Armor and Crown Tundra dexes (0: not listed there),
     // and whether it is in Sword/Shield.
     int galar = 0, isleOfArmor = 0, crownTundra = 0;
@@ -77,7 +108,7 @@ struct Record {
 bool before(app::OrderKey key, const Record& a, const Record& b) {
     switch (key) {
         case app::OrderKey::Number: return a.id < b.id;
-        case app::OrderKey::Name: return *a.nameKey < *b.nameKey;
+        case app::OrderKey::Name: return a.nameKey < b.nameKey;
         case app::OrderKey::Galar: return a.galarPlace() < b.galarPlace();
     }
     ADD_FAILURE() << "the model knows no such order key";
@@ -172,7 +203,7 @@ protected:
         start();
         if (records_.empty())
             for (const app::PokemonData& p : store().pokemon) {
-                Record r{p.id, p.N, folded(p.N), {}, static_cast<int>(p.Ab.size()), &app::sortKey(p.N)};
+                Record r{p.id, p.N, folded(p.N), {}, static_cast<int>(p.Ab.size()), collationKey(p.N)};
                 for (const auto& t : p.T) r.types.push_back(t.n);
                 if (const app::SpeciesExtra* e = store().galarInfo(p.id)) {
                     r.galar = e->g;
