@@ -9,7 +9,7 @@ namespace synth {
 inline constexpr int kRate = 44100;
 inline constexpr double kPi = 3.14159265358979323846;
 
-// sin(2 pi x), to within 1e-8, much cheaper than std::sin.
+// sin(2 pi x), to within 6e-8 (at the peaks), much cheaper than std::sin.
 inline double sinCycles(double x) {
     x -= std::floor(x + 0.5);
     if (x > 0.25) x = 0.5 - x;
@@ -116,10 +116,12 @@ inline double polyBlep(double t, double dt) {
     return 0;
 }
 inline double sawWave(double ph, double dt) { return 2 * ph - 1 - polyBlep(ph, dt); }
+// Centred on zero whatever its width: a pulse's own mean, 2 x width - 1, is taken out, so a
+// narrow pulse adds no offset (DC) under its envelope.
 inline double pulseWave(double ph, double dt, double width = 0.5) {
     double ph2 = ph + (1 - width);
     ph2 -= std::floor(ph2);
-    return (ph < width ? 1.0 : -1.0) + polyBlep(ph, dt) - polyBlep(ph2, dt);
+    return (ph < width ? 1.0 : -1.0) + polyBlep(ph, dt) - polyBlep(ph2, dt) + (1 - 2 * width);
 }
 
 // Freeverb-style room: parallel damped combs into series all-passes, per channel.
