@@ -16,7 +16,8 @@ class Text;
 namespace app {
 
 class FormsHandler;
-class PagePanels;
+class GalarNumbers;
+class PanelTabs;
 
 // The entry page's controller: holds the page's widgets for the store, fades the page in
 // and out and wires the change-form button.
@@ -47,8 +48,9 @@ public:
     bool testMode = false;
     // The forms carousel of the page; it follows the monster shown.
     FormsHandler* forms = nullptr;
-    // The panels under the hero (About, Matchups, Evolution, Moves) and the Galar numbers.
-    PagePanels* panels = nullptr;
+    // The tab bar with the panels under the hero, and the hero's Galar numbers.
+    PanelTabs* panels = nullptr;
+    GalarNumbers* galarNumbers = nullptr;
 
     void ReturnToDexList();
     void QuitApp();

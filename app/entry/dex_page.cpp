@@ -6,7 +6,8 @@
 
 #include "app/entry/dex_handler.h"
 #include "app/entry/forms_handler.h"
-#include "app/entry/page_panels.h"
+#include "app/entry/galar_numbers.h"
+#include "app/entry/panel_tabs.h"
 #include "app/list/card_index.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
@@ -137,18 +138,19 @@ const PokemonData* PageDrawer::shownRecord() const {
 }
 
 void PageDrawer::drawPanels(const PokemonData& shown, const PokemonData& species) {
-    if (DexHandler* h = handler.get())
-        if (h->panels) h->panels->draw(records(), shown, species, cards());
+    DexHandler* h = handler.get();
+    if (!h) return;
+    const ShownMonster monster{records(), shown, species, cards()};
+    if (h->galarNumbers) h->galarNumbers->draw(monster);
+    if (h->panels) h->panels->draw(monster);
 }
 
-void PageDrawer::openChainMember(int k) {
+void PageDrawer::openListed(int id) {
     DexHandler* h = handler.get();
-    if (!h || !h->panels || h->leaving()) return;
-    const auto& members = h->panels->drawnMembers();
-    if (k < 0 || k >= static_cast<int>(members.size()) || !members[k].tappable) return;
+    if (!h || h->leaving()) return;
     const auto& listed = cards().currentList;
     for (int c = 0; c < static_cast<int>(listed.size()); ++c)
-        if (listed[c]->id == members[k].species) {
+        if (listed[c]->id == id) {
             currentPoke = c;
             if (h->abPanel) h->abPanel->object().setActive(false);
             DrawDex();
@@ -181,7 +183,10 @@ void PageDrawer::extrasArrived() {
     if (!handler.get() || !Name || !species) return;
     refreshForms(*species);
     const PokemonData* shown = shownRecord();
-    drawPanels(shown ? *shown : *species, *species);
+    const ShownMonster monster{records(), shown ? *shown : *species, *species, cards()};
+    DexHandler* h = handler.get();
+    if (h->galarNumbers) h->galarNumbers->extrasArrived(monster);
+    if (h->panels) h->panels->extrasArrived(monster);
 }
 
 void PageDrawer::refreshForms(const PokemonData& species) {

@@ -20,13 +20,19 @@ void FormsHandler::fill(const PokemonData& species, const std::vector<Forms>& va
     filled_ = true;
     pokemon = species;
     varieties_ = varieties;
+    const auto* d = PageDrawer::page;
+    if (changeForm) {
+        bool otherForms = false;
+        for (std::size_t k = 1; k < varieties.size() && !otherForms; ++k)
+            otherForms = d && d->records().findForm(varieties[k].id);
+        changeForm->interactable = otherForms;
+    }
     if (!content || !itemTemplate) return;
     while (content->childCount() > 0) {
         engine::Object* old = content->child(content->childCount() - 1);
         old->setParent(nullptr);
         engine::destroy(old);
     }
-    const auto* d = PageDrawer::page;
     for (int k = 0; k < static_cast<int>(varieties.size()); ++k) {
         engine::Object* item = engine::instantiate(*itemTemplate, content);
         item->transform().localScale = {1, 1, 1};

@@ -2,6 +2,10 @@
 #include "app/dex/records.h"
 #include "engine/core/object.h"
 
+namespace engine::ui {
+class Button;
+}  // namespace engine::ui
+
 namespace app {
 
 // The forms carousel: one picture per variety of the shown species; a tap on one shows it.
@@ -13,6 +17,8 @@ public:
     // variety that has no form record yet.
     engine::Object* itemTemplate = nullptr;
     engine::Object* scroll = nullptr;        // the carousel; shown when there is more than one variety
+    // The change-form button: dimmed when no variety but the species itself has a record.
+    engine::ui::Button* changeForm = nullptr;
 
     // Lists these varieties of `species`, replacing the items shown before.
     void fill(const PokemonData& species, const std::vector<Forms>& varieties);

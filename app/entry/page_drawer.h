@@ -61,9 +61,9 @@ public:
     // The record whose look the page draws: the shown species, or the variety of it the
     // form switch drew; its stats are what Base, Min and Max show.
     const PokemonData* shownRecord() const;
-    // A tap on member k of the evolution chain drawn last: the page moves to that monster
-    // when the list shows its card.
-    void openChainMember(int k);
+    // The page moves to the listed card of this national number (a member of the evolution
+    // chain); nothing happens when the list does not show it.
+    void openListed(int id);
 
     // Drawing the shown monster and walking the list.
     void DrawDex();

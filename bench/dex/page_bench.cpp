@@ -9,7 +9,6 @@
 
 #include "app/dex/dex_loader.h"
 #include "app/entry/dex_handler.h"
-#include "app/entry/page_panels.h"
 #include "app/list/card_index.h"
 #include "app/store/poke_data_from_json.h"
 #include "engine/core/log.h"

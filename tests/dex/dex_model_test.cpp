@@ -24,8 +24,10 @@
 #include <sstream>
 #include <string_view>
 
+#include "app/entry/about_panel.h"
 #include "app/entry/dex_handler.h"
-#include "app/entry/page_panels.h"
+#include "app/entry/evolution_panel.h"
+#include "app/entry/panel_tabs.h"
 #include "app/list/card_index.h"
 #include "app/list/query_dex.h"
 #include "app/list/search_handler.h"
@@ -115,7 +117,10 @@ bool before(app::OrderKey key, const Record& a, const Record& b) {
     return false;
 }
 
-const char* const kTabNames[] = {"About", "Matchups", "Evolution", "Moves"};
+// The page's panels, by their place in the tab bar.
+const char* tabName(int k) { return app::pagePanels()[k].tab; }
+int tabCount() { return static_cast<int>(app::pagePanels().size()); }
+int tabOf(const char* tab) { return app::panelIndex(tab); }
 
 // A text as the search compares it: lower case, letters and digits only. Beyond ASCII the
 // model knows the letters its steps type (É, é: an e) and takes the rest for punctuation,
@@ -155,7 +160,7 @@ struct Model {
     bool pageOpen = false;
     int poke = 0;  // position in listed() of the page's monster
     bool panelOpen = false;
-    int tab = 0;  // the panel under the hero: About, Matchups, Evolution, Moves
+    int tab = tabOf(app::AboutPanel::kTab);  // the panel under the hero, by its tab's place
     bool quit = false;
 
     std::vector<const Record*> listed() const {
@@ -301,7 +306,7 @@ protected:
             case Op::Delete: return out + " " + std::to_string(s.a);
             case Op::Scroll: return out + " " + std::to_string(s.a);
             case Op::OpenCard: return out + " " + std::to_string(s.a) + " (on screen)";
-            case Op::Tab: return out + " " + kTabNames[s.a];
+            case Op::Tab: return out + " " + tabName(s.a);
             case Op::ChainMember: return out + " " + std::to_string(s.a) + " (in view)";
             default: return out;
         }
@@ -473,9 +478,8 @@ std::optional<std::string> ModelTest::check(const Model& m) const {
         return "the page reads " + text("Number") + " " + text("Name") + ", the rules give " + shown.name;
     if (h->abPanel->object().activeSelf() != m.panelOpen)
         return m.panelOpen ? "the ability panel is closed" : "the ability panel is open";
-    if (static_cast<int>(h->panels->shown()) != m.tab)
-        return std::string("the page shows the panel ") + kTabNames[static_cast<int>(h->panels->shown())] + ", the rules give " +
-               kTabNames[m.tab];
+    if (h->panels->shown() != m.tab)
+        return std::string("the page shows the panel ") + h->panels->shownTab() + ", the rules give " + tabName(m.tab);
     return std::nullopt;
 }
 
@@ -610,7 +614,7 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
                      m.pageOpen = true;
                      m.poke = static_cast<int>(k);
                      m.panelOpen = false;
-                     m.tab = 0;  // a page opens on About
+                     m.tab = tabOf(app::AboutPanel::kTab);  // a page opens on About
                  }
          }},
         {Op::Next, "Next", 5, [](const Model& m) { return m.pageOpen; },
@@ -634,7 +638,7 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
                  model.poke = (model.poke + n - 1) % n;
              });
          }},
-        {Op::Ability, "ability panel", 2, [](const Model& m) { return m.pageOpen && !m.panelOpen && m.tab == 0; },
+        {Op::Ability, "ability panel", 2, [](const Model& m) { return m.pageOpen && !m.panelOpen && m.tab == tabOf(app::AboutPanel::kTab); },
          [](std::mt19937&) { return Step{Op::Ability}; },
          [](ModelTest&, const Step&) {
              if (Object* button = object("Ability0")) tapAt(*button);
@@ -642,17 +646,19 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
          },
          [](Model& m, const Step&, int) { m.panelOpen = m.listed()[m.poke]->abilities > 0; }},
         {Op::Tab, "tab", 4, [](const Model& m) { return m.pageOpen; },
-         [pick](std::mt19937& r) { return Step{Op::Tab, pick(r, 4)}; },
+         [pick](std::mt19937& r) { return Step{Op::Tab, pick(r, tabCount())}; },
          [](ModelTest&, const Step& s) {
-             tapAt(*object(std::string("Tab") + kTabNames[s.a]));
+             tapAt(*object(std::string("Tab") + tabName(s.a)));
              return 0;
          },
          [onPage](Model& m, const Step& s, int) { onPage(m, [&s](Model& model) { model.tab = s.a; }); }},
         // A member of the chain in view: its page when the list shows it, else nothing.
-        {Op::ChainMember, "evolution member", 4, [](const Model& m) { return m.pageOpen && !m.panelOpen && m.tab == 2; },
+        {Op::ChainMember, "evolution member", 4, [](const Model& m) {
+             return m.pageOpen && !m.panelOpen && m.tab == tabOf(app::EvolutionPanel::kTab);
+         },
          [pick](std::mt19937& r) { return Step{Op::ChainMember, pick(r, 9)}; },
          [](ModelTest&, const Step& s) {
-             app::PagePanels& p = *page()->panels;
+             app::EvolutionPanel& p = *page()->panels->panel<app::EvolutionPanel>();
              const Rect view = p.chainScroll->viewportObject().worldRect();
              std::vector<int> inView;
              for (int k = 0; k < static_cast<int>(p.drawnMembers().size()); ++k)

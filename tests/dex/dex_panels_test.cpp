@@ -9,10 +9,15 @@
 #include <map>
 #include <set>
 
+#include "app/entry/about_panel.h"
 #include "app/entry/ability_info.h"
 #include "app/entry/dex_handler.h"
+#include "app/entry/evolution_panel.h"
 #include "app/entry/forms_handler.h"
-#include "app/entry/page_panels.h"
+#include "app/entry/galar_numbers.h"
+#include "app/entry/matchups_panel.h"
+#include "app/entry/moves_panel.h"
+#include "app/entry/panel_tabs.h"
 #include "app/list/card_index.h"
 #include "app/list/query_dex.h"
 #include "engine/core/scene.h"
@@ -48,7 +53,10 @@ protected:
     }
 
     static app::DexHandler* page() { return store().handler.get(); }
-    static app::PagePanels& panels() { return *page()->panels; }
+    static app::PanelTabs& panels() { return *page()->panels; }
+    static app::MatchupsPanel& matchups() { return *panels().panel<app::MatchupsPanel>(); }
+    static app::EvolutionPanel& evolution() { return *panels().panel<app::EvolutionPanel>(); }
+    static app::MovesPanel& moves() { return *panels().panel<app::MovesPanel>(); }
 
     // Opens the page of the listed card with this id, as a tap on it would.
     void openMonster(int id) {
@@ -74,7 +82,7 @@ protected:
     // The types in each drawn damage group, by the group's label.
     static std::map<std::string, std::set<std::string>> drawnMatchups() {
         std::map<std::string, std::set<std::string>> out;
-        app::PagePanels& p = panels();
+        app::MatchupsPanel& p = matchups();
         for (int t = 0; t < app::typeNameCount; ++t) {
             Object* chip = p.chips[t];
             if (!chip->activeSelf()) continue;
@@ -94,7 +102,7 @@ protected:
     };
     static std::vector<Card> drawnChain() {
         std::vector<Card> out;
-        app::PagePanels& p = panels();
+        app::EvolutionPanel& p = evolution();
         for (std::size_t k = 0; k < p.members.size(); ++k) {
             Object* card = p.members[k];
             if (!card->activeSelf()) continue;
@@ -109,6 +117,46 @@ protected:
         return nullptr;
     }
 };
+
+// The tab bar is the panel list: a tab per panel, in its order, side by side inside the bar;
+// a tap on one shows that panel alone, under the hero, and lights its tab only.
+TEST_F(PanelsTest, EachPanelOfTheListHasATabThatShowsItAlone) {
+    openMonster("charizard");
+    const auto list = app::pagePanels();
+    ASSERT_FALSE(list.empty());
+    EXPECT_STREQ(list[0].tab, app::AboutPanel::kTab);  // the page opens on About
+    EXPECT_EQ(panels().shown(), 0);
+    ASSERT_EQ(panels().tabs.size(), list.size());
+    ASSERT_EQ(panels().panels.size(), list.size());
+    const Rect bar = panels().object().worldRect();
+    const Rect hero = findObject("Hero")->worldRect();
+    float right = bar.x;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        SCOPED_TRACE(list[k].tab);
+        Object* tab = findObject(std::string("Tab") + list[k].tab);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab, &panels().tabs[k]->object());
+        EXPECT_EQ(tab->child(0)->getComponent<ui::Text>()->text, list[k].tab);
+        const Rect r = tab->worldRect();
+        EXPECT_GE(r.x, right - 0.01f);
+        EXPECT_LE(r.x + r.w, bar.x + bar.w + 0.01f);
+        right = r.x + r.w;
+
+        tapObject(*tab);
+        EXPECT_EQ(panels().shown(), static_cast<int>(k));
+        EXPECT_STREQ(panels().shownTab(), list[k].tab);
+        for (std::size_t j = 0; j < list.size(); ++j) {
+            EXPECT_EQ(panels().panels[j]->object().activeSelf(), j == k) << list[j].tab;
+            const Color lit = panels().tabs[j]->object().getComponent<ui::Image>()->color;
+            EXPECT_EQ(lit.r < 0.5f, j == k) << list[j].tab;
+        }
+        // What the panel shows lies under the hero.
+        bool below = true;
+        for (Object* part : panels().panels[k]->object().children())
+            if (part->activeSelf() && part->worldRect().h > 0) below = below && part->worldRect().y >= hero.y + hero.h;
+        EXPECT_TRUE(below);
+    }
+}
 
 TEST_F(PanelsTest, MatchupsGroupEachAttackingTypeByWhatItDoes) {
     const std::string x4 = "\u00D74", x2 = "\u00D72", half = "\u00D7\u00BD", quarter = "\u00D7\u00BC", x0 = "\u00D70";
@@ -137,15 +185,15 @@ TEST_F(PanelsTest, MatchupsGroupEachAttackingTypeByWhatItDoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.monster);
         openMonster(c.monster);
-        panels().show(app::PagePanel::Matchups);
+        panels().show<app::MatchupsPanel>();
         const auto drawn = drawnMatchups();
         for (const auto& [label, types] : c.groups) {
             ASSERT_TRUE(drawn.count(label)) << label;
             EXPECT_EQ(drawn.at(label), types) << label;
         }
         for (const auto& label : c.absent) EXPECT_FALSE(drawn.count(label)) << label;
-        EXPECT_EQ(panels().abilityNote->object().activeSelf(), !c.note.empty());
-        EXPECT_EQ(panels().abilityNote->text, c.note);
+        EXPECT_EQ(matchups().abilityNote->object().activeSelf(), !c.note.empty());
+        EXPECT_EQ(matchups().abilityNote->text, c.note);
     }
 }
 
@@ -186,7 +234,7 @@ TEST_F(PanelsTest, ChainsShowEveryMemberWithItsMethodAndBranchesSideBySide) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.monster);
         openMonster(c.monster);
-        panels().show(app::PagePanel::Evolution);
+        panels().show<app::EvolutionPanel>();
         const auto cards = drawnChain();
         std::vector<std::pair<std::string, std::string>> members;
         for (const Card& card : cards) members.emplace_back(card.name, card.method);
@@ -215,13 +263,13 @@ TEST_F(PanelsTest, ChainsShowEveryMemberWithItsMethodAndBranchesSideBySide) {
 
 TEST_F(PanelsTest, AChainMemberOpensItsPageWhenTheListShowsItAndIsDimmedOtherwise) {
     openMonster("eevee");
-    panels().show(app::PagePanel::Evolution);
-    Object* vaporeon = panels().members[1];
+    panels().show<app::EvolutionPanel>();
+    Object* vaporeon = evolution().members[1];
     ASSERT_EQ(vaporeon->child(2)->getComponent<ui::Text>()->text, "vaporeon");
     tapObject(*vaporeon);
     EXPECT_EQ(text("Name"), "vaporeon");
     EXPECT_EQ(store().GetPokemonId(store().currentPoke), 134);
-    EXPECT_EQ(panels().shown(), app::PagePanel::Evolution);  // the tab stays
+    EXPECT_STREQ(panels().shownTab(), app::EvolutionPanel::kTab);  // the tab stays
     auto cards = drawnChain();
     EXPECT_TRUE(cardOf(cards, "vaporeon")->marked);
     EXPECT_TRUE(cardOf(cards, "eevee")->tappable);
@@ -234,16 +282,16 @@ TEST_F(PanelsTest, AChainMemberOpensItsPageWhenTheListShowsItAndIsDimmedOtherwis
     findComponent<app::queryDex>()->filterDrop->setValue(static_cast<int>(app::TypeName::fire) + 1);
     ASSERT_TRUE(runUntil([] { return !findObject("ClickMask"); }));
     openMonster("flareon");
-    panels().show(app::PagePanel::Evolution);
+    panels().show<app::EvolutionPanel>();
     cards = drawnChain();
     ASSERT_EQ(cards.size(), 9u);
     for (std::size_t k = 0; k < cards.size(); ++k) {
         SCOPED_TRACE(cards[k].name);
         EXPECT_FALSE(cards[k].tappable);
-        const float alpha = panels().members[k]->getComponent<ui::CanvasGroup>()->alpha;
+        const float alpha = evolution().members[k]->getComponent<ui::CanvasGroup>()->alpha;
         EXPECT_FLOAT_EQ(alpha, cards[k].name == "flareon" ? 1.0f : 0.4f);
     }
-    tapObject(*panels().members[0]);  // eevee, not listed: nothing happens
+    tapObject(*evolution().members[0]);  // eevee, not listed: nothing happens
     EXPECT_EQ(text("Name"), "flareon");
 }
 
@@ -273,13 +321,13 @@ TEST_F(PanelsTest, CharizardsLearnsetIsTheSourcesSwordShieldLearnset) {
         for (auto [group, level] : ways) want[group].insert({level, english});
     }
     openMonster("charizard");
-    panels().show(app::PagePanel::Moves);
+    panels().show<app::MovesPanel>();
     for (int g = 0; g < app::kMoveGroupCount; ++g) {
         SCOPED_TRACE(g);
-        panels().showGroup(static_cast<app::MoveGroup>(g));
+        moves().showGroup(static_cast<app::MoveGroup>(g));
         std::multiset<std::pair<int, std::string>> got;
         int lastLevel = -1;
-        for (const app::MoveRow& r : panels().moveList->list()) {
+        for (const app::MoveRow& r : moves().moveList->list()) {
             got.insert({r.level, r.move->n});
             if (g == 0) {
                 EXPECT_GE(r.level, lastLevel) << "by level";
@@ -294,9 +342,9 @@ TEST_F(PanelsTest, CharizardsLearnsetIsTheSourcesSwordShieldLearnset) {
 
 TEST_F(PanelsTest, MoveRowsShowEveryColumnWithADashWhereThereIsNone) {
     openMonster("charizard");
-    panels().show(app::PagePanel::Moves);
-    panels().showGroup(app::MoveGroup::Level);
-    const auto& list = panels().moveList->list();
+    panels().show<app::MovesPanel>();
+    moves().showGroup(app::MoveGroup::Level);
+    const auto& list = moves().moveList->list();
     const app::MoveRow* growl = nullptr;
     const app::MoveRow* flare = nullptr;
     for (const auto& r : list) {
@@ -311,31 +359,31 @@ TEST_F(PanelsTest, MoveRowsShowEveryColumnWithADashWhereThereIsNone) {
     EXPECT_EQ((std::vector<std::string>{f.category, f.power, f.accuracy, f.pp}),
               (std::vector<std::string>{"Physical", "120", "100", "15"}));
     // The rows on screen show the first entries of the list, in order.
-    Object* firstRow = panels().moveList->rows[0];
+    Object* firstRow = moves().moveList->rows[0];
     EXPECT_EQ(firstRow->child(1)->getComponent<ui::Text>()->text, app::moveRowTexts(list[0]).name);
     EXPECT_EQ(text("MovesNote"), "As it learns them in Sword/Shield.");
 }
 
 TEST_F(PanelsTest, AFormWithoutALearnsetShowsItsSpeciesAndAMonsterAbsentFromTheGamesSaysSo) {
     openMonster("charizard");
-    panels().show(app::PagePanel::Moves);
+    panels().show<app::MovesPanel>();
     // Charizard's varieties: charizard, two megas, the Gigantamax form.
     const auto& varieties = store().varietiesOf(*store().shownPokemon());
     int gmax = -1;
     for (int k = 0; k < static_cast<int>(varieties.size()); ++k)
         if (varieties[k].n == "charizard-gmax") gmax = k;
     ASSERT_GE(gmax, 0);
-    const std::size_t own = panels().moveList->list().size();
+    const std::size_t own = moves().moveList->list().size();
     store().showVariety(gmax);
     EXPECT_EQ(text("Name"), "charizard-gmax");
     EXPECT_EQ(text("MovesNote"), "As charizard learns them: this form has no list of its own.");
-    EXPECT_EQ(panels().moveList->list().size(), own);
+    EXPECT_EQ(moves().moveList->list().size(), own);
 
     openMonster("wurmple");
-    panels().show(app::PagePanel::Moves);
+    panels().show<app::MovesPanel>();
     EXPECT_EQ(text("MovesNote"), "Not in Sword/Shield: it learns no moves there.");
-    EXPECT_FALSE(panels().moveList->object().activeSelf());
-    EXPECT_FALSE(panels().groupTabs[0]->object().activeSelf());
+    EXPECT_FALSE(moves().moveList->object().activeSelf());
+    EXPECT_FALSE(moves().groupTabs[0]->object().activeSelf());
 }
 
 TEST_F(PanelsTest, TheHeroShowsTheGalarNumbersOfTheDexesThatListIt) {
@@ -356,7 +404,7 @@ TEST_F(PanelsTest, TheHeroShowsTheGalarNumbersOfTheDexesThatListIt) {
         SCOPED_TRACE(c.monster);
         openMonster(c.monster);
         std::vector<std::string> pills;
-        for (Object* pill : panels().galarPills)
+        for (Object* pill : page()->galarNumbers->pills)
             if (pill->activeInHierarchy()) pills.push_back(pill->child(0)->getComponent<ui::Text>()->text);
         EXPECT_EQ(pills, c.pills);
     }
@@ -387,9 +435,9 @@ TEST_F(PanelsTest, ALaterVarietyOpensWithItsOwnRecordAndStatViews) {
     tap("Base");
     EXPECT_EQ(bar(1), "65");
     // Steel: what the matchups and the moves are drawn for too.
-    panels().show(app::PagePanel::Matchups);
+    panels().show<app::MatchupsPanel>();
     EXPECT_EQ(drawnMatchups()["\u00D70"], std::set<std::string>{"poison"});
-    panels().show(app::PagePanel::Moves);
+    panels().show<app::MovesPanel>();
     EXPECT_EQ(text("MovesNote"), "As it learns them in Sword/Shield.");
 
     // A regional species' varieties come from the extras: calyrex rides.
@@ -414,11 +462,11 @@ TEST_F(PanelsTest, ARegionalRecordsAbilityShowsItsEffectByName) {
 
 TEST_F(PanelsTest, TheBackKeyClosesThePageFromAnyPanel) {
     openMonster("charizard");
-    tap("TabMoves");
-    EXPECT_EQ(panels().shown(), app::PagePanel::Moves);
+    tap(std::string("Tab") + app::MovesPanel::kTab);
+    EXPECT_STREQ(panels().shownTab(), app::MovesPanel::kTab);
     tap("Next");
     EXPECT_EQ(text("Name"), "squirtle");
-    EXPECT_EQ(panels().shown(), app::PagePanel::Moves);  // walking keeps the panel
+    EXPECT_STREQ(panels().shownTab(), app::MovesPanel::kTab);  // walking keeps the panel
     closePageWithBack();
     EXPECT_EQ(scenes::get("DexJSON"), nullptr);
 }
@@ -431,31 +479,34 @@ TEST_F(DexTest, APageOpenedBeforeTheExtrasFillsItsPanelsInWhenTheyCome) {
     frame();
     ASSERT_TRUE(runUntil([] { return scenes::get("Loading") == nullptr; }));
     openPage("001");
-    app::PagePanels& p = *store().handler->panels;
+    app::DexHandler& h = *store().handler;
+    app::MatchupsPanel& matchups = *h.panels->panel<app::MatchupsPanel>();
+    app::EvolutionPanel& evolution = *h.panels->panel<app::EvolutionPanel>();
+    app::MovesPanel& moves = *h.panels->panel<app::MovesPanel>();
     EXPECT_FALSE(store().extras.loaded());
-    EXPECT_FALSE(p.galarRow->activeSelf());
-    EXPECT_EQ(p.matchupNote->text, "The type chart has not been read");
-    EXPECT_EQ(p.movesNote->text, "The learnsets have not been read");
-    EXPECT_EQ(p.chainNote->text, "The evolution chains have not been read");
-    tap("TabEvolution");
+    EXPECT_FALSE(h.galarNumbers->object().activeSelf());
+    EXPECT_EQ(matchups.matchupNote->text, "The type chart has not been read");
+    EXPECT_EQ(moves.movesNote->text, "The learnsets have not been read");
+    EXPECT_EQ(evolution.chainNote->text, "The evolution chains have not been read");
+    tap(std::string("Tab") + app::EvolutionPanel::kTab);
 
     store().ExtrasData = "Data/DexExtras";
     store().readExtras();
     ASSERT_TRUE(store().extras.loaded());
-    EXPECT_TRUE(p.galarRow->activeSelf());
-    EXPECT_EQ(p.galarPills[0]->child(0)->getComponent<ui::Text>()->text, "Galar No. 1");
-    EXPECT_EQ(p.shown(), app::PagePanel::Evolution);  // the user's panel stays
+    EXPECT_TRUE(h.galarNumbers->object().activeSelf());
+    EXPECT_EQ(h.galarNumbers->pills[0]->child(0)->getComponent<ui::Text>()->text, "Galar No. 1");
+    EXPECT_STREQ(h.panels->shownTab(), app::EvolutionPanel::kTab);  // the user's panel stays
     std::vector<std::string> chain;
-    for (Object* card : p.members)
+    for (Object* card : evolution.members)
         if (card->activeSelf()) chain.push_back(card->child(2)->getComponent<ui::Text>()->text + " " +
                                                 card->child(3)->getComponent<ui::Text>()->text);
     EXPECT_EQ(chain, (std::vector<std::string>{"mon1 ", "mon2 Level 16", "mon3 Level 32"}));
-    EXPECT_FALSE(p.chainNote->object().activeSelf());
-    p.showGroup(app::MoveGroup::Level);
-    ASSERT_EQ(p.moveList->list().size(), 1u);
-    EXPECT_EQ(p.moveList->list()[0].move->n, "Tackle");
-    EXPECT_EQ(p.movesNote->text, "As it learns them in Sword/Shield.");
-    EXPECT_EQ(p.matchupNote->text, "Every other type: \u00D71");
+    EXPECT_FALSE(evolution.chainNote->object().activeSelf());
+    moves.showGroup(app::MoveGroup::Level);
+    ASSERT_EQ(moves.moveList->list().size(), 1u);
+    EXPECT_EQ(moves.moveList->list()[0].move->n, "Tackle");
+    EXPECT_EQ(moves.movesNote->text, "As it learns them in Sword/Shield.");
+    EXPECT_EQ(matchups.matchupNote->text, "Every other type: \u00D71");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // the panels make (chains, learnsets and their rows, the matchups of every type pair, the
 // Galar numbers) run over whatever the file held, once it loaded.
 #include "app/dex/dex_loader.h"
-#include "app/entry/page_panels.h"
+#include "app/entry/galar_numbers.h"
+#include "app/entry/matchups_panel.h"
+#include "app/entry/moves_panel.h"
 #include "engine/core/log.h"
 #include "tests/fuzz/fuzz.h"
 

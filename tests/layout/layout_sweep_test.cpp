@@ -16,7 +16,8 @@
 
 #include "app/entry/ability_info.h"
 #include "app/entry/dex_handler.h"
-#include "app/entry/page_panels.h"
+#include "app/entry/moves_panel.h"
+#include "app/entry/panel_tabs.h"
 #include "app/list/card_index.h"
 #include "app/list/query_dex.h"
 #include "app/online/poke_api.h"
@@ -249,34 +250,36 @@ TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAbilityPanelsAndP
             ++panels;
         }
     };
-    // Every panel under the hero: the matchups, the chain, and each group of moves scrolled
-    // through to its end, a view at a time; then back to About.
-    app::PagePanels& tabs = *page->panels;
+    // Every panel of the tab bar, as its tab shows it; the moves a group at a time, each
+    // scrolled through to its end a view at a time; then back to the first panel.
+    app::PanelTabs& tabs = *page->panels;
+    app::MovesPanel& movesPanel = *tabs.panel<app::MovesPanel>();
     int panelViews = 0, moveRows = 0;
     const auto everyPanel = [&](const std::string& where) {
-        for (auto panel : {app::PagePanel::Matchups, app::PagePanel::Evolution}) {
-            tabs.show(panel);
+        for (int k = 0; k < static_cast<int>(tabs.panels.size()); ++k) {
+            tabs.show(k);
             ui::layoutPass();
-            check(*tabs.panels[static_cast<int>(panel)], where + ", panel " + std::to_string(static_cast<int>(panel)));
+            check(tabs.panels[k]->object(), where + ", panel " + tabs.shownTab());
             ++panelViews;
         }
-        tabs.show(app::PagePanel::Moves);
-        Object& moves = *tabs.panels[static_cast<int>(app::PagePanel::Moves)];
-        ui::ScrollRect* scroll = tabs.moveList->scroll;
+        tabs.show<app::MovesPanel>();
+        Object& moves = movesPanel.object();
+        ui::ScrollRect* scroll = movesPanel.moveList->scroll;
         for (int g = 0; g < app::kMoveGroupCount; ++g) {
-            tabs.showGroup(static_cast<app::MoveGroup>(g));
+            movesPanel.showGroup(static_cast<app::MoveGroup>(g));
             const float view = scroll->viewportObject().rectSize().y;
             for (float at = 0;; at += view) {
                 ui::layoutPass();
-                check(moves, where + ", moves " + std::to_string(g) + " from row " + std::to_string(tabs.moveList->firstShown()));
+                check(moves, where + ", moves " + std::to_string(g) + " from row " +
+                                 std::to_string(movesPanel.moveList->firstShown()));
                 ++panelViews;
                 if (at >= scroll->maxScrollOffset()) break;
                 scroll->scrollBy(view);
             }
-            moveRows += static_cast<int>(tabs.moveList->list().size());
+            moveRows += static_cast<int>(movesPanel.moveList->list().size());
         }
-        tabs.showGroup(app::MoveGroup::Level);
-        tabs.show(app::PagePanel::About);
+        movesPanel.showGroup(app::MoveGroup::Level);
+        tabs.show(0);
     };
     for (int i = 0; i < records; ++i) {
         if (i > 0) {

@@ -1,0 +1,19 @@
+#pragma once
+#include "app/entry/page_panel.h"
+
+namespace app {
+
+// The first panel: the flavour text with its game versions, the six stat bars with their
+// Base, Min and Max views, and the ability buttons. The page drawer draws it through the
+// controller's fields (`FlavorText`, `flavorDrop`, `StatsBars`, `Abilities`, ...), which
+// its build sets.
+class AboutPanel : public PartOf<AboutPanel, PagePanel> {
+public:
+    static constexpr const char* kTab = "About";
+    static PagePanel* build(const PageBuild& b);
+
+    void draw(const ShownMonster&) override {}
+    const char* typeName() const override { return "AboutPanel"; }
+};
+
+}  // namespace app

@@ -1,0 +1,204 @@
+#include "app/entry/evolution_panel.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/entry/page_drawer.h"
+#include "app/entry/panel_drawing.h"
+#include "app/list/card_index.h"
+#include "app/list/card_list.h"
+#include "app/widgets/widgets.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/image.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
+
+namespace app {
+
+using namespace engine;
+using namespace app::drawing;
+using namespace app::widgets;
+
+namespace {
+
+constexpr float kSide = 24;
+constexpr float kWidth = ui::kCanvasWidth - 2 * kSide;
+constexpr float kInner = kWidth - 2 * kSide;  // a panel's width inside its margins
+constexpr int kMembers = 9;                   // eevee and its eight
+
+// A chain member's card: wide, the picture beside the name and the method; or tall, the
+// picture above them. Children: 0 the mark, 1 the picture, 2 the name, 3 the method.
+void shapeCard(Object* card, float w, float h, bool wide, bool withMethod) {
+    resize(card, w, h);
+    Object* picture = card->child(1);
+    Object* name = card->child(2);
+    Object* method = card->child(3);
+    if (!picture || !name || !method) return;
+    auto* nameText = name->getComponent<ui::Text>();
+    auto* methodText = method->getComponent<ui::Text>();
+    if (wide) {
+        resize(picture, 104, h - 16), place(picture, 12, 8);
+        resize(name, w - 140, 34), place(name, 128, withMethod ? 14 : (h - 34) / 2);
+        resize(method, w - 140, h - 56), place(method, 128, 48);
+        if (nameText) nameText->alignment = ui::TextAlign::Left;
+        if (methodText) methodText->alignment = ui::TextAlign::TopLeft;
+    } else {
+        resize(picture, w - 16, 84), place(picture, 8, 8);
+        resize(name, w - 16, 30), place(name, 8, 94);
+        resize(method, w - 16, h - 132), place(method, 8, 126);
+        if (nameText) nameText->alignment = ui::TextAlign::Center;
+        if (methodText) methodText->alignment = ui::TextAlign::Top;
+    }
+}
+
+}  // namespace
+
+PagePanel* EvolutionPanel::build(const PageBuild& b) {
+    Scene& scene = b.scene;
+    Object* o = b.section("Evolution", "Evolution");
+    auto* p = o->addComponent<EvolutionPanel>();
+    Object* viewport = box(scene, "ChainView", o, 0, 72, kWidth, kPanelHeight - 84);
+    p->chainScroll = b.scrollView(viewport, "ChainContent", kSide, kInner);
+    p->chainScroll->topWhenShown = true;
+    Object* content = p->chainScroll->content;
+    p->chainContent = content;
+    for (int k = 0; k < kMembers; ++k) {
+        Object* arrow = box(scene, "ChainArrow" + std::to_string(k), content, 0, 0, 40, p->arrowHeight);
+        label(scene, "ChainArrowLabel", arrow, "\u2193", 26, kMuted, ui::TextAlign::Center, true);
+        arrow->setActive(false);
+        p->arrows.push_back(arrow);
+    }
+    for (int k = 0; k < kMembers; ++k) {
+        Object* card = box(scene, "ChainMember" + std::to_string(k), content, 0, 0, 150, p->tallCardHeight);
+        auto* background = panel(card, kSoft, 22, true);
+        auto* tap = card->addComponent<ui::Button>();
+        tap->targetGraphic = background;
+        tap->onClick.addListener([p, k] { p->openMember(k); });
+        card->addComponent<ui::CanvasGroup>();
+        // The drawer places the parts for the card's width (picture beside or above the words).
+        Object* mark = scene.createObject("ChainMark", card);
+        stretch(*mark);
+        panel(mark, hex(0xFBE1E6), 22);
+        picture(box(scene, "ChainPicture", card, 0, 0, 96, 84), nullptr)->fitOpaque = true;
+        auto* nameText = labelAt(scene, "ChainName", card, "", 0, 0, 100, 30, 20, kInk, ui::TextAlign::Center, true);
+        nameText->minFontSize = 14;
+        auto* methodText =
+            labelAt(scene, "ChainMethod", card, "", 0, 0, 100, 60, 16, kMuted, ui::TextAlign::Top, false);
+        methodText->minFontSize = 12;
+        methodText->wrap = true;
+        card->setActive(false);
+        p->members.push_back(card);
+    }
+    p->chainNote = labelAt(scene, "ChainNote", content, "", 0, 0, kInner, 40, 22, kMuted, ui::TextAlign::Center, false);
+    p->chainNote->object().setActive(false);
+    scrollBar(scene, viewport, p->chainScroll);
+    return p;
+}
+
+void EvolutionPanel::openMember(int k) const {
+    if (k < 0 || k >= static_cast<int>(drawn_.size()) || !drawn_[k].tappable) return;
+    if (PageDrawer* d = PageDrawer::page) d->openListed(drawn_[k].species);
+}
+
+void EvolutionPanel::draw(const ShownMonster& monster) {
+    const DexRecords& records = monster.records;
+    const PokemonData& species = monster.species;
+    drawn_.clear();
+    const EvolutionChain* chain = records.extras.chainOf(species.id);
+    std::vector<ChainMember> chainMembers;
+    if (chain) chainMembers = chain->m;
+    if (chainMembers.empty()) chainMembers.push_back({species.id, -1, ""});
+    if (chainMembers.size() > members.size()) chainMembers.resize(members.size());
+
+    // Rows by depth, in tree order, so a branch's members stand side by side; more than
+    // four in a row go on in the row below.
+    std::vector<int> depth(chainMembers.size(), 0);
+    int deepest = 0;
+    for (std::size_t k = 1; k < chainMembers.size(); ++k) {
+        const int from = chainMembers[k].f;
+        depth[k] = from >= 0 && from < static_cast<int>(k) ? depth[from] + 1 : 0;
+        deepest = std::max(deepest, depth[k]);
+    }
+    constexpr int kPerRow = 4;
+    constexpr float kWidest = 460;
+    const float width = chainContent ? chainContent->transform().sizeDelta.x : 0;
+    float y = 0;
+    std::size_t used = 0;
+    for (int d = 0; d <= deepest; ++d) {
+        std::vector<int> inRow;
+        for (std::size_t k = 0; k < chainMembers.size(); ++k)
+            if (depth[k] == d) inRow.push_back(static_cast<int>(k));
+        for (std::size_t start = 0; start < inRow.size(); start += kPerRow) {
+            const int n = static_cast<int>(std::min<std::size_t>(kPerRow, inRow.size() - start));
+            const float room = (width - static_cast<float>(n - 1) * memberGap) / static_cast<float>(n);
+            const float cardWidth = std::min(kWidest, room);
+            const bool wide = cardWidth >= wideCardWidth;
+            const float cardHeight = wide ? wideCardHeight : tallCardHeight;
+            float x = (width - (static_cast<float>(n) * cardWidth + static_cast<float>(n - 1) * memberGap)) / 2;
+            // The arrows lead into a depth's first row; the rows it goes on in follow closely.
+            const bool arrowed = d > 0 && start == 0;
+            y += arrowed ? arrowHeight : start > 0 ? memberGap : 0;
+            for (int i = 0; i < n; ++i) {
+                const ChainMember& member = chainMembers[inRow[start + i]];
+                Object* card = members[used];
+                Object* arrow = used < arrows.size() ? arrows[used] : nullptr;
+                ++used;
+                const PokemonData* record = records.findPokemon(member.s);
+                int position = -1;
+                for (std::size_t c = 0; c < monster.listed.currentList.size() && position < 0; ++c)
+                    if (monster.listed.currentList[c]->id == member.s) position = static_cast<int>(c);
+                const bool marked = member.s == species.id;
+                const bool tappable = position >= 0 && !marked;
+                drawn_.push_back({member.s, tappable, marked});
+
+                shapeCard(card, cardWidth, cardHeight, wide, !member.m.empty());
+                place(card, x, y);
+                card->setActive(true);
+                if (arrow) {
+                    arrow->setActive(arrowed);
+                    place(arrow, x + (cardWidth - arrow->transform().sizeDelta.x) / 2, y - arrowHeight);
+                }
+                if (Object* mark = card->child(0)) mark->setActive(marked);
+                if (Object* picture = card->child(1))
+                    showPicture(picture->getComponent<ui::Image>(),
+                                record ? resources::loadSprite("Sprites/" + record->N) : nullptr);
+                setText(labelOf(card, 2), record ? record->N : "No. " + std::to_string(member.s));
+                setText(labelOf(card, 3), member.m);
+                // Those the list does not show now are dimmed and take no tap.
+                if (auto* group = card->getComponent<ui::CanvasGroup>()) group->setAlpha(tappable || marked ? 1 : 0.4f);
+                if (auto* button = card->getComponent<ui::Button>()) button->interactable = tappable;
+                x += cardWidth + memberGap;
+            }
+            y += cardHeight;
+        }
+    }
+    for (std::size_t k = used; k < members.size(); ++k) members[k]->setActive(false);
+    for (std::size_t k = used; k < arrows.size(); ++k) arrows[k]->setActive(false);
+
+    std::string note;
+    if (!records.extras.loaded())
+        note = "The evolution chains have not been read";
+    else if (chainMembers.size() == 1)
+        note = "It does not evolve.";
+    if (chainNote) {
+        place(&chainNote->object(), 0, y + 12);
+        setNote(chainNote, note);
+        if (!note.empty()) y += 12 + chainNote->object().transform().sizeDelta.y;
+    }
+    if (chainContent) resize(chainContent, width, y + 12);
+    if (chainScroll) chainScroll->scrollToTop();
+}
+
+void EvolutionPanel::remap(const CloneMap& map) {
+    map.remap(chainScroll);
+    map.remap(chainContent);
+    for (auto*& m : members) map.remap(m);
+    for (auto*& a : arrows) map.remap(a);
+    map.remap(chainNote);
+}
+
+}  // namespace app

@@ -1,0 +1,170 @@
+#include "app/entry/matchups_panel.h"
+
+#include <algorithm>
+
+#include "app/entry/panel_drawing.h"
+#include "app/list/type_badges.h"
+#include "app/widgets/widgets.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/text.h"
+
+namespace app {
+
+using namespace engine;
+using namespace app::drawing;
+using namespace app::widgets;
+
+const char* matchupLabel(int quarters) {
+    switch (quarters) {
+        case 16: return "\u00D74";
+        case 8: return "\u00D72";
+        case 4: return "\u00D71";
+        case 2: return "\u00D7\u00BD";
+        case 1: return "\u00D7\u00BC";
+        case 0: return "\u00D70";
+        default: return "";
+    }
+}
+
+std::vector<std::string> abilityMatchupNotes(const PokemonData& poke) {
+    struct Change {
+        const char* ability;  // as the service names it
+        const char* what;
+    };
+    static constexpr Change kChanges[] = {
+        {"levitate", "no damage from Ground"},        {"flash-fire", "no damage from Fire"},
+        {"water-absorb", "no damage from Water"},     {"storm-drain", "no damage from Water"},
+        {"dry-skin", "no damage from Water"},         {"volt-absorb", "no damage from Electric"},
+        {"lightning-rod", "no damage from Electric"}, {"motor-drive", "no damage from Electric"},
+        {"sap-sipper", "no damage from Grass"},       {"thick-fat", "half damage from Fire and Ice"},
+        {"heatproof", "half damage from Fire"},       {"water-bubble", "half damage from Fire"},
+        {"fluffy", "twice the damage from Fire"},     {"wonder-guard", "hurt only by the types of \u00D72 and \u00D74"},
+    };
+    std::vector<std::string> notes;
+    for (const AbilityData& a : poke.Ab) {
+        // National records name an ability as the service does, regional ones in English.
+        std::string key;
+        for (char c : a.n) key += c == ' ' ? '-' : static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        for (const Change& change : kChanges)
+            if (key == change.ability) {
+                std::string name = a.n;
+                std::replace(name.begin(), name.end(), '-', ' ');
+                notes.push_back("With " + name + ": " + change.what + ".");
+            }
+    }
+    return notes;
+}
+
+namespace {
+
+constexpr float kSide = 24;
+constexpr float kWidth = ui::kCanvasWidth - 2 * kSide;
+constexpr float kInner = kWidth - 2 * kSide;  // a panel's width inside its margins
+
+// Ink on a pale chip, white on a deep one.
+Color onColour(Color c) {
+    const float luminance = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+    return luminance > 0.62f ? kInk : Color::white();
+}
+
+}  // namespace
+
+PagePanel* MatchupsPanel::build(const PageBuild& b) {
+    Scene& scene = b.scene;
+    Object* o = b.section("Matchups", "Damage taken");
+    auto* p = o->addComponent<MatchupsPanel>();
+    labelAt(scene, "MatchupsHint", o, "from each attacking type", kWidth - kSide - 300, 18, 300, 44, 20, kMuted,
+            ui::TextAlign::Right, false);
+    const Color badges[] = {hex(0xA8071F), hex(0xE8534A), hex(0x49B26B), hex(0x2E7D4F), kInk};
+    for (int g = 0; g < static_cast<int>(kMatchupFactors.size()); ++g) {
+        Object* badge = box(scene, "Matchup" + std::to_string(g), o, kSide, 80, 72, p->chipHeight);
+        panel(badge, badges[g], p->chipHeight / 2);
+        label(scene, "MatchupFactor", badge, matchupLabel(kMatchupFactors[g]), 24, Color::white(),
+              ui::TextAlign::Center, true);
+        badge->setActive(false);
+        p->matchupRows[g] = badge;
+    }
+    p->chipsLeft = kSide + 84;
+    p->chipsRight = kWidth - kSide;
+    const auto& icons = resources::loadSheet("Type/PokeTypes");
+    for (int t = 0; t < typeNameCount; ++t) {
+        const auto type = static_cast<TypeName>(t);
+        Object* chip = box(scene, "Chip" + std::string(typeLabel(type)), o, 0, 0, p->chipWidth, p->chipHeight);
+        panel(chip, typeColor(type), p->chipHeight / 2);
+        const float disc = p->chipHeight - 8;
+        Object* discObj = box(scene, "ChipDisc", chip, 4, 4, disc, disc);
+        panel(discObj, Color::white(), disc / 2);
+        Object* icon = box(scene, "ChipIcon", discObj, 4, 4, disc - 8, disc - 8);
+        picture(icon, t < static_cast<int>(icons.size()) ? icons[t] : nullptr);
+        labelAt(scene, "ChipName", chip, std::string(typeLabel(type)), disc + 8, 0, p->chipWidth - disc - 14,
+                p->chipHeight, 17, onColour(typeColor(type)), ui::TextAlign::Left, true);
+        chip->setActive(false);
+        p->chips[t] = chip;
+    }
+    p->matchupNote =
+        labelAt(scene, "MatchupNote", o, "", kSide, 80, kInner, 40, 21, kMuted, ui::TextAlign::Left, false);
+    p->matchupNote->object().setActive(false);
+    p->abilityNote =
+        labelAt(scene, "AbilityNote", o, "", kSide, 124, kInner, 84, 20, kInk, ui::TextAlign::TopLeft, false);
+    p->abilityNote->wrap = true;
+    p->abilityNote->object().setActive(false);
+    return p;
+}
+
+void MatchupsPanel::draw(const ShownMonster& monster) {
+    const bool have = monster.records.extras.loaded();
+    const DamageFactors m = monster.records.extras.matchups(monster.shown.T);
+    float y = matchupRows[0] ? matchupRows[0]->transform().localPosition.y -
+                                   matchupRows[0]->transform().pivot.y * matchupRows[0]->transform().sizeDelta.y
+                             : 0;
+    const float top = y;
+    std::array<bool, typeNameCount> placed{};
+    for (int g = 0; g < static_cast<int>(kMatchupFactors.size()); ++g) {
+        Object* row = matchupRows[g];
+        std::vector<int> types;
+        if (have)
+            for (int t = 0; t < typeNameCount; ++t)
+                if (m[t] == kMatchupFactors[g]) types.push_back(t);
+        if (!row) continue;
+        row->setActive(!types.empty());
+        if (types.empty()) continue;
+        place(row, row->transform().localPosition.x - row->transform().pivot.x * row->transform().sizeDelta.x, y);
+        const int perLine = std::max(1, static_cast<int>((chipsRight - chipsLeft + chipGap) / (chipWidth + chipGap)));
+        for (int k = 0; k < static_cast<int>(types.size()); ++k) {
+            Object* chip = chips[types[k]];
+            if (!chip) continue;
+            place(chip, chipsLeft + static_cast<float>(k % perLine) * (chipWidth + chipGap),
+                  y + static_cast<float>(k / perLine) * (chipHeight + chipGap));
+            placed[types[k]] = true;
+        }
+        const int lines = (static_cast<int>(types.size()) + perLine - 1) / perLine;
+        y += static_cast<float>(lines) * (chipHeight + chipGap) - chipGap + rowGap;
+    }
+    for (int t = 0; t < typeNameCount; ++t)
+        if (chips[t]) chips[t]->setActive(placed[t]);
+    if (matchupNote) {
+        const Transform& t = matchupNote->object().transform();
+        const float x = t.localPosition.x - t.pivot.x * t.sizeDelta.x;
+        place(&matchupNote->object(), x, y == top ? top : y + 4);
+        setNote(matchupNote, have ? "Every other type: \u00D71" : "The type chart has not been read");
+        if (abilityNote) {
+            std::string text;
+            if (have)
+                for (const std::string& note : abilityMatchupNotes(monster.shown))
+                    text += (text.empty() ? "" : " ") + note;
+            place(&abilityNote->object(), x, (y == top ? top : y + 4) + t.sizeDelta.y + 6);
+            setNote(abilityNote, text);
+        }
+    }
+}
+
+void MatchupsPanel::remap(const CloneMap& map) {
+    for (auto*& r : matchupRows) map.remap(r);
+    for (auto*& c : chips) map.remap(c);
+    map.remap(matchupNote);
+    map.remap(abilityNote);
+}
+
+}  // namespace app

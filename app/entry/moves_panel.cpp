@@ -1,0 +1,287 @@
+#include "app/entry/moves_panel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/entry/panel_drawing.h"
+#include "app/entry/stat_view_buttons.h"
+#include "app/list/card_list.h"
+#include "app/widgets/widgets.h"
+#include "engine/core/description.h"
+#include "engine/core/resources.h"
+#include "engine/core/scene.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
+
+namespace app {
+
+using engine::Object;
+using namespace app::drawing;
+
+namespace {
+
+const char* const kCategoryNames[] = {"Physical", "Special", "Status"};
+constexpr engine::Color kCategoryColors[] = {
+    {0.85f, 0.33f, 0.17f, 1}, {0.27f, 0.45f, 0.85f, 1}, {0.42f, 0.44f, 0.52f, 1}};
+
+const char* const kDash = "\u2014";
+constexpr float kRowInset = 6;  // the name's inset from a row's left without the level column
+
+}  // namespace
+
+std::vector<MoveRow> moveRows(const DexExtras& extras, const Learnset& learnset, MoveGroup group) {
+    std::vector<MoveRow> rows;
+    if (group == MoveGroup::Level) {
+        rows.reserve(learnset.L.size() / 2);
+        for (std::size_t k = 0; k + 1 < learnset.L.size(); k += 2)
+            if (const MoveData* m = extras.move(learnset.L[k + 1])) rows.push_back({learnset.L[k], m});
+        return rows;
+    }
+    const std::vector<int>& list = group == MoveGroup::Machine ? learnset.M
+                                   : group == MoveGroup::Egg   ? learnset.E
+                                                               : learnset.T;
+    rows.reserve(list.size());
+    for (int index : list)
+        if (const MoveData* m = extras.move(index)) rows.push_back({-1, m});
+    return rows;
+}
+
+MoveRowTexts moveRowTexts(const MoveRow& row) {
+    MoveRowTexts t;
+    t.level = row.level < 0 ? "" : row.level == 0 ? "Evo" : std::to_string(row.level);
+    if (!row.move) return t;
+    const MoveData& m = *row.move;
+    t.name = m.n;
+    t.category = kCategoryNames[static_cast<int>(m.c)];
+    t.power = m.p > 0 ? std::to_string(m.p) : kDash;
+    t.accuracy = m.a > 0 ? std::to_string(m.a) : kDash;
+    t.pp = m.pp > 0 ? std::to_string(m.pp) : kDash;
+    return t;
+}
+
+const Learnset* learnsetFor(const DexRecords& records, const PokemonData& shown, const PokemonData& species,
+                            bool& borrowed) {
+    borrowed = false;
+    if (const Learnset* own = records.extras.learnset(shown.id)) return own;
+    if (shown.id == species.id) return nullptr;
+    borrowed = true;
+    if (const Learnset* theirs = records.extras.learnset(species.id)) return theirs;
+    borrowed = false;
+    return nullptr;
+}
+
+// ---- the move list ----------------------------------------------------------------------
+
+void MoveList::awake() {}
+
+void MoveList::onDestroy() {
+    if (engine::ui::ScrollRect* s = scrollHandle_.get(); s && listener_ >= 0)
+        s->onValueChanged.removeListener(listener_);
+    listener_ = -1;
+}
+
+void MoveList::setRows(std::vector<MoveRow> list, bool withLevels) {
+    if (scroll && listener_ < 0) {
+        scrollHandle_ = scroll;
+        listener_ = scroll->onValueChanged.addListener([this](engine::Vec2) { bind(); });
+    }
+    list_ = std::move(list);
+    if (withLevels != levels || boundCount_ < 0) {
+        levels = withLevels;
+        for (Object* row : rows) {
+            if (Object* level = row->child(0)) level->setActive(levels);
+            if (Object* name = row->child(1)) {
+                const float left = levels ? levelWidth : kRowInset;
+                resize(name, nameRight - left, name->transform().sizeDelta.y);
+                place(name, left, 0);
+            }
+        }
+    }
+    if (content) resize(content, content->transform().sizeDelta.x, rowHeight * static_cast<float>(list_.size()));
+    if (scroll) scroll->scrollToTop();
+    first_ = -1;
+    bind();
+}
+
+void MoveList::bind() {
+    const float offset = scroll ? scroll->scrollOffset() : 0;
+    const int first = std::max(0, static_cast<int>(std::floor(offset / rowHeight)) - 1);
+    if (first == first_ && boundCount_ == static_cast<int>(list_.size())) return;
+    first_ = first;
+    boundCount_ = static_cast<int>(list_.size());
+    const auto& icons = engine::resources::loadSheet("Type/PokeTypes");
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+        Object* row = rows[i];
+        const int index = first + i;
+        if (index >= static_cast<int>(list_.size())) {
+            row->setActive(false);
+            continue;
+        }
+        place(row, 0, rowHeight * static_cast<float>(index));
+        if (auto* shade = row->getComponent<engine::ui::Image>())
+            shade->color = index % 2 ? engine::Color{0.933f, 0.945f, 0.973f, 1} : engine::Color::white();
+        const MoveRow& entry = list_[index];
+        const MoveRowTexts texts = moveRowTexts(entry);
+        setText(labelOf(row, 0), texts.level);
+        setText(labelOf(row, 1), texts.name);
+        setText(labelOf(row, 2), texts.category);
+        setText(labelOf(row, 3), texts.power);
+        setText(labelOf(row, 4), texts.accuracy);
+        setText(labelOf(row, 5), texts.pp);
+        if (auto* category = labelOf(row, 2); category && entry.move)
+            category->color = kCategoryColors[static_cast<int>(entry.move->c)];
+        if (Object* icon = row->child(6)) {
+            const int t = entry.move ? static_cast<int>(entry.move->t) : -1;
+            showPicture(icon->getComponent<engine::ui::Image>(),
+                        t >= 0 && t < static_cast<int>(icons.size()) ? icons[t] : nullptr);
+        }
+        row->setActive(true);
+    }
+}
+
+void MoveList::describe(engine::Description& d) const {
+    d.add("rows", static_cast<int>(list_.size()));
+    d.add("firstShown", first_);
+}
+
+void MoveList::remap(const engine::CloneMap& map) {
+    map.remap(scroll);
+    map.remap(content);
+    for (auto*& r : rows) map.remap(r);
+}
+
+// ---- the panel ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr float kSide = 24;
+constexpr float kWidth = engine::ui::kCanvasWidth - 2 * kSide;
+constexpr float kInner = kWidth - 2 * kSide;  // a panel's width inside its margins
+
+// A move row's columns: level, name, category, power, accuracy, PP; then the type icon.
+struct Column {
+    const char* header;
+    float x, w;
+    engine::ui::TextAlign align;
+};
+constexpr Column kColumns[] = {
+    {"Lv", 6, 50, engine::ui::TextAlign::Left},         {"Move", 60, 212, engine::ui::TextAlign::Left},
+    {"Category", 330, 96, engine::ui::TextAlign::Left}, {"Power", 428, 62, engine::ui::TextAlign::Center},
+    {"Acc.", 494, 62, engine::ui::TextAlign::Center},   {"PP", 558, 46, engine::ui::TextAlign::Center}};
+constexpr float kTypeX = 272, kTypeW = 54;
+
+}  // namespace
+
+PagePanel* MovesPanel::build(const PageBuild& b) {
+    using namespace engine;
+    using namespace app::widgets;
+    Scene& scene = b.scene;
+    Object* o = b.section("Moves", "Moves");
+    auto* p = o->addComponent<MovesPanel>();
+    const float tabW = (kInner - 3 * 8) / 4;
+    for (int g = 0; g < kMoveGroupCount; ++g) {
+        auto* tab = button(scene, std::string("MoveGroup") + kGroupNames[g], o, kSide + g * (tabW + 8), 70, tabW, 52,
+                           kSoft, 26, kGroupNames[g], 19, kInk);
+        tab->onClick.addListener([p, g] { p->showGroup(static_cast<MoveGroup>(g)); });
+        p->groupTabs[g] = tab;
+    }
+    p->movesNote = labelAt(scene, "MovesNote", o, "", kSide, 128, kInner, 34, 19, kMuted, ui::TextAlign::Left, false);
+
+    constexpr float headerY = 166, listY = 200;
+    Object* header = box(scene, "MoveHeader", o, kSide, headerY, kInner, 32);
+    for (int c = 0; c < 6; ++c) {
+        auto* t = labelAt(scene, std::string("MoveHeader") + kColumns[c].header, header, kColumns[c].header,
+                          kColumns[c].x, 0, kColumns[c].w, 32, 17, kMuted, kColumns[c].align, true);
+        if (c == 0) p->levelHeader = t;
+        if (c == 1) p->nameHeader = t;
+    }
+    labelAt(scene, "MoveHeaderType", header, "Type", kTypeX, 0, kTypeW, 32, 17, kMuted, ui::TextAlign::Center, true);
+    p->moveHeader = header;
+
+    Object* viewport = box(scene, "MoveView", o, kSide, listY, kInner, kPanelHeight - listY - 14);
+    auto* scroll = b.scrollView(viewport, "MoveContent", 0, kInner);
+    Object* content = scroll->content;
+    auto* list = viewport->addComponent<MoveList>();
+    list->scroll = scroll;
+    list->content = content;
+    list->levelWidth = kColumns[1].x;
+    list->nameRight = kColumns[1].x + kColumns[1].w;
+    const int rows = static_cast<int>((kPanelHeight - listY - 14) / list->rowHeight) + 3;
+    for (int r = 0; r < rows; ++r) {
+        Object* row = box(scene, "MoveRow" + std::to_string(r), content, 0, 0, kInner, list->rowHeight);
+        panel(row, r % 2 ? kSoft : Color::white(), 12);
+        for (int c = 0; c < 6; ++c) {
+            auto* t = labelAt(scene, std::string("Move") + kColumns[c].header, row, "", kColumns[c].x, 0, kColumns[c].w,
+                              list->rowHeight, c == 2 ? 19 : 21, c == 0 ? kMuted : kInk, kColumns[c].align, c == 1);
+            t->minFontSize = 14;
+        }
+        picture(box(scene, "MoveType", row, kTypeX + (kTypeW - 34) / 2, (list->rowHeight - 34) / 2, 34, 34), nullptr);
+        row->setActive(false);
+        list->rows.push_back(row);
+    }
+    scrollBar(scene, viewport, scroll);
+    p->moveList = list;
+    p->emptyGroup = labelAt(scene, "EmptyGroup", o, "It learns no moves this way.", kSide, listY + 20, kInner, 40, 22,
+                            kMuted, ui::TextAlign::Center, false);
+    p->emptyGroup->object().setActive(false);
+    return p;
+}
+
+void MovesPanel::showGroup(MoveGroup group) {
+    group_ = group;
+    const auto& rows = groups_[static_cast<int>(group)];
+    if (moveList) moveList->setRows(rows, group == MoveGroup::Level);
+    if (levelHeader) levelHeader->object().setActive(group == MoveGroup::Level);
+    if (nameHeader && moveList)
+        place(&nameHeader->object(), group == MoveGroup::Level ? moveList->levelWidth : kRowInset, 0);
+    if (emptyGroup) emptyGroup->object().setActive(rows.empty() && moveHeader && moveHeader->activeSelf());
+    for (int k = 0; k < kMoveGroupCount; ++k) paintTab(groupTabs[k], k == static_cast<int>(group_));
+}
+
+void MovesPanel::draw(const ShownMonster& monster) {
+    const DexRecords& records = monster.records;
+    bool borrowed = false;
+    const Learnset* learnset = learnsetFor(records, monster.shown, monster.species, borrowed);
+    for (auto& g : groups_) g.clear();
+    if (learnset)
+        for (int g = 0; g < kMoveGroupCount; ++g)
+            groups_[g] = moveRows(records.extras, *learnset, static_cast<MoveGroup>(g));
+    for (int g = 0; g < kMoveGroupCount; ++g)
+        if (groupTabs[g]) {
+            groupTabs[g]->object().setActive(learnset != nullptr);
+            setText(labelOf(&groupTabs[g]->object()),
+                    std::string(kGroupNames[g]) + " (" + std::to_string(groups_[g].size()) + ")");
+        }
+    if (moveHeader) moveHeader->setActive(learnset != nullptr);
+    if (moveList) moveList->object().setActive(learnset != nullptr);
+    std::string note;
+    if (!records.extras.loaded())
+        note = "The learnsets have not been read";
+    else if (!learnset)
+        note = "Not in Sword/Shield: it learns no moves there.";
+    else if (borrowed)
+        note = "As " + monster.species.N + " learns them: this form has no list of its own.";
+    else
+        note = "As it learns them in Sword/Shield.";
+    setNote(movesNote, note);
+    // Without lists the note takes the place of the group tabs.
+    if (movesNote) place(&movesNote->object(), notePlace.x, learnset ? notePlace.y : notePlace.y - 56);
+    showGroup(group_);
+}
+
+void MovesPanel::describe(engine::Description& d) const { d.add("moveGroup", static_cast<int>(group_)); }
+
+void MovesPanel::remap(const engine::CloneMap& map) {
+    for (auto*& g : groupTabs) map.remap(g);
+    map.remap(moveHeader);
+    map.remap(levelHeader);
+    map.remap(nameHeader);
+    map.remap(moveList);
+    map.remap(movesNote);
+    map.remap(emptyGroup);
+}
+
+}  // namespace app

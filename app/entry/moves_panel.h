@@ -1,0 +1,102 @@
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "app/entry/page_panel.h"
+
+namespace engine::ui {
+class Button;
+class ScrollRect;
+class Text;
+}  // namespace engine::ui
+
+namespace app {
+
+// The moves of a learnset group as rows: level (-1 in the groups without levels) and move.
+enum class MoveGroup { Level = 0, Machine = 1, Egg = 2, Tutor = 3 };
+inline constexpr int kMoveGroupCount = 4;
+struct MoveRow {
+    int level = -1;
+    const MoveData* move = nullptr;
+};
+std::vector<MoveRow> moveRows(const DexExtras& extras, const Learnset& learnset, MoveGroup group);
+// What a row shows in its columns: "Lv 12" ("Evo" for 0, "" without), the name, the
+// category, power, accuracy and PP, a dash where the move has none.
+struct MoveRowTexts {
+    std::string level, name, category, power, accuracy, pp;
+};
+MoveRowTexts moveRowTexts(const MoveRow& row);
+
+// The learnset a page shows for a record: its own, else its species' default variety's
+// (a Gigantamax form's); null when neither has one. `borrowed` tells which.
+const Learnset* learnsetFor(const DexRecords& records, const PokemonData& shown, const PokemonData& species,
+                            bool& borrowed);
+
+// A list of move rows that makes only as many rows as its view shows and binds them to the
+// part of the list in view as it scrolls: a learnset of 200 moves opens as fast as one of 4.
+class MoveList : public engine::ComponentOf<MoveList> {
+public:
+    engine::ui::ScrollRect* scroll = nullptr;
+    engine::Object* content = nullptr;  // the scroll content; the rows are its children
+    float rowHeight = 52;
+    float levelWidth = 60;  // the level column; without it the name starts at the row's left
+    float nameRight = 272;  // where the name column ends
+    // Each row: children 0..5 are the labels of the level, name, category, power, accuracy
+    // and PP columns, child 6 the type icon; set up in the scene.
+    std::vector<engine::Object*> rows;
+    bool levels = true;  // the level column shows
+
+    void setRows(std::vector<MoveRow> list, bool withLevels);
+    const std::vector<MoveRow>& list() const { return list_; }
+    // Binds the rows to the part of the list in view (also called on every scroll).
+    void bind();
+    // The index of the first list entry a row shows, for the layout sweep.
+    int firstShown() const { return first_; }
+
+    void awake() override;
+    void onDestroy() override;
+    const char* typeName() const override { return "MoveList"; }
+    void describe(engine::Description& d) const override;
+    void remap(const engine::CloneMap& map) override;
+
+private:
+    std::vector<MoveRow> list_;
+    engine::Handle<engine::ui::ScrollRect> scrollHandle_;
+    int first_ = -1;
+    int boundCount_ = -1;
+    int listener_ = -1;
+};
+
+// The Sword/Shield learnset of the record shown, a group at a time (by level, TM/TR, egg,
+// tutor) chosen by the group tabs, over a column header; a note says whose list it is.
+class MovesPanel : public PartOf<MovesPanel, PagePanel> {
+public:
+    static constexpr const char* kTab = "Moves";
+    // The group tabs' captions, in MoveGroup order.
+    static constexpr std::array<const char*, kMoveGroupCount> kGroupNames{"Level up", "TM/TR", "Egg", "Tutor"};
+    static PagePanel* build(const PageBuild& b);
+
+    std::array<engine::ui::Button*, kMoveGroupCount> groupTabs{};
+    engine::Object* moveHeader = nullptr;
+    engine::ui::Text* levelHeader = nullptr;
+    engine::ui::Text* nameHeader = nullptr;  // moves to the row's left with the level column gone
+    MoveList* moveList = nullptr;
+    engine::ui::Text* movesNote = nullptr;
+    engine::Vec2 notePlace{24, 128};  // the note's top-left under the group tabs
+    engine::ui::Text* emptyGroup = nullptr;
+
+    void showGroup(MoveGroup group);
+    MoveGroup shownGroup() const { return group_; }
+
+    void draw(const ShownMonster& monster) override;
+    const char* typeName() const override { return "MovesPanel"; }
+    void describe(engine::Description& d) const override;
+    void remap(const engine::CloneMap& map) override;
+
+private:
+    MoveGroup group_ = MoveGroup::Level;
+    std::array<std::vector<MoveRow>, kMoveGroupCount> groups_;
+};
+
+}  // namespace app
