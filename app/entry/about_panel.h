@@ -7,7 +7,7 @@ namespace app {
 // Base, Min and Max views, and the ability buttons. The page drawer draws it through the
 // controller's fields (`FlavorText`, `flavorDrop`, `StatsBars`, `Abilities`, ...), which
 // its build sets.
-class AboutPanel : public PartOf<AboutPanel, PagePanel> {
+class AboutPanel : public engine::ComponentOf<AboutPanel, PagePanel> {
 public:
     static constexpr const char* kTab = "About";
     static PagePanel* build(const PageBuild& b);

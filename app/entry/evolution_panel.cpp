@@ -193,12 +193,4 @@ void EvolutionPanel::draw(const ShownMonster& monster) {
     if (chainScroll) chainScroll->scrollToTop();
 }
 
-void EvolutionPanel::remap(const CloneMap& map) {
-    map.remap(chainScroll);
-    map.remap(chainContent);
-    for (auto*& m : members) map.remap(m);
-    for (auto*& a : arrows) map.remap(a);
-    map.remap(chainNote);
-}
-
 }  // namespace app

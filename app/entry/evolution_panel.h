@@ -13,7 +13,7 @@ namespace app {
 // The evolution chain of the species shown, branches side by side, each member a card
 // (a button with a mark, picture, name and method) under the arrow from the row above, in
 // a scroll content. A member the list shows opens its page; the others are dimmed.
-class EvolutionPanel : public PartOf<EvolutionPanel, PagePanel> {
+class EvolutionPanel : public engine::ComponentOf<EvolutionPanel, PagePanel> {
 public:
     static constexpr const char* kTab = "Evolution";
     static PagePanel* build(const PageBuild& b);
@@ -39,7 +39,14 @@ public:
 
     void draw(const ShownMonster& monster) override;
     const char* typeName() const override { return "EvolutionPanel"; }
-    void remap(const engine::CloneMap& map) override;
+    template <class F>
+    void fields(F& f) {
+        f.ref("chainScroll", chainScroll);
+        f.ref("chainContent", chainContent);
+        f.ref("members", members);
+        f.ref("arrows", arrows);
+        f.ref("chainNote", chainNote);
+    }
 
 private:
     std::vector<Member> drawn_;

@@ -66,8 +66,4 @@ void GalarNumbers::draw(const ShownMonster& m) {
     }
 }
 
-void GalarNumbers::remap(const CloneMap& map) {
-    for (auto*& p : pills) map.remap(p);
-}
-
 }  // namespace app

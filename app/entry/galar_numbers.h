@@ -13,7 +13,7 @@ std::vector<std::string> galarNumberTexts(const SpeciesExtra& species);
 
 // The hero's row of Galar numbers: up to three red pills (each an image with a label child),
 // centred; hidden until the extras have been read.
-class GalarNumbers : public PartOf<GalarNumbers, PagePart> {
+class GalarNumbers : public engine::ComponentOf<GalarNumbers, PagePart> {
 public:
     std::array<engine::Object*, 3> pills{};
     std::array<float, 3> pillWidths{150, 236, 232};  // for Galar, Isle of Armor, Crown Tundra
@@ -24,7 +24,10 @@ public:
 
     void draw(const ShownMonster& monster) override;
     const char* typeName() const override { return "GalarNumbers"; }
-    void remap(const engine::CloneMap& map) override;
+    template <class F>
+    void fields(F& f) {
+        for (auto*& p : pills) f.ref("pills", p);
+    }
 };
 
 }  // namespace app

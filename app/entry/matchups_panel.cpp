@@ -160,11 +160,4 @@ void MatchupsPanel::draw(const ShownMonster& monster) {
     }
 }
 
-void MatchupsPanel::remap(const CloneMap& map) {
-    for (auto*& r : matchupRows) map.remap(r);
-    for (auto*& c : chips) map.remap(c);
-    map.remap(matchupNote);
-    map.remap(abilityNote);
-}
-
 }  // namespace app

@@ -23,7 +23,7 @@ std::vector<std::string> abilityMatchupNotes(const PokemonData& poke);
 // What each attacking type does to the record shown: five rows (a badge with its label,
 // then the chips), one chip per attacking type in TypeName order (icon and name), placed
 // into the rows they fall in; below them what the abilities change.
-class MatchupsPanel : public PartOf<MatchupsPanel, PagePanel> {
+class MatchupsPanel : public engine::ComponentOf<MatchupsPanel, PagePanel> {
 public:
     static constexpr const char* kTab = "Matchups";
     static PagePanel* build(const PageBuild& b);
@@ -36,7 +36,13 @@ public:
 
     void draw(const ShownMonster& monster) override;
     const char* typeName() const override { return "MatchupsPanel"; }
-    void remap(const engine::CloneMap& map) override;
+    template <class F>
+    void fields(F& f) {
+        for (auto*& r : matchupRows) f.ref("matchupRows", r);
+        for (auto*& c : chips) f.ref("chips", c);
+        f.ref("matchupNote", matchupNote);
+        f.ref("abilityNote", abilityNote);
+    }
 };
 
 }  // namespace app

@@ -142,17 +142,6 @@ void MoveList::bind() {
     }
 }
 
-void MoveList::describe(engine::Description& d) const {
-    d.add("rows", static_cast<int>(list_.size()));
-    d.add("firstShown", first_);
-}
-
-void MoveList::remap(const engine::CloneMap& map) {
-    map.remap(scroll);
-    map.remap(content);
-    for (auto*& r : rows) map.remap(r);
-}
-
 // ---- the panel ----------------------------------------------------------------------------
 
 namespace {
@@ -270,18 +259,6 @@ void MovesPanel::draw(const ShownMonster& monster) {
     // Without lists the note takes the place of the group tabs.
     if (movesNote) place(&movesNote->object(), notePlace.x, learnset ? notePlace.y : notePlace.y - 56);
     showGroup(group_);
-}
-
-void MovesPanel::describe(engine::Description& d) const { d.add("moveGroup", static_cast<int>(group_)); }
-
-void MovesPanel::remap(const engine::CloneMap& map) {
-    for (auto*& g : groupTabs) map.remap(g);
-    map.remap(moveHeader);
-    map.remap(levelHeader);
-    map.remap(nameHeader);
-    map.remap(moveList);
-    map.remap(movesNote);
-    map.remap(emptyGroup);
 }
 
 }  // namespace app

@@ -57,8 +57,18 @@ public:
     void awake() override;
     void onDestroy() override;
     const char* typeName() const override { return "MoveList"; }
-    void describe(engine::Description& d) const override;
-    void remap(const engine::CloneMap& map) override;
+    template <class F>
+    void fields(F& f) {
+        f.state("rows", [this] { return static_cast<int>(list_.size()); });
+        f.state("firstShown", [this] { return first_; });
+        f.ref("scroll", scroll);
+        f.ref("content", content);
+        f.ref("rowObjects", rows);
+        // A copy listens to its own scroll view once it is given rows.
+        f.fresh(scrollHandle_);
+        f.fresh(boundCount_, -1);
+        f.fresh(listener_, -1);
+    }
 
 private:
     std::vector<MoveRow> list_;
@@ -70,7 +80,7 @@ private:
 
 // The Sword/Shield learnset of the record shown, a group at a time (by level, TM/TR, egg,
 // tutor) chosen by the group tabs, over a column header; a note says whose list it is.
-class MovesPanel : public PartOf<MovesPanel, PagePanel> {
+class MovesPanel : public engine::ComponentOf<MovesPanel, PagePanel> {
 public:
     static constexpr const char* kTab = "Moves";
     // The group tabs' captions, in MoveGroup order.
@@ -91,8 +101,17 @@ public:
 
     void draw(const ShownMonster& monster) override;
     const char* typeName() const override { return "MovesPanel"; }
-    void describe(engine::Description& d) const override;
-    void remap(const engine::CloneMap& map) override;
+    template <class F>
+    void fields(F& f) {
+        f.state("moveGroup", [this] { return static_cast<int>(group_); });
+        for (auto*& g : groupTabs) f.ref("groupTabs", g);
+        f.ref("moveHeader", moveHeader);
+        f.ref("levelHeader", levelHeader);
+        f.ref("nameHeader", nameHeader);
+        f.ref("moveList", moveList);
+        f.ref("movesNote", movesNote);
+        f.ref("emptyGroup", emptyGroup);
+    }
 
 private:
     MoveGroup group_ = MoveGroup::Level;

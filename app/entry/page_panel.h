@@ -61,15 +61,6 @@ public:
 // and joins the page by an entry in pagePanels().
 class PagePanel : public PagePart {};
 
-// A component type's copy, for the parts and panels.
-template <class Derived, class Base>
-class PartOf : public Base {
-public:
-    std::unique_ptr<engine::Component> clone() const override {
-        return std::make_unique<Derived>(static_cast<const Derived&>(*this));
-    }
-};
-
 struct PanelEntry {
     const char* tab;
     PagePanel* (*build)(const PageBuild& b);

@@ -60,11 +60,4 @@ void PanelTabs::extrasArrived(const ShownMonster& monster) {
         if (p) p->extrasArrived(monster);
 }
 
-void PanelTabs::describe(Description& d) const { d.add("panel", shownTab()); }
-
-void PanelTabs::remap(const CloneMap& map) {
-    for (auto*& tab : tabs) map.remap(tab);
-    for (auto*& p : panels) map.remap(p);
-}
-
 }  // namespace app

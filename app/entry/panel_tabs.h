@@ -39,8 +39,12 @@ public:
 
     void start() override;
     const char* typeName() const override { return "PanelTabs"; }
-    void describe(engine::Description& d) const override;
-    void remap(const engine::CloneMap& map) override;
+    template <class F>
+    void fields(F& f) {
+        f.state("panel", [this] { return shownTab(); });
+        f.ref("tabs", tabs);
+        f.ref("panels", panels);
+    }
 
 private:
     void paint();

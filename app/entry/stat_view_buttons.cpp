@@ -22,8 +22,4 @@ void StatViewButtons::update() {
     for (int k = 0; k < 3; ++k) paintTab(views[k], k == shown);
 }
 
-void StatViewButtons::remap(const engine::CloneMap& map) {
-    for (auto*& v : views) map.remap(v);
-}
-
 }  // namespace app

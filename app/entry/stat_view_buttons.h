@@ -14,7 +14,10 @@ public:
 
     void update() override;
     const char* typeName() const override { return "StatViewButtons"; }
-    void remap(const engine::CloneMap& map) override;
+    template <class F>
+    void fields(F& f) {
+        for (auto*& v : views) f.ref("views", v);
+    }
 };
 
 // Paints a tab or a view button: ink with a white caption when chosen, pale otherwise.
