@@ -40,9 +40,11 @@ bool parseFile(const TextResource& file, engine::json::Document& doc) {
 }
 
 // `where` names the place in the file for the error line; it is only called on an error.
+// Given the document `v` lies in, the members that can wait are left in it (json::Deferred).
 template <class T, class Where>
-bool mapValue(const TextResource& file, Where where, const engine::json::Value& v, T& out) {
-    if (auto err = engine::json::read(v, out)) {
+bool mapValue(const TextResource& file, Where where, const engine::json::Value& v, T& out,
+              const engine::json::KeptDocument& document = nullptr) {
+    if (auto err = engine::json::read(v, out, document)) {
         std::string at = where();
         if (!err->key.empty()) at += (at.empty() ? "" : " ") + err->key;
         engine::log::error(file.name + ": " + (at.empty() ? "" : at + ": ") + err->message);
@@ -58,19 +60,6 @@ bool hasArray(const TextResource& file, const engine::json::Value& root, const c
     engine::log::error(file.name + ": no array \"" + key + "\"" + (root.isObject() ? "" : " (the file holds no object)") +
                        "; " + without);
     return false;
-}
-
-// A species record without its flavour texts, which are mapped when the page first asks.
-struct SpeciesHead : PokeSpecieData {
-    static constexpr auto fields() { return headFields(); }
-};
-
-// True when mapping `fte` into flavour texts cannot fail: absent or null, or an array of
-// nulls and objects whose "v" and "e" are strings or null. Anything else is mapped at once,
-// so that its error line comes at start-up as before.
-bool flavorsMapCleanly(const engine::json::Value& fte) {
-    static constexpr std::string_view kTextFields[] = {"v", "e"};
-    return !fte.valid() || fte.isNull() || engine::json::isListOfTextRecords(fte, kTextFields);
 }
 
 }  // namespace
@@ -104,20 +93,13 @@ bool loadDex(const DexFiles& files, DexRecords& out, GalarDex& galar, std::vecto
         return false;
     }
     infoData.reserve(species.size());
+    const engine::json::KeptDocument kept = details;
     std::size_t index = 0;
     for (engine::json::Value element : species.items()) {
         const auto where = [index] { return "\"pokemon-species\"[" + std::to_string(index) + "]"; };
         ++index;
-        const engine::json::Value fte = element.isObject() ? element["FTE"] : engine::json::Value();
-        if (!flavorsMapCleanly(fte)) {
-            PokeSpecieData info;
-            if (!mapValue(files.DetailsData, where, element, info)) return false;
-            infoData.push_back(std::move(info));
-            continue;
-        }
-        SpeciesHead info;
-        if (!mapValue(files.DetailsData, where, element, info)) return false;
-        if (fte.isArray()) info.deferFlavors(details, fte);
+        PokeSpecieData info;
+        if (!mapValue(files.DetailsData, where, element, info, kept)) return false;
         infoData.push_back(std::move(info));
     }
 
@@ -232,7 +214,7 @@ void convertGalarToNational(const std::vector<GalarPokemon>& galardex, std::vect
         flavor.v = "SW/SH";
         flavor.e = g.description;
         p.info = PokeSpecieData{};
-        p.info.FTE.push_back(std::move(flavor));
+        p.info.FTE.edit().push_back(std::move(flavor));
         pokemon.push_back(std::move(p));
     }
 }

@@ -1,7 +1,5 @@
 #include "app/dex/dex_records.h"
 
-#include "engine/core/log.h"
-
 namespace app {
 
 namespace {
@@ -16,24 +14,6 @@ const PokemonData* findIn(const std::vector<PokemonData>& records, const std::un
 }
 
 }  // namespace
-
-const std::vector<FlavorText>& PokeSpecieData::flavors() const {
-    if (flavorDoc_) {
-        auto& texts = const_cast<std::vector<FlavorText>&>(FTE);
-        // The loader checked the value, so this cannot fail; should it, the texts read stay.
-        if (auto err = engine::json::read(flavorValue_, texts))
-            engine::log::error("flavour texts: " + err->message);
-        flavorValue_ = {};
-        flavorDoc_.reset();
-    }
-    return FTE;
-}
-
-void PokeSpecieData::deferFlavors(std::shared_ptr<const engine::json::Document> doc, engine::json::Value fte) {
-    FTE.clear();
-    flavorDoc_ = std::move(doc);
-    flavorValue_ = fte;
-}
 
 void DexRecords::indexRecords() {
     pokemonById_.clear();

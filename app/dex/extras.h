@@ -27,13 +27,6 @@ struct SpeciesExtra {
     bool sw = false;
     int ch = -1;
     std::vector<Forms> v;
-    static constexpr auto fields() {
-        using engine::json::field;
-        return std::make_tuple(field("id", &SpeciesExtra::id), field("g", &SpeciesExtra::g),
-                               field("ia", &SpeciesExtra::ia), field("ct", &SpeciesExtra::ct),
-                               field("sw", &SpeciesExtra::sw), field("ch", &SpeciesExtra::ch),
-                               field("v", &SpeciesExtra::v));
-    }
 };
 
 // One member of a chain: its species, the member it evolves from (an index into the same
@@ -42,17 +35,12 @@ struct ChainMember {
     int s = 0;
     int f = -1;
     std::string m;
-    static constexpr auto fields() {
-        using engine::json::field;
-        return std::make_tuple(field("s", &ChainMember::s), field("f", &ChainMember::f), field("m", &ChainMember::m));
-    }
 };
 
 // The members in the order of the tree, each after the one it evolves from: a branch's
 // members stand side by side in that order.
 struct EvolutionChain {
     std::vector<ChainMember> m;
-    static constexpr auto fields() { return std::make_tuple(engine::json::field("m", &EvolutionChain::m)); }
 };
 
 enum class MoveCategory { physical = 0, special = 1, status = 2 };
@@ -79,12 +67,6 @@ struct MoveData {
     int p = 0;
     int a = 0;
     int pp = 0;
-    static constexpr auto fields() {
-        using engine::json::field;
-        return std::make_tuple(field("id", &MoveData::id), field("n", &MoveData::n), field("t", &MoveData::t),
-                               field("c", &MoveData::c), field("p", &MoveData::p), field("a", &MoveData::a),
-                               field("pp", &MoveData::pp));
-    }
 };
 
 // The Sword/Shield learnset of one pokemon (a species' default variety or a form), its
@@ -96,20 +78,11 @@ struct Learnset {
     std::vector<int> M;
     std::vector<int> E;
     std::vector<int> T;
-    static constexpr auto fields() {
-        using engine::json::field;
-        return std::make_tuple(field("id", &Learnset::id), field("L", &Learnset::L), field("M", &Learnset::M),
-                               field("E", &Learnset::E), field("T", &Learnset::T));
-    }
 };
 
 struct AbilityName {
     int id = 0;
     std::string n;  // English
-    static constexpr auto fields() {
-        using engine::json::field;
-        return std::make_tuple(field("id", &AbilityName::id), field("n", &AbilityName::n));
-    }
 };
 
 // A later variety (pokemon 10158 on), shaped as the packed files' records without details.
@@ -119,12 +92,6 @@ struct VarietyRecord {
     std::vector<AbilityData> Ab;
     std::vector<StatsData> St;
     std::vector<TypeData> T;
-    static constexpr auto fields() {
-        using engine::json::field;
-        return std::make_tuple(field("id", &VarietyRecord::id), field("N", &VarietyRecord::N),
-                               field("Ab", &VarietyRecord::Ab), field("St", &VarietyRecord::St),
-                               field("T", &VarietyRecord::T));
-    }
 };
 
 // The file as written. `chart[a][d]` is twice the damage factor of attacking type a on
@@ -137,14 +104,6 @@ struct DexExtrasFile {
     std::vector<Learnset> learnsets;
     std::vector<AbilityName> abilities;
     std::vector<VarietyRecord> varieties;
-    static constexpr auto fields() {
-        using engine::json::field;
-        return std::make_tuple(field("chart", &DexExtrasFile::chart), field("moves", &DexExtrasFile::moves),
-                               field("species", &DexExtrasFile::species), field("chains", &DexExtrasFile::chains),
-                               field("learnsets", &DexExtrasFile::learnsets),
-                               field("abilities", &DexExtrasFile::abilities),
-                               field("varieties", &DexExtrasFile::varieties));
-    }
 };
 
 // What an attacking type does to a monster: the damage factor times four (0, 1, 2, 4, 8 or

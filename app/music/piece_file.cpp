@@ -224,13 +224,6 @@ void checkPiece(Check& c, const PieceRecord& p) {
 
 // ---- keys the piece format does not have --------------------------------------------------
 
-template <class F>
-struct FieldMember;
-template <class T, class M>
-struct FieldMember<json::Field<T, M>> {
-    using type = M;
-};
-
 template <class T>
 void unknownKeys(const json::Value& v, const std::string& path, std::vector<std::string>& out);
 
@@ -249,19 +242,13 @@ void walk(const json::Value& v, const std::string& path, std::vector<std::string
 
 template <class T>
 void unknownKeys(const json::Value& v, const std::string& path, std::vector<std::string>& out) {
-    static constexpr auto kFields = T::fields();
     for (const json::Member m : v.members()) {
         bool known = false;
-        std::apply(
-            [&](const auto&... f) {
-                auto one = [&](const auto& fd) {
-                    if (known || fd.key != m.key) return;
-                    known = true;
-                    walk<typename FieldMember<std::decay_t<decltype(fd)>>::type>(m.value, join(path, m.key), out);
-                };
-                (one(f), ...);
-            },
-            kFields);
+        json::forEachFieldType<T>([&](std::string_view key, auto type) {
+            if (known || key != m.key) return;
+            known = true;
+            walk<typename decltype(type)::type>(m.value, join(path, m.key), out);
+        });
         if (!known) out.push_back("unknown key \"" + join(path, m.key) + "\" is ignored");
     }
 }

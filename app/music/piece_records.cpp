@@ -6,13 +6,13 @@ namespace json = engine::json;
 
 void writeJson(json::Writer& w, const MeterRecord& m) {
     w.beginObject();
-    w.key("StartBar"), w.value(m.StartBar);
-    w.key("Tempo"), w.value(m.Tempo);
-    const std::pair<const char*, const std::optional<int>*> optional[] = {
-        {"UnitPerBeat", &m.UnitPerBeat}, {"UnitPerBar", &m.UnitPerBar}, {"Numerator", &m.Numerator},
-        {"Denominator", &m.Denominator}};
-    for (const auto& [key, value] : optional)
-        if (*value) w.key(key), w.value(**value);
+    json::forEachField(m, [&](std::string_view key, const auto& value) {
+        if constexpr (json::IsOptional<std::remove_cvref_t<decltype(value)>>::value) {
+            if (!value) return;
+        }
+        w.key(key);
+        w.write(value);
+    });
     w.endObject();
 }
 

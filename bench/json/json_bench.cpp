@@ -67,22 +67,12 @@ struct FlavorEntry {
     std::string flavor_text;
     struct Named {
         std::string name;
-        static constexpr auto fields() { return std::make_tuple(engine::json::field("name", &Named::name)); }
     } language, version;
-    static constexpr auto fields() {
-        return std::make_tuple(engine::json::field("flavor_text", &FlavorEntry::flavor_text),
-                               engine::json::field("language", &FlavorEntry::language),
-                               engine::json::field("version", &FlavorEntry::version));
-    }
 };
 struct Species {
     int id = 0;
     std::string name;
     std::vector<FlavorEntry> flavor_text_entries;
-    static constexpr auto fields() {
-        return std::make_tuple(engine::json::field("id", &Species::id), engine::json::field("name", &Species::name),
-                               engine::json::field("flavor_text_entries", &Species::flavor_text_entries));
-    }
 };
 
 // Parse plus mapping onto records: what a reader of the service's answers pays.

@@ -30,15 +30,9 @@ std::atomic<unsigned long long> nextPictureId{1};
 struct SheetRect {
     std::string name;
     double x = 0, y = 0, w = 0, h = 0;
-    static constexpr auto fields() {
-        return std::make_tuple(json::field("name", &SheetRect::name), json::field("x", &SheetRect::x),
-                               json::field("y", &SheetRect::y), json::field("w", &SheetRect::w),
-                               json::field("h", &SheetRect::h));
-    }
 };
 struct SheetFile {
     std::vector<SheetRect> sprites;
-    static constexpr auto fields() { return std::make_tuple(json::field("sprites", &SheetFile::sprites)); }
 };
 
 // The rectangles of a sheet's text; false with a line that says where the text is wrong.

@@ -13,13 +13,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/json/fields.h"
+
 // JSON for the engine and its tools: a parsed document tree (simdjson's DOM underneath),
 // the mapping of JSON objects onto record fields by key name, and a writer.
 //
-// A record lists its fields once:
+// A record is a plain aggregate whose members are named as its keys:
 //   struct StatsData {
 //       int bs = 0;
-//       static constexpr auto fields() { return std::make_tuple(engine::json::field("bs", &StatsData::bs)); }
 //   };
 // Reading overwrites: keys without a field are ignored, absent keys (and null) leave the
 // field as it is, an array replaces a vector's contents. Other types join in through ADL
@@ -215,21 +216,84 @@ private:
 
 // ---- record mapping -----------------------------------------------------------------
 
-template <class T, class M>
-struct Field {
-    std::string_view key;
-    M T::*member;
+// A record is a plain aggregate (engine/json/fields.h): its members are its fields, their
+// names its keys.
+template <class T>
+concept Record = Aggregate<T>;
+
+// A member of a record that the mapping leaves alone, neither read nor written: what a
+// program keeps beside the fields of an answer. Where T is a class it is one (derived from
+// it); otherwise it converts to and from a T.
+template <class T>
+struct Unmapped : T {
+    Unmapped() = default;
+    Unmapped(const T& v) : T(v) {}
+    Unmapped(T&& v) : T(std::move(v)) {}
+    using T::T;
+};
+template <class T>
+    requires(!std::is_class_v<T>)
+struct Unmapped<T> {
+    T value{};
+    Unmapped() = default;
+    Unmapped(T v) : value(v) {}
+    operator T&() { return value; }
+    operator const T&() const { return value; }
 };
 
-template <class T, class M>
-constexpr Field<T, M> field(std::string_view key, M T::*member) {
-    return {key, member};
+using KeptDocument = std::shared_ptr<const Document>;
+
+namespace detail {
+struct Path;
 }
 
+// A member mapped when it is first asked for. Read with its document kept (the read() that
+// takes one), a value that cannot fail to map is left in that document, which the member
+// keeps alive until then; any other value, and every value read without a kept document, is
+// mapped at once. T is a list of records whose fields are all texts, for which "cannot fail"
+// is one walk over the value (isListOfTextRecords).
 template <class T>
-concept Record = requires {
-    T::fields();
+class Deferred {
+public:
+    Deferred() = default;
+
+    const T& get() const {
+        if (document_) mapPending();
+        return value_;
+    }
+    T& edit() {
+        if (document_) mapPending();
+        return value_;
+    }
+    bool pending() const { return document_ != nullptr; }
+
+    // The mapping's own step (detail::readAt), for a value that is not null.
+    std::optional<Error> readFrom(const Value& v, const detail::Path* path, const KeptDocument* keep);
+
+private:
+    void mapPending() const;
+
+    mutable T value_{};
+    mutable KeptDocument document_;
+    mutable Value pendingValue_;
 };
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsUnmapped : std::false_type {};
+template <class T>
+struct IsUnmapped<Unmapped<T>> : std::true_type {};
+template <class T>
+struct IsDeferred : std::false_type {};
+template <class T>
+struct IsDeferred<Deferred<T>> : std::true_type {};
 
 template <class T>
 concept HasReadHook = requires(const Value& v, T& t) {
@@ -241,14 +305,71 @@ concept HasWriteHook = requires(Writer& w, const T& t) {
     writeJson(w, t);
 };
 
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+namespace detail {
+
+template <std::size_t N>
+constexpr bool distinctKeys(const std::array<std::string_view, N>& keys) {
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = i + 1; j < N; ++j)
+            if (keys[i] == keys[j]) return false;
+    return true;
+}
+
+// The fields that the mapping reads and writes: all but the Unmapped ones.
+template <Record T>
+struct MappedFields {
+    static constexpr std::array<bool, fieldCount<T>> mapped = [] {
+        std::array<bool, fieldCount<T>> m{};
+        forEachFieldIndex<T>([&](auto i) { m[i] = !IsUnmapped<FieldType<T, i>>::value; });
+        return m;
+    }();
+    static constexpr std::size_t count = [] {
+        std::size_t n = 0;
+        for (bool b : mapped) n += b ? 1 : 0;
+        return n;
+    }();
+    static constexpr std::array<std::size_t, count> index = [] {
+        std::array<std::size_t, count> at{};
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < mapped.size(); ++i)
+            if (mapped[i]) at[k++] = i;
+        return at;
+    }();
+    static constexpr std::array<std::string_view, count> keys = [] {
+        std::array<std::string_view, count> out{};
+        for (std::size_t k = 0; k < count; ++k) out[k] = fieldNames<T>[index[k]];
+        return out;
+    }();
+    static_assert(distinctKeys(keys), "a record lists a key twice");
+};
+
+// f(k, i) for the k-th mapped field, member i of the record, both as integral constants.
+template <Record T, class F>
+constexpr void forEachMapped(F&& f) {
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+        (f(std::integral_constant<std::size_t, K>{}, std::integral_constant<std::size_t, MappedFields<T>::index[K]>{}),
+         ...);
+    }
+    (std::make_index_sequence<MappedFields<T>::count>{});
+}
+
+}  // namespace detail
+
+// Calls f(key, member) for every mapped field of a record, in declaration order.
+template <class R, class F>
+    requires Record<std::remove_const_t<R>>
+void forEachField(R& record, F&& f) {
+    using T = std::remove_const_t<R>;
+    auto members = fieldsOf(record);
+    detail::forEachMapped<T>([&](auto k, auto i) { f(detail::MappedFields<T>::keys[k], std::get<i>(members)); });
+}
+
+// Calls f(key, std::type_identity<M>{}) for every mapped field of T, M its member's type.
+template <Record T, class F>
+constexpr void forEachFieldType(F&& f) {
+    detail::forEachMapped<T>(
+        [&](auto k, auto i) { f(detail::MappedFields<T>::keys[k], std::type_identity<FieldType<T, i>>{}); });
+}
 
 namespace detail {
 
@@ -282,60 +403,45 @@ constexpr std::int64_t highest() {
 }
 
 template <class T>
-std::optional<Error> readAt(const Value& v, T& out, const Path* path);
-
-template <std::size_t N>
-constexpr bool distinctKeys(const std::array<std::string_view, N>& keys) {
-    for (std::size_t i = 0; i < N; ++i)
-        for (std::size_t j = i + 1; j < N; ++j)
-            if (keys[i] == keys[j]) return false;
-    return true;
-}
+std::optional<Error> readAt(const Value& v, T& out, const Path* path, const KeptDocument* keep);
 
 template <class T>
-std::optional<Error> readRecord(const Value& v, T& out, const Path* path) {
+std::optional<Error> readRecord(const Value& v, T& out, const Path* path, const KeptDocument* keep) {
     if (!v.isObject()) return mismatch(path, "an object", v);
-    static constexpr auto kFields = T::fields();
-    constexpr std::size_t kCount = std::tuple_size_v<std::remove_const_t<decltype(kFields)>>;
-    static constexpr auto kKeys = std::apply(
-        [](const auto&... f) { return std::array<std::string_view, kCount>{f.key...}; }, kFields);
-    static_assert(distinctKeys(kKeys), "a record lists a key twice");
-    std::array<Value, kCount> found;
-    findMembers(v, kKeys.data(), kCount, found.data());
-    // The fields in their listed order, so that the first error is the same whatever the
+    using Mapped = MappedFields<T>;
+    std::array<Value, Mapped::count> found;
+    findMembers(v, Mapped::keys.data(), Mapped::count, found.data());
+    // The fields in their declared order, so that the first error is the same whatever the
     // order of the members in the text.
+    auto members = fieldsOf(out);
     std::optional<Error> err;
-    std::size_t i = 0;
-    std::apply(
-        [&](const auto&... f) {
-            auto one = [&](const auto& fd) {
-                const Value& child = found[i++];
-                if (err || !child.valid()) return;
-                Path p{path, fd.key};
-                if (auto e = readAt(child, out.*(fd.member), &p)) err = std::move(e);
-            };
-            (one(f), ...);
-        },
-        kFields);
+    forEachMapped<T>([&](auto k, auto i) {
+        const Value& child = found[k];
+        if (err || !child.valid()) return;
+        Path p{path, Mapped::keys[k]};
+        if (auto e = readAt(child, std::get<i>(members), &p, keep)) err = std::move(e);
+    });
     return err;
 }
 
 template <class T>
-std::optional<Error> readAt(const Value& v, T& out, const Path* path) {
+std::optional<Error> readAt(const Value& v, T& out, const Path* path, const KeptDocument* keep) {
     if constexpr (IsOptional<T>::value) {
         if (v.isNull()) {
             out.reset();
             return std::nullopt;
         }
         if (!out) out.emplace();
-        return readAt(v, *out, path);
+        return readAt(v, *out, path, keep);
     } else {
         if (v.isNull()) return std::nullopt;  // null counts as absent
-        if constexpr (HasReadHook<T>) {
+        if constexpr (IsDeferred<T>::value) {
+            return out.readFrom(v, path, keep);
+        } else if constexpr (HasReadHook<T>) {
             if (!readJson(v, out)) return mismatch(path, "a valid value", v);
             return std::nullopt;
         } else if constexpr (Record<T>) {
-            return readRecord(v, out, path);
+            return readRecord(v, out, path, keep);
         } else if constexpr (IsVector<T>::value) {
             if (!v.isArray()) return mismatch(path, "an array", v);
             out.clear();
@@ -344,7 +450,7 @@ std::optional<Error> readAt(const Value& v, T& out, const Path* path) {
             for (Value item : v.items()) {
                 Path p{path, {}, i++, true};
                 out.emplace_back();
-                if (auto err = readAt(item, out.back(), &p)) {
+                if (auto err = readAt(item, out.back(), &p, keep)) {
                     out.pop_back();  // only whole elements stay
                     return err;
                 }
@@ -368,19 +474,61 @@ std::optional<Error> readAt(const Value& v, T& out, const Path* path) {
             out = static_cast<T>(v.asDouble());
             return std::nullopt;
         } else {
-            static_assert(sizeof(T) == 0, "engine::json: no mapping for this type (add fields() or readJson)");
+            static_assert(sizeof(T) == 0,
+                          "engine::json: no mapping for this type (make it an aggregate or add readJson)");
         }
     }
 }
 
+template <class R>
+constexpr bool allTextFields() {
+    bool all = true;
+    forEachFieldType<R>(
+        [&](std::string_view, auto type) { all = all && std::is_same_v<typename decltype(type)::type, std::string>; });
+    return all;
+}
+
 }  // namespace detail
+
+template <class T>
+std::optional<Error> Deferred<T>::readFrom(const Value& v, const detail::Path* path, const KeptDocument* keep) {
+    using Element = typename T::value_type;
+    static_assert(IsVector<T>::value && Record<Element> && detail::allTextFields<Element>(),
+                  "engine::json::Deferred holds a list of records of text fields");
+    static constexpr auto& kKeys = detail::MappedFields<Element>::keys;
+    if (keep && *keep && isListOfTextRecords(v, kKeys)) {
+        value_.clear();
+        document_ = *keep;
+        pendingValue_ = v;
+        return std::nullopt;
+    }
+    document_.reset();
+    pendingValue_ = {};
+    return detail::readAt(v, value_, path, nullptr);
+}
+
+template <class T>
+void Deferred<T>::mapPending() const {
+    // The value was checked to map, so this cannot fail; should it, what was read stays.
+    (void)detail::readAt(pendingValue_, value_, nullptr, nullptr);
+    pendingValue_ = {};
+    document_.reset();
+}
 
 // Overwrites the fields of `out` from `v`. On an error the fields read before it keep
 // their new values.
 template <class T>
 std::optional<Error> read(const Value& v, T& out) {
     if (!v.valid()) return Error{"no value to read", 0, {}};
-    return detail::readAt(v, out, nullptr);
+    return detail::readAt(v, out, nullptr, nullptr);
+}
+
+// The same, for a value of `document`: the Deferred members that cannot fail are left in it
+// (and keep it alive) until they are first asked for.
+template <class T>
+std::optional<Error> read(const Value& v, T& out, const KeptDocument& document) {
+    if (!v.valid()) return Error{"no value to read", 0, {}};
+    return detail::readAt(v, out, nullptr, &document);
 }
 
 template <class T>
@@ -394,9 +542,14 @@ template <class T>
 void Writer::write(const T& v) {
     if constexpr (HasWriteHook<T>) {
         writeJson(*this, v);
+    } else if constexpr (IsDeferred<T>::value) {
+        write(v.get());
     } else if constexpr (Record<T>) {
         beginObject();
-        std::apply([&](const auto&... f) { ((key(f.key), write(v.*(f.member))), ...); }, T::fields());
+        forEachField(v, [&](std::string_view name, const auto& member) {
+            key(name);
+            write(member);
+        });
         endObject();
     } else if constexpr (IsVector<T>::value) {
         beginArray();
@@ -413,7 +566,7 @@ void Writer::write(const T& v) {
     } else if constexpr (std::is_integral_v<T>) {
         value(static_cast<std::int64_t>(v));
     } else {
-        static_assert(sizeof(T) == 0, "engine::json: no mapping for this type (add fields() or writeJson)");
+        static_assert(sizeof(T) == 0, "engine::json: no mapping for this type (make it an aggregate or add writeJson)");
     }
 }
 

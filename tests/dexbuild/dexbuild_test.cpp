@@ -114,11 +114,11 @@ TEST(Dexbuild, WritesEveryFieldOfTheSmallTree) {
     auto details = readRecord<std::vector<app::PokeSpecieData>>(detailsDoc.root()["pokemon-species"]);
     ASSERT_EQ(details.size(), 3u);
     const auto& ivysaur = details[1];
-    ASSERT_EQ(ivysaur.FTE.size(), 2u);  // English only, in the service's order
-    EXPECT_EQ(ivysaur.FTE[0].v, "Red");
-    EXPECT_EQ(ivysaur.FTE[0].e, "When the bulb on\nits back grows\flarge, it appears.");  // feeds kept
-    EXPECT_EQ(ivysaur.FTE[1].v, "Alpha Sapphire");
-    EXPECT_EQ(ivysaur.FTE[1].e, "Line one\nline two.");
+    ASSERT_EQ(ivysaur.flavors().size(), 2u);  // English only, in the service's order
+    EXPECT_EQ(ivysaur.flavors()[0].v, "Red");
+    EXPECT_EQ(ivysaur.flavors()[0].e, "When the bulb on\nits back grows\flarge, it appears.");  // feeds kept
+    EXPECT_EQ(ivysaur.flavors()[1].v, "Alpha Sapphire");
+    EXPECT_EQ(ivysaur.flavors()[1].e, "Line one\nline two.");
     EXPECT_EQ(ivysaur.G, "Seed Pok\xC3\xA9mon");
     EXPECT_EQ(ivysaur.Gen, "generation-i");
     const auto& venusaur = details[2];
@@ -589,7 +589,7 @@ TEST(DexResources, RealDataHasWhatTheAppReads) {
     auto details = readRecord<std::vector<app::PokeSpecieData>>(detailsDoc.root()["pokemon-species"]);
     EXPECT_GE(details.size(), 807u);
     for (std::size_t k = 0; k < details.size(); ++k) {
-        EXPECT_FALSE(details[k].FTE.empty()) << "species " << k + 1;
+        EXPECT_FALSE(details[k].flavors().empty()) << "species " << k + 1;
         for (const auto& v : details[k].varieties) names.push_back(v.n);
     }
 

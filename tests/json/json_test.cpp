@@ -23,15 +23,11 @@ void writeJson(json::Writer& w, Colour c) { w.value(c == Colour::red ? "red" : "
 
 struct Stat {
     int bs = 0;
-    static constexpr auto fields() { return std::make_tuple(json::field("bs", &Stat::bs)); }
 };
 
 struct Inner {
     std::string text;
     int count = 0;
-    static constexpr auto fields() {
-        return std::make_tuple(json::field("text", &Inner::text), json::field("count", &Inner::count));
-    }
 };
 
 struct Outer {
@@ -49,15 +45,6 @@ struct Outer {
     std::optional<int> maybeInt;
     Colour colour = Colour::red;
     std::vector<Colour> colours;
-    static constexpr auto fields() {
-        return std::make_tuple(json::field("id", &Outer::id), json::field("big", &Outer::big),
-                               json::field("flag", &Outer::flag), json::field("ratio", &Outer::ratio),
-                               json::field("precise", &Outer::precise), json::field("name", &Outer::name),
-                               json::field("stats", &Outer::stats), json::field("words", &Outer::words),
-                               json::field("numbers", &Outer::numbers), json::field("inner", &Outer::inner),
-                               json::field("maybe", &Outer::maybe), json::field("maybeInt", &Outer::maybeInt),
-                               json::field("colour", &Outer::colour), json::field("colours", &Outer::colours));
-    }
 };
 
 }  // namespace sample

@@ -758,11 +758,11 @@ bool Build::writeData(const fs::path& dir) {
     details.beginArray();
     for (const auto& s : nationalSpecies_) {
         app::PokeSpecieData d;
-        for (const auto& f : s.flavors) d.FTE.push_back({englishVersion(versions_, f), f.text});
+        for (const auto& f : s.flavors) d.FTE.edit().push_back({englishVersion(versions_, f), f.text});
         d.varieties = s.varieties;
         d.Gen = s.generation;
         d.G = s.genus;
-        if (d.FTE.empty()) problem("species " + std::to_string(s.id) + " has no English flavour text");
+        if (d.flavors().empty()) problem("species " + std::to_string(s.id) + " has no English flavour text");
         details.write(d);
     }
     details.endArray();
