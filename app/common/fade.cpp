@@ -33,11 +33,4 @@ void Fade::update() {
     }
 }
 
-void Fade::describe(engine::Description& d) const {
-    d.add("fadedIn", fadedIn);
-    d.add("fadedOut", fadedOut);
-    d.add("startIn", startIn);
-    d.add("StartOut", StartOut);
-}
-
 }  // namespace app

@@ -26,7 +26,14 @@ public:
     void awake() override;
     void update() override;
     const char* typeName() const override { return "Fade"; }
-    void describe(engine::Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("fadedIn", fadedIn);
+        f.show("fadedOut", fadedOut);
+        f.show("startIn", startIn);
+        f.show("StartOut", StartOut);
+        f.ref("ui", ui);
+    }
 };
 
 }  // namespace app

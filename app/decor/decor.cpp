@@ -21,10 +21,6 @@ void MoveBackground::update() {
     }
 }
 
-void MoveBackground::describe(engine::Description& d) const {
-    d.add("x", static_cast<double>(x));
-}
-
 void RotatePokeball::update() {
     object().rotate({0, 0, speed * engine::time::deltaTime()});
 }
@@ -66,11 +62,6 @@ void AnimationController::update() {
     } else if (h == 0) {
         ChangeMoveType(Idle);
     }
-}
-
-void AnimationController::remap(const engine::CloneMap& map) {
-    map.remap(anim);
-    map.remap(playerT);
 }
 
 }  // namespace app

@@ -15,7 +15,10 @@ public:
     float PontoOriginal = 0;   // the x it jumps back to
     void update() override;
     const char* typeName() const override { return "MoveBackground"; }
-    void describe(engine::Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("x", x);
+    }
 };
 
 class RotatePokeball : public engine::ComponentOf<RotatePokeball> {
@@ -23,6 +26,8 @@ public:
     float speed = 0;  // degrees per second about the object's own z axis
     void update() override;
     const char* typeName() const override { return "RotatePokeball"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 class LookAtCamera : public engine::ComponentOf<LookAtCamera> {
@@ -30,8 +35,11 @@ public:
     engine::Object* camTransform = nullptr;  // found by the tag "MainCamera" at start
     void start() override;
     void update() override;
-    void remap(const engine::CloneMap& map) override { map.remap(camTransform); }
     const char* typeName() const override { return "LookAtCamera"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("camTransform", camTransform);
+    }
 };
 
 class AnimationController : public engine::ComponentOf<AnimationController> {
@@ -46,8 +54,12 @@ public:
     void ChangeMoveType(int i);
     void ChangeDirection(int i);
     void update() override;
-    void remap(const engine::CloneMap& map) override;
     const char* typeName() const override { return "AnimationController"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("anim", anim);
+        f.ref("playerT", playerT);
+    }
 };
 
 }  // namespace app

@@ -1,7 +1,6 @@
 #include "app/music/music_debug_text.h"
 
 #include "app/music/music_base.h"
-#include "engine/core/description.h"
 
 namespace app {
 
@@ -20,7 +19,5 @@ void MusicDebugText::show() {
     if (Text3D) Text3D(shown_);
     if (TextUI) TextUI(shown_);
 }
-
-void MusicDebugText::describe(engine::Description& d) const { d.add("text", shown_); }
 
 }  // namespace app

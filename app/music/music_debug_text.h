@@ -19,7 +19,15 @@ public:
     void awake() override;
     void update() override;
     const char* typeName() const override { return "MusicDebugText"; }
-    void describe(engine::Description& d) const override;
+    // The displays are the scene's wiring and the player is found at awake: a copy finds its own.
+    template <class F>
+    void fields(F& f) {
+        f.show("text", shown_);
+        f.fresh(Text3D);
+        f.fresh(TextUI);
+        f.fresh(music_);
+        f.fresh(musicHandle_);
+    }
 
     const std::string& shownText() const { return shown_; }
 

@@ -20,7 +20,7 @@ bool spaced(Music::SyncType t) {
 }  // namespace
 
 MusicSectionPlayer::MusicSectionPlayer(const MusicSectionPlayer& other)
-    : MusicBase(other),
+    : ComponentOf(other),
       Volume(other.Volume),
       OutputMixerGroup(other.OutputMixerGroup),
       Sections(other.Sections),

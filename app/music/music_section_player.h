@@ -25,7 +25,7 @@ namespace app {
 // .cpp), the section machine with bridges and variations (section_machine.cpp), the mode
 // machine (ModeMachine), the stingers (stingers.cpp), the timed events (EventTimeline) and
 // the diagnostics (player_diagnostics.cpp).
-class MusicSectionPlayer : public MusicBase {
+class MusicSectionPlayer : public engine::ComponentOf<MusicSectionPlayer, MusicBase> {
 public:
     // Bridge: the bridge of a section change plays; the entered section has not started.
     enum class ETransitionState {
@@ -99,10 +99,14 @@ public:
     ScheduleObserver scheduleObserver;
 
     MusicSectionPlayer() = default;
+    // A copy takes the settings; it loads and plays on its own.
     MusicSectionPlayer(const MusicSectionPlayer& other);
-    std::unique_ptr<engine::Component> clone() const override { return std::make_unique<MusicSectionPlayer>(*this); }
     const char* typeName() const override { return "MusicSectionPlayer"; }
-    void describe(engine::Description& d) const override;
+    // Shown: the play state, the section, mode and transition machines, all running state.
+    template <class F>
+    void fields(F& f) {
+        f.state([this](engine::Description& d) { describeState(d); });
+    }
 
     // The frame's operations.
     const std::string& SequenceName() const override;
@@ -185,6 +189,7 @@ protected:
     OptionalTiming GetSequenceEndTiming() override { return CurrentSection().ExitPointTiming; }
 
 private:
+    void describeState(engine::Description& d) const;
     const MusicSection& sectionAt(std::int32_t index) const;
     const MusicMode& modeAt(std::int32_t index) const;
 

@@ -38,7 +38,7 @@ void MusicSectionPlayer::UpdateSourceObjectNames() {
     }
 }
 
-void MusicSectionPlayer::describe(engine::Description& d) const {
+void MusicSectionPlayer::describeState(engine::Description& d) const {
     d.add("state", toString(State()));
     d.add("section", sectionIndex_);
     d.add("nextSection", nextSectionIndex_);

@@ -306,31 +306,6 @@ void PokeApi::setLoading(bool on) {
     if (loadingSpinner) loadingSpinner->setActive(on);
 }
 
-void PokeApi::remap(const engine::CloneMap& map) {
-    map.remap(pokeName);
-    map.remap(pokeNumber);
-    map.remap(PokeDescription);
-    map.remap(pokeSprite);
-    for (auto*& image : typeImages) map.remap(image);
-    for (auto*& bar : statsBars) map.remap(bar);
-    map.remap(abilityPanel);
-    for (auto*& button : moveButtons) map.remap(button);
-    map.remap(loadingSpinner);
-}
-
-void PokeApi::describe(engine::Description& d) const {
-    d.add("currentPoke", currentPoke);
-    d.add("count", static_cast<int>(pokemon.size()));
-    d.add("loading", loading_);
-    d.add("imageReady", imageReady);
-    d.add("descReady", descReady);
-    if (currentPoke >= 0 && currentPoke < static_cast<int>(pokemon.size())) {
-        const Pokemon& p = pokemon[static_cast<size_t>(currentPoke)];
-        d.add("shownId", p.id);
-        d.add("shownName", p.name);
-    }
-}
-
 void Spinner::update() {
     angle_ += engine::time::deltaTime() * turnsPerSecond * 2 * std::numbers::pi_v<float>;
     angle_ = std::fmod(angle_, 2 * std::numbers::pi_v<float>);

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,26 @@ public:
     // The stat view the labels show: 0 base, 1 minimum, 2 maximum.
     int statView() const { return statView_; }
 
-    void remap(const engine::CloneMap& map) override;
     const char* typeName() const override { return "PokeApi"; }
-    void describe(engine::Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("currentPoke", currentPoke);
+        f.state("count", [this] { return static_cast<int>(pokemon.size()); });
+        f.show("loading", loading_);
+        f.show("imageReady", imageReady);
+        f.show("descReady", descReady);
+        f.state("shownId", [this] { return shown() ? std::optional(shown()->id) : std::nullopt; });
+        f.state("shownName", [this] { return shown() ? std::optional(shown()->name) : std::nullopt; });
+        f.ref("pokeName", pokeName);
+        f.ref("pokeNumber", pokeNumber);
+        f.ref("PokeDescription", PokeDescription);
+        f.ref("pokeSprite", pokeSprite);
+        f.ref("typeImages", typeImages);
+        f.ref("statsBars", statsBars);
+        f.ref("abilityPanel", abilityPanel);
+        f.ref("moveButtons", moveButtons);
+        f.ref("loadingSpinner", loadingSpinner);
+    }
 
 private:
     void drawLoaded(Pokemon& poke);
@@ -97,6 +115,8 @@ public:
     float turnsPerSecond = 1;
     void update() override;
     const char* typeName() const override { return "Spinner"; }
+    template <class F>
+    void fields(F&) {}
 
 private:
     float angle_ = 0;

@@ -40,6 +40,11 @@ public:
     Object* box = nullptr;
     ui::Dropdown* drop = nullptr;
     const char* typeName() const override { return "SortMenu"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("box", box);
+        f.ref("drop", drop);
+    }
     void update() override {
         if (box && drop && box->activeSelf() && !drop->isOpen()) box->setActive(false);
     }
@@ -55,6 +60,14 @@ public:
     ui::Image* knobImage = nullptr;
     ui::Image* track = nullptr;
     const char* typeName() const override { return "SwitchLook"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("query", query);
+        f.ref("group", group);
+        f.ref("knob", knob);
+        f.ref("knobImage", knobImage);
+        f.ref("track", track);
+    }
     void update() override {
         if (!query || !group || !knob || !knobImage || !track) return;
         const bool ready = query->galarReady(), on = query->onlySwordShield;

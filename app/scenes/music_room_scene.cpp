@@ -119,11 +119,41 @@ public:
         showEvents();
     }
 
-    void describe(Description& d) const override {
-        if (!player) return;
-        d.add("section", player->SectionIndex());
-        d.add("mode", player->ModeIndex());
-        d.add("state", toString(player->State()));
+    template <class F>
+    void fields(F& f) {
+        f.state([this](Description& d) {
+            if (!player) return;
+            d.add("section", player->SectionIndex());
+            d.add("mode", player->ModeIndex());
+            d.add("state", toString(player->State()));
+        });
+        f.ref("player", player);
+        f.ref("sectionGrid", sectionGrid);
+        f.ref("modeGrid", modeGrid);
+        f.ref("layerPanel", layerPanel);
+        f.ref("beatLight", beatLight);
+        f.ref("barRing", barRing);
+        f.ref("beatDots", beatDots);
+        f.ref("sectionText", sectionText);
+        f.ref("modeText", modeText);
+        f.ref("horizontalText", horizontalText);
+        f.ref("verticalText", verticalText);
+        f.ref("meterText", meterText);
+        f.ref("stateText", stateText);
+        f.ref("progress", progress);
+        f.ref("stingerGrid", stingerGrid);
+        f.ref("lamps", lamps);
+        f.ref("eventText", eventText);
+        // What start() builds and hears: a copy builds its own.
+        f.fresh(sectionButtons_);
+        f.fresh(modeButtons_);
+        f.fresh(stingerButtons_);
+        f.fresh(layerFills_);
+        f.fresh(titleMusic_);
+        f.fresh(listener_, -1);
+        f.fresh(coming_);
+        f.fresh(comingAt_);
+        f.fresh(litUntil_);
     }
 
 private:

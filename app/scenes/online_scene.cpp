@@ -37,6 +37,12 @@ public:
     ui::Text* status = nullptr;
 
     const char* typeName() const override { return "OnlineTabs"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("api", api);
+        f.ref("views", views);
+        f.ref("status", status);
+    }
     void update() override {
         if (!api) return;
         for (int k = 0; k < 3; ++k) {

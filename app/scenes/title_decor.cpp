@@ -123,11 +123,12 @@ public:
     void update() override {
         if (animator && image) image->sprite = animator->currentFrame();
     }
-    void remap(const CloneMap& map) override {
-        map.remap(animator);
-        map.remap(image);
-    }
     const char* typeName() const override { return "AnimatedImage"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("animator", animator);
+        f.ref("image", image);
+    }
 };
 
 }  // namespace

@@ -40,10 +40,4 @@ engine::Task LoadingScreen::Loading() {
     engine::scenes::unloadAsync("Loading");
 }
 
-void LoadingScreen::describe(engine::Description& d) const {
-    d.add("time", static_cast<double>(time));
-    d.add("faded", faded);
-    d.add("startFade", startFade);
-}
-
 }  // namespace app

@@ -31,7 +31,16 @@ public:
     void start() override;
     void update() override;
     const char* typeName() const override { return "LoadingScreen"; }
-    void describe(engine::Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("time", time);
+        f.show("faded", faded);
+        f.show("startFade", startFade);
+        f.ref("loadingImage", loadingImage);
+        f.ref("loadNumber", loadNumber);
+        f.ref("loadBackGround", loadBackGround);
+        f.ref("canvas", canvas);
+    }
 
     // The label for a count of p percent: "00%" to "100%".
     static std::string percentText(float p);

@@ -98,11 +98,4 @@ void PokeManager::fixedUpdate() {
     if (auto* image = background->getComponent<engine::ui::Image>()) image->sprite = pokeBG_Img;
 }
 
-void PokeManager::describe(engine::Description& d) const {
-    d.add("sceneName", sceneName);
-    d.add("waitTime", waitTime);
-    d.add("musicPlaying", music_ && music_->isPlaying());
-    d.add("leaving", leaving_);
-}
-
 }  // namespace app

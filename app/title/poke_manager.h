@@ -55,7 +55,21 @@ public:
     void update() override;
     void fixedUpdate() override;
     const char* typeName() const override { return "PokeManager"; }
-    void describe(engine::Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("sceneName", sceneName);
+        f.show("waitTime", waitTime);
+        f.state("musicPlaying", [this] { return music_ && music_->isPlaying(); });
+        f.show("leaving", leaving_);
+        f.ref("StartApp", StartApp);
+        f.ref("AppLogo", AppLogo);
+        f.ref("logoDissolve", logoDissolve);
+        f.ref("GRASS", GRASS);
+        f.ref("pokeBallImg", pokeBallImg);
+        f.ref("gasly", gasly);
+        f.ref("sceneButtons", sceneButtons);
+        f.ref("music", music_);
+    }
 
     engine::audio::AudioSource* music() const { return music_; }
 

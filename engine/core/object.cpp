@@ -327,12 +327,18 @@ std::string pathOf(const Object* o) {
 
 bool checkingCopies() { return copiesChecked; }
 
-void checkCopy(const Component& copy, const void* bytes, std::size_t size, const CloneMap& map) {
+// A field the list left out holds the same word in the copy as in the original; comparing
+// both keeps bytes no constructor wrote (padding, the rest of a short string) from counting.
+void checkCopy(const Component& copy, const void* bytes, const void* originalBytes, std::size_t size,
+               const CloneMap& map) {
     const auto* start = static_cast<const unsigned char*>(bytes);
+    const auto* originalStart = static_cast<const unsigned char*>(originalBytes);
     for (std::size_t at = 0; at + sizeof(void*) <= size; at += alignof(void*)) {
         const void* word = nullptr;
+        const void* originalWord = nullptr;
         std::memcpy(&word, start + at, sizeof word);
-        if (!word || !map.has(word)) continue;
+        std::memcpy(&originalWord, originalStart + at, sizeof originalWord);
+        if (!word || word != originalWord || !map.has(word)) continue;
         const std::string text =
             std::string("The copy of ") + copy.typeName() + " on object \"" + pathOf(Access::objectOf(&copy)) +
             "\" still points into the tree it was copied from (byte " + std::to_string(at) + " of " +
@@ -513,6 +519,22 @@ void Access::moveTree(Object* root, Scene* to) {
 }  // namespace detail
 
 void checkCopies(bool on) { detail::copiesChecked = on; }
+
+const Component* CloneMap::originalOf(const Component* copy) const {
+    if (copies_.size() != map_.size()) {
+        copies_.clear();
+        for (const Entry& e : map_) copies_.emplace_back(e.copy(), e.original);
+        std::sort(copies_.begin(), copies_.end());
+    }
+    auto it = std::lower_bound(copies_.begin(), copies_.end(), std::pair<const void*, const void*>(copy, nullptr));
+    if (it == copies_.end() || it->first != copy) return nullptr;
+    return static_cast<const Component*>(it->second);
+}
+
+std::weak_ptr<LifeToken> CloneMap::lifeOf(const Entry& e) {
+    if (e.object()) return static_cast<Object*>(e.copy())->lifeToken();
+    return static_cast<Component*>(e.copy())->lifeToken();
+}
 
 namespace detail {
 

@@ -1,5 +1,7 @@
 #pragma once
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -47,6 +49,7 @@ public:
     }
 
 private:
+    friend class CloneMap;
     std::weak_ptr<LifeToken> token_;
     T* target_ = nullptr;
 };
@@ -56,41 +59,68 @@ private:
 // A flat sorted table: copies are made in bulk (card templates), so no node allocations.
 class CloneMap {
 public:
-    void add(const void* original, void* copy) {
-        map_.emplace_back(original, copy);
-        sorted_ = false;
-    }
+    void add(const Object* original, Object* copy) { add(original, copy, true); }
+    void add(const Component* original, Component* copy) { add(original, copy, false); }
+    // The copy of original, or original itself when it is not a part of the copied tree. A
+    // component is found by its own address: T's component base comes first in it.
     template <class T>
     T* find(T* original) const {
-        if (!original) return nullptr;
-        if (!sorted_) sort();
-        const void* key = static_cast<const void*>(original);
-        auto it = std::lower_bound(map_.begin(), map_.end(), key,
-                                   [](const auto& e, const void* k) { return e.first < k; });
-        return (it == map_.end() || it->first != key) ? original : static_cast<T*>(it->second);
+        const Entry* e = entry(original);
+        return e ? static_cast<T*>(e->copy()) : original;
     }
     // Whether original is a part of the copied tree (one that has a copy).
-    bool has(const void* original) const {
-        if (!sorted_) sort();
-        auto it = std::lower_bound(map_.begin(), map_.end(), original,
-                                   [](const auto& e, const void* k) { return e.first < k; });
-        return it != map_.end() && it->first == original;
-    }
+    bool has(const void* original) const { return entry(original) != nullptr; }
+    // The component copy was copied from, or nullptr (for checking copies: not fast).
+    const Component* originalOf(const Component* copy) const;
     template <class T>
     void remap(T*& ref) const { ref = find(ref); }
     template <class T>
-    void remap(Handle<T>& ref) const { if (T* t = ref.get()) ref = Handle<T>(find(t)); }
-    void clear() { map_.clear(); sorted_ = true; }
+    void remap(Handle<T>& ref) const;  // defined below Handle
+    void clear() {
+        map_.clear();
+        sorted_ = true;
+        copies_.clear();
+    }
     std::size_t size() const { return map_.size(); }
 
 private:
+    // Two words, as the table is sorted per copy: objects and components lie on even
+    // addresses, so the lowest bit of the copy's tells an object.
+    struct Entry {
+        const void* original;
+        std::uintptr_t tagged;
+        void* copy() const { return reinterpret_cast<void*>(tagged & ~std::uintptr_t{1}); }
+        bool object() const { return tagged & 1; }
+    };
+    void add(const void* original, void* copy, bool object) {
+        map_.push_back({original, reinterpret_cast<std::uintptr_t>(copy) | (object ? 1 : 0)});
+        sorted_ = false;
+    }
+    const Entry* entry(const void* original) const {
+        if (!original) return nullptr;
+        if (!sorted_) sort();
+        auto it = std::lower_bound(map_.begin(), map_.end(), original,
+                                   [](const Entry& e, const void* k) { return e.original < k; });
+        return (it == map_.end() || it->original != original) ? nullptr : &*it;
+    }
+    // The life token of a copy, for the handles that point at it.
+    static std::weak_ptr<LifeToken> lifeOf(const Entry& e);
     void sort() const {
-        std::sort(map_.begin(), map_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(map_.begin(), map_.end(), [](const Entry& a, const Entry& b) { return a.original < b.original; });
         sorted_ = true;
     }
-    mutable std::vector<std::pair<const void*, void*>> map_;
+    mutable std::vector<Entry> map_;
     mutable bool sorted_ = true;
+    mutable std::vector<std::pair<const void*, const void*>> copies_;  // copy, original; made when asked
 };
+
+template <class T>
+void CloneMap::remap(Handle<T>& ref) const {
+    const Entry* e = entry(ref.get());
+    if (!e) return;
+    ref.token_ = lifeOf(*e);
+    ref.target_ = static_cast<T*>(e->copy());
+}
 
 // Placement of an object. Canvas units, origin at the top-left of the canvas, y down.
 // The pivot of the object sits at localPosition, measured from the anchor point in the
@@ -202,6 +232,7 @@ public:
 private:
     friend class Object;
     friend class World;
+    friend class CloneMap;
     friend struct detail::Access;
     template <class> friend class Handle;
     Object* object_ = nullptr;
@@ -234,6 +265,10 @@ struct FreshFields {
     void fresh(T& field) {
         field = T{};
     }
+    template <class T, std::size_t N>
+    void fresh(T (&field)[N]) {
+        for (T& element : field) element = T{};
+    }
     template <class T, class V>
     void fresh(T& field, V&& start) {
         field = std::forward<V>(start);
@@ -249,20 +284,27 @@ struct RemapFields {
     const CloneMap& map;
     template <class T>
     void show(std::string_view, const T&) {}
-    template <TreePart T>
+    // The types may be declared only: the copy is found by address.
+    template <class T>
     void ref(std::string_view, T*& field) {
-        if constexpr (std::is_base_of_v<Component, T>)
-            field = static_cast<T*>(
-                map.find(static_cast<std::conditional_t<std::is_const_v<T>, const Component, Component>*>(field)));
-        else
-            map.remap(field);
+        if constexpr (requires { sizeof(T); })
+            static_assert(TreePart<std::remove_const_t<T>>, "f.ref names objects and components");
+        map.remap(field);
     }
-    template <TreePart T>
+    template <class T>
     void ref(std::string_view, Handle<T>& field) {
         map.remap(field);
     }
     template <class T>
     void ref(std::string_view key, std::vector<T>& fields) {
+        for (T& field : fields) ref(key, field);
+    }
+    template <class T, std::size_t N>
+    void ref(std::string_view key, T (&fields)[N]) {
+        for (T& field : fields) ref(key, field);
+    }
+    template <class T, std::size_t N>
+    void ref(std::string_view key, std::array<T, N>& fields) {
         for (T& field : fields) ref(key, field);
     }
     template <class T>
@@ -320,7 +362,8 @@ constexpr bool listsOwnFields() {
 // Debug builds check every copy: no word of a copied component may still hold the address
 // of an object or component of the tree it was copied from (a reference its list left out).
 bool checkingCopies();
-void checkCopy(const Component& copy, const void* bytes, std::size_t size, const CloneMap& map);
+void checkCopy(const Component& copy, const void* bytes, const void* originalBytes, std::size_t size,
+               const CloneMap& map);
 void refuseCopy(const Component& original, const char* why);
 
 }  // namespace detail
@@ -333,8 +376,8 @@ void checkCopies(bool on);
 //     template <class F>
 //     void fields(F& f) {
 //         f.show("spacing", spacing);          // shown in the tree dump
-//         f.ref("content", content);           // an object or component (pointer, Handle or a
-//                                              // vector of them): a copy points at the copy's
+//         f.ref("content", content);           // an object or component (pointer, Handle, or a
+//                                              // vector or array of them): a copy points at the copy's
 //         f.fresh(onClick);                    // a copy starts it anew (listeners, running state)
 //         f.fresh(inputFrame_, -2LL);          // ... from this value
 //         f.state("open", [&] { return isOpen(); });  // computed, shown in the tree dump
@@ -366,7 +409,9 @@ public:
             detail::RemapFields remapper{map};
             static_cast<Derived&>(*this).fields(remapper);
             if (detail::checkingCopies())
-                detail::checkCopy(*this, static_cast<const Derived*>(this), sizeof(Derived), map);
+                if (const Component* original = map.originalOf(this))
+                    detail::checkCopy(*this, static_cast<const Derived*>(this), static_cast<const Derived*>(original),
+                                      sizeof(Derived), map);
         }
     }
     void describe(Description& d) const override {
@@ -475,6 +520,7 @@ private:
     friend class Scene;
     friend class World;
     friend class Component;
+    friend class CloneMap;
     friend struct detail::Access;
     template <class> friend class Handle;
     void attach(std::unique_ptr<Component> c);

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "engine/core/object.h"
-#include "engine/ui/scroll_rect.h"  // a copy remaps its scroll view: the type must be whole
 
 namespace engine::ui {
+
+class ScrollRect;
 
 // The occlusion helper for long scroll lists, on the scroll view's object. Initialise takes
 // the children of the scroll content that are shown at that moment as its items. On the
