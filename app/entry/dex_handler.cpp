@@ -1,11 +1,13 @@
 #include "app/entry/dex_handler.h"
 
 #include "app/common/advertising.h"
+#include "app/common/fade.h"
 #include "app/entry/page_drawer.h"
 #include "engine/ads/ads.h"
 #include "engine/core/description.h"
 #include "engine/core/platform.h"
 #include "engine/core/scene.h"
+#include "engine/core/task.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 

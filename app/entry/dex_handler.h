@@ -1,9 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/common/fade.h"
 #include "engine/core/object.h"
-#include "engine/core/task.h"
 
 namespace engine::ui {
 class Button;
@@ -15,6 +13,7 @@ class Text;
 
 namespace app {
 
+class Fade;
 class FormsHandler;
 class GalarNumbers;
 class PanelTabs;

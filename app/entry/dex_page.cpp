@@ -11,6 +11,7 @@
 #include "app/list/card_index.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
+#include "engine/core/task.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/dropdown.h"

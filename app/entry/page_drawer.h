@@ -5,7 +5,6 @@
 #include "app/list/card_list.h"
 #include "app/stats/stat_views.h"
 #include "engine/core/object.h"
-#include "engine/core/task.h"
 
 namespace engine::ui {
 class Dropdown;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "app/common/fade.h"
 #include "app/list/card_index.h"
 #include "app/list/card_list.h"
 #include "app/list/galar_order.h"
 #include "app/list/search_handler.h"
 #include "engine/core/description.h"
+#include "engine/core/task.h"
 #include "engine/ui/dropdown.h"
 
 namespace app {

@@ -1,11 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "app/common/fade.h"
-#include "app/dex/records.h"
 #include "app/list/orders.h"
 #include "engine/core/object.h"
-#include "engine/core/task.h"
 
 namespace engine::ui {
 class Dropdown;
@@ -15,6 +12,8 @@ namespace app {
 
 class CardIndex;
 class CardList;
+class Fade;
+struct PokemonData;
 
 // The list's order, type filter and "In Sword/Shield" switch, each change faded out and in
 // behind the click mask. The "Galar dex" order and the switch need the extras: the order

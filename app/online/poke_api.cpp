@@ -14,6 +14,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
+#include "engine/core/task.h"
 #include "engine/core/time.h"
 #include "engine/net/http.h"
 #include "engine/ui/button.h"

@@ -6,7 +6,6 @@
 #include "app/online/records.h"
 #include "app/stats/stat_views.h"
 #include "engine/core/object.h"
-#include "engine/core/task.h"
 
 namespace engine::ui {
 class Button;

@@ -2,7 +2,6 @@
 #include <string>
 
 #include "engine/core/object.h"
-#include "engine/core/task.h"
 
 namespace engine::ui {
 class CanvasGroup;

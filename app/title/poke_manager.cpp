@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
 #include "engine/core/scene.h"
+#include "engine/core/task.h"
 #include "engine/core/time.h"
 #include "engine/ui/button.h"
 #include "engine/ui/dissolve.h"

@@ -5,7 +5,6 @@
 #include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/core/sprite.h"
-#include "engine/core/task.h"
 
 namespace engine::ui {
 class Button;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/common/fade.h"
 #include "app/entry/dex_handler.h"
 #include "app/list/card_index.h"
 #include "app/list/query_dex.h"

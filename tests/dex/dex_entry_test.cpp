@@ -2,6 +2,7 @@
 // texts and forms.
 #include <gtest/gtest.h>
 
+#include "app/common/fade.h"
 #include "app/entry/ability_info.h"
 #include "app/entry/dex_handler.h"
 #include "app/entry/forms_handler.h"

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <random>
 
+#include "app/common/fade.h"
 #include "app/entry/dex_handler.h"
 #include "app/list/card_index.h"
 #include "app/scenes/dex_art.h"

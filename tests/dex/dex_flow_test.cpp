@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "app/common/fade.h"
 #include "app/entry/dex_handler.h"
 #include "app/list/card_index.h"
 #include "app/list/query_dex.h"

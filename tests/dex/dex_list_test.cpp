@@ -5,6 +5,7 @@
 #include <functional>
 #include <numeric>
 
+#include "app/common/fade.h"
 #include "app/list/card_index.h"
 #include "app/list/card_pooling.h"
 #include "app/list/name_order.h"

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "app/common/fade.h"
 #include "app/entry/about_panel.h"
 #include "app/entry/dex_handler.h"
 #include "app/entry/evolution_panel.h"

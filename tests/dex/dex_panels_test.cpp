@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "app/common/fade.h"
 #include "app/entry/about_panel.h"
 #include "app/entry/ability_info.h"
 #include "app/entry/dex_handler.h"

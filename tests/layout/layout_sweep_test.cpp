@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/fade.h"
 #include "app/entry/ability_info.h"
 #include "app/entry/dex_handler.h"
 #include "app/entry/moves_panel.h"
