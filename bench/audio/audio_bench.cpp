@@ -50,7 +50,7 @@ void mixTenSeconds(benchmark::State& state) {
 // 16 stereo looping sources, each with its own volume and some in a group, mixed for 10 s
 // of 48000 Hz output in 512-frame buffers. The rate counter "x_realtime" is seconds of
 // audio mixed per second of CPU.
-void mixSixteen(benchmark::State& state, int clipRate, bool sixteenBit = false) {
+void mixSixteen(benchmark::State& state, int clipRate, bool sixteenBit = false, bool enveloped = false) {
     log::setEcho(false);
     openOfflineDevice(48000, 2);
     Object holder("Bench");
@@ -64,6 +64,15 @@ void mixSixteen(benchmark::State& state, int clipRate, bool sixteenBit = false) 
         s->volume = 0.05f + 0.01f * i;
         if (i % 2) s->outputGroup = group;
         s->setTimeSamples(1000 * i);
+        if (enveloped) {
+            // A fade that runs through every buffer of the ten seconds, on a curve.
+            GainEnvelope e;
+            e.length = 48000 * 10;
+            e.from = 1;
+            e.to = 0.2f;
+            e.curve = GainEnvelope::Curve::EqualPower;
+            s->setEnvelope(i % kEnvelopeSlots, e);
+        }
         s->play();
         sources.push_back(s);
     }
@@ -105,6 +114,8 @@ void BM_Mix16StreamedSources10s(benchmark::State& state) { mixSixteenStreamed(st
 void BM_Mix16StreamedSources10sResampled44100(benchmark::State& state) { mixSixteenStreamed(state, 44100); }
 void BM_Mix16StereoSources10sResampled44100(benchmark::State& state) { mixSixteen(state, 44100); }
 void BM_Mix16StereoSources10s16Bit(benchmark::State& state) { mixSixteen(state, 48000, true); }
+// Every source fading on an equal-power envelope the whole time.
+void BM_Mix16StereoSources10sEnveloped(benchmark::State& state) { mixSixteen(state, 48000, false, true); }
 void BM_Mix16StereoSources10s16BitResampled44100(benchmark::State& state) { mixSixteen(state, 44100, true); }
 
 // Converting a clip to the output's rate, once per clip at load: 30 s of stereo from
@@ -207,6 +218,7 @@ void BM_DevicePictureRefresh(benchmark::State& state) {
 BENCHMARK(BM_Mix16StereoSources10s)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix16StereoSources10sResampled44100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix16StereoSources10s16Bit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mix16StereoSources10sEnveloped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix16StereoSources10s16BitResampled44100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix16StreamedSources10s)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix16StreamedSources10sResampled44100)->Unit(benchmark::kMillisecond);

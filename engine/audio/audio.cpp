@@ -556,6 +556,31 @@ void AudioSource::unPause(double fadeSeconds) {
     state_->paused = false;
 }
 
+void AudioSource::setEnvelope(int slot, const GainEnvelope& envelope) {
+    setEnvelope(slot, envelope, envelope, -1);
+}
+
+void AudioSource::setEnvelope(int slot, const GainEnvelope& envelope, const GainEnvelope& then, double switchTime) {
+    Engine& e = engineState();
+    ensureFresh(e);
+    if (slot < 0 || slot >= kEnvelopeSlots || !syncFields(e, *this)) return;
+    Command c = command(Command::Type::SetEnvelope, state_->voice);
+    c.slot = static_cast<std::uint8_t>(slot);
+    c.envelope = envelope;
+    c.then = then;
+    c.frame = switchTime < 0 ? detail::kNever : toFrame(e, switchTime);
+    send(e, c);
+}
+
+void AudioSource::delay(double seconds) {
+    Engine& e = engineState();
+    ensureFresh(e);
+    if (!(seconds > 0) || !syncFields(e, *this)) return;
+    Command c = command(Command::Type::Delay, state_->voice);
+    c.frame = std::llround(std::min(seconds, 1.0e9) * e.rate);
+    send(e, c);
+}
+
 bool AudioSource::isPlaying() const {
     Engine& e = engineState();
     ensureFresh(e);

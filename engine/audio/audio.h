@@ -136,6 +136,33 @@ std::int64_t framesMixed();
 // frame; programs that run no frames call it themselves.
 void update();
 
+// A gain that moves on the output clock, multiplied into a source's volume sample by
+// sample: from output frame `start` over `length` frames v goes from 0 to 1 (a length of 0
+// is a step just after `start`), and the gain is the product of two factors that v moves
+// together, each from `from` to `to` on the curve: straight, or keeping the power of what
+// goes and what comes (sqrt(from^2 cos^2 + to^2 sin^2) of a quarter turn). Before its
+// start it is its value at 0, after its end its value at 1.
+struct GainEnvelope {
+    enum class Curve : std::uint8_t { Linear, EqualPower };
+    std::int64_t start = 0;
+    std::int64_t length = 0;
+    float from = 1, to = 1;
+    float from2 = 1, to2 = 1;
+    Curve curve = Curve::Linear;
+
+    static GainEnvelope constant(float value) {
+        GainEnvelope e;
+        e.from = e.to = value;
+        return e;
+    }
+    // v at an output frame, and the gain there.
+    double progress(std::int64_t frame) const;
+    double at(std::int64_t frame) const;
+    bool operator==(const GainEnvelope&) const = default;
+};
+// The envelope slots every source has; each holds a constant 1 until it is set.
+inline constexpr int kEnvelopeSlots = 3;
+
 // How long a source takes to fall silent when its object goes (with its scene, say):
 // long enough not to click, short enough to be over at once.
 inline constexpr double kReleaseSeconds = 0.005;
@@ -173,6 +200,14 @@ public:
     // from silence. Without one, both take effect on the exact frame.
     void pause(double fadeSeconds = 0);
     void unPause(double fadeSeconds = 0);
+    // The envelope in a slot (0 to kEnvelopeSlots - 1) from now on; with a second one, that
+    // one takes over from the clock time `switchTime` on. Kept through clip changes, starts
+    // and stops until set again.
+    void setEnvelope(int slot, const GainEnvelope& envelope);
+    void setEnvelope(int slot, const GainEnvelope& envelope, const GainEnvelope& then, double switchTime);
+    // Moves everything scheduled on the source later by that many seconds: a start that
+    // has not sounded, the stop, the envelopes (after a pause of the music, say).
+    void delay(double seconds);
 
     // From the moment it is scheduled (or played) until it stops or its clip ends; a
     // paused source still counts as playing.

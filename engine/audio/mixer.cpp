@@ -3,8 +3,33 @@
 #include "engine/audio/convert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <type_traits>
+
+namespace engine::audio {
+
+double GainEnvelope::progress(std::int64_t frame) const {
+    if (length <= 0) return frame > start ? 1.0 : 0.0;
+    return std::clamp(static_cast<double>(frame - start) / static_cast<double>(length), 0.0, 1.0);
+}
+
+double GainEnvelope::at(std::int64_t frame) const {
+    const double v = progress(frame);
+    if (curve == Curve::Linear || v <= 0 || v >= 1) {
+        const double a = from + v * (static_cast<double>(to) - from);
+        const double b = from2 + v * (static_cast<double>(to2) - from2);
+        return a * b;
+    }
+    const double angle = v * std::numbers::pi / 2;
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double a = std::sqrt(double{from} * from * c * c + double{to} * to * s * s);
+    const double b = std::sqrt(double{from2} * from2 * c * c + double{to2} * to2 * s * s);
+    return a * b;
+}
+
+}  // namespace engine::audio
 
 namespace engine::audio::detail {
 
@@ -166,6 +191,60 @@ int renderVoice(Voice& v, float* out, int n, float g, float dg, bool decode, std
 
 }  // namespace
 
+namespace {
+
+const GainEnvelope& stageAt(const Voice& v, int slot, std::int64_t frame) {
+    const auto k = static_cast<std::size_t>(slot);
+    return v.envelope[k][frame < v.envelopeSwitch[k] ? 0 : 1];
+}
+
+// Whether an envelope's gain moves between this frame and the next, and the next frame
+// after `frame` at which that can change.
+bool moving(const GainEnvelope& e, std::int64_t frame) {
+    if (e.from == e.to && e.from2 == e.to2) return false;
+    return e.length > 0 ? frame >= e.start && frame < e.start + e.length : frame == e.start;
+}
+std::int64_t nextChange(const GainEnvelope& e, std::int64_t frame) {
+    if (e.from == e.to && e.from2 == e.to2) return kNever;
+    const std::int64_t end = e.start + std::max<std::int64_t>(e.length, 1);
+    if (frame < e.start) return e.start;
+    return frame < end ? end : kNever;
+}
+
+// Frames between exact points of a moving envelope: the straight line between them stays
+// within 1e-5 of the curve (a quarter sine bends by (pi/2)^2 over its length).
+std::int64_t stepOf(const GainEnvelope& e) { return std::clamp<std::int64_t>(e.length >> 8, 1, 32); }
+
+// The gain of the envelopes over the next n frames from `frame`: its value there (g0) and
+// at frame + n (g1), with n cut where they move so that a straight line between the two
+// follows them. False when they stay constant over those frames.
+bool envelopeSpan(const Voice& v, std::int64_t frame, int& n, double& g0, double& g1) {
+    std::int64_t until = frame + n;
+    bool move = false;
+    for (int k = 0; k < kEnvelopeSlots; ++k) {
+        const std::int64_t sw = v.envelopeSwitch[static_cast<std::size_t>(k)];
+        if (sw > frame) until = std::min(until, sw);
+        const GainEnvelope& e = stageAt(v, k, frame);
+        if (moving(e, frame)) {
+            move = true;
+            until = std::min(until, frame + stepOf(e));
+        }
+        until = std::min(until, nextChange(e, frame));
+    }
+    n = static_cast<int>(until - frame);
+    g0 = envelopeGain(v, frame);
+    g1 = move ? envelopeGain(v, until) : g0;
+    return move;
+}
+
+}  // namespace
+
+double envelopeGain(const Voice& v, std::int64_t frame) {
+    double g = 1;
+    for (int k = 0; k < kEnvelopeSlots; ++k) g *= stageAt(v, k, frame).at(frame);
+    return g;
+}
+
 std::int64_t clipPosition(const Voice& v) {
     if (v.heldPos >= 0) return v.heldPos;
     return clipSampleOf(v.pos, v.sound.clipFrames, v.sound.frames);
@@ -278,6 +357,26 @@ void Mixer::apply(const Command& c) {
     case Command::Type::SetLoop: v.loop = c.flag; break;
     case Command::Type::SetGroup: v.group = static_cast<int>(c.frame); break;
     case Command::Type::SetGroupVolume: break;
+    case Command::Type::SetEnvelope: {
+        if (c.slot >= kEnvelopeSlots) break;
+        v.envelope[c.slot] = {c.envelope, c.then};
+        v.envelopeSwitch[c.slot] = c.frame;
+        v.enveloped = false;
+        for (int k = 0; k < kEnvelopeSlots; ++k)
+            for (const GainEnvelope& e : v.envelope[static_cast<std::size_t>(k)])
+                if (!(e.from == 1 && e.to == 1 && e.from2 == 1 && e.to2 == 1)) v.enveloped = true;
+        break;
+    }
+    case Command::Type::Delay: {
+        const std::int64_t d = c.frame;
+        if (v.state == VoiceState::Scheduled) v.startFrame += d;
+        if (v.endFrame != kNever) v.endFrame += d;
+        for (int k = 0; k < kEnvelopeSlots; ++k) {
+            for (GainEnvelope& e : v.envelope[static_cast<std::size_t>(k)]) e.start += d;
+            if (v.envelopeSwitch[static_cast<std::size_t>(k)] != kNever) v.envelopeSwitch[static_cast<std::size_t>(k)] += d;
+        }
+        break;
+    }
     }
 }
 
@@ -314,7 +413,7 @@ void Mixer::mixVoice(Voice& v, float* out, int frames, int channels) {
         const int want = static_cast<int>(segEnd - f);
         int done = 0;
         if (want > 0) {
-            done = render(v, out + (f - f0) * channels, want, channels);
+            done = render(v, out + (f - f0) * channels, want, channels, f);
             f += done;
             if (done > 0) v.heldPos = -1;
         }
@@ -349,7 +448,7 @@ void Mixer::mixVoice(Voice& v, float* out, int frames, int channels) {
     }
 }
 
-int Mixer::render(Voice& v, float* out, int frames, int channels) {
+int Mixer::render(Voice& v, float* out, int frames, int channels, std::int64_t at) {
     const float target = targetGain(v);
     if (v.rampLeft == 0 && v.gain != target) {
         v.rampLeft = kRampFrames;
@@ -358,15 +457,30 @@ int Mixer::render(Voice& v, float* out, int frames, int channels) {
     int done = 0;
     while (done < frames) {
         const bool ramping = v.rampLeft > 0;
-        const int chunk = ramping ? std::min(v.rampLeft, frames - done) : frames - done;
-        const float dg = ramping ? v.gainStep : 0.0f;
+        int chunk = ramping ? std::min(v.rampLeft, frames - done) : frames - done;
+        float g = v.gain;
+        float dg = ramping ? v.gainStep : 0.0f;
+        if (v.enveloped) {
+            // The envelopes' exact gain at each end of the span, a straight line between.
+            double e0 = 1, e1 = 1;
+            if (envelopeSpan(v, at + done, chunk, e0, e1)) {
+                const double g0 = static_cast<double>(v.gain) * e0;
+                const double g1 = (static_cast<double>(v.gain) + static_cast<double>(dg) * chunk) * e1;
+                g = static_cast<float>(g0);
+                dg = static_cast<float>((g1 - g0) / chunk);
+            } else {
+                g = static_cast<float>(v.gain * e0);
+                dg = static_cast<float>(dg * e0);
+            }
+        }
         float* o = out + static_cast<std::ptrdiff_t>(done) * channels;
-        const int got = channels == 2 ? renderVoice<2>(v, o, chunk, v.gain, dg, decodeStreams_, starved_)
-                                      : renderVoice<1>(v, o, chunk, v.gain, dg, decodeStreams_, starved_);
+        const int got = channels == 2 ? renderVoice<2>(v, o, chunk, g, dg, decodeStreams_, starved_)
+                                      : renderVoice<1>(v, o, chunk, g, dg, decodeStreams_, starved_);
+        const float staticStep = ramping ? v.gainStep : 0.0f;
         done += got;
         if (ramping) {
             v.rampLeft -= got;
-            v.gain = v.rampLeft == 0 ? target : v.gain + dg * got;
+            v.gain = v.rampLeft == 0 ? target : v.gain + staticStep * got;
         }
         if (got < chunk) break;
     }

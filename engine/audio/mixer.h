@@ -51,26 +51,35 @@ struct Voice {
     int rampLeft = 0;
     // What happens when the glide under way ends: a fade-out pauses or stops the voice.
     enum class FadeEnd : std::uint8_t { None, Pause, Stop } fadeEnd = FadeEnd::None;
+    // Envelope slots: envelope[k][0] until envelopeSwitch[k], then envelope[k][1].
+    std::array<std::array<GainEnvelope, 2>, kEnvelopeSlots> envelope{};
+    std::array<std::int64_t, kEnvelopeSlots> envelopeSwitch{kNever, kNever, kNever};
+    bool enveloped = false;  // some slot holds anything but a constant 1
 };
 
 struct Command {
     enum class Type : std::uint8_t {
         Reset, SetClip, SetPosition, PlayAt, SetStart, SetEnd, Stop, Pause, UnPause, FadeOut,
-        SetVolume, SetLoop, SetGroup, SetGroupVolume
+        SetVolume, SetLoop, SetGroup, SetGroupVolume, SetEnvelope, Delay
     };
     Type type = Type::Reset;
     std::int16_t index = 0;  // voice, or group for SetGroupVolume
     bool flag = false;
     float value = 0;
     // PlayAt/SetStart/SetEnd: output frame (-1: now); SetPosition: clip sample; FadeOut and
-    // UnPause: frames of the fade (flag: a fade-out stops rather than pauses)
+    // UnPause: frames of the fade (flag: a fade-out stops rather than pauses); SetEnvelope:
+    // the frame from which `then` takes over (kNever: none); Delay: frames
     std::int64_t frame = 0;
+    std::uint8_t slot = 0;  // SetEnvelope
+    GainEnvelope envelope, then;
     VoiceSound sound;        // SetClip
     Stream* stream = nullptr;  // SetPosition, PlayAt: a stream primed where the voice plays from
 };
 
 // The clip sample a voice is at.
 std::int64_t clipPosition(const Voice& v);
+// The product of a voice's envelopes at an output frame.
+double envelopeGain(const Voice& v, std::int64_t frame);
 
 class Mixer {
 public:
@@ -89,7 +98,7 @@ public:
 
 private:
     void mixVoice(Voice& v, float* out, int frames, int channels);
-    int render(Voice& v, float* out, int frames, int channels);
+    int render(Voice& v, float* out, int frames, int channels, std::int64_t at);
     float targetGain(const Voice& v) const;
 
     std::array<Voice, kMaxVoices> voices_{};
