@@ -24,6 +24,8 @@ galardex_web_library(PkgConfig::SDL2_IMAGE INCLUDES "${GALARDEX_WEB_DEPS}/includ
                      LIBS "${GALARDEX_WEB_DEPS}/lib/libSDL2_image.a")
 galardex_web_library(PkgConfig::SIMDJSON INCLUDES "${GALARDEX_WEB_DEPS}/include"
                      LIBS "${GALARDEX_WEB_DEPS}/lib/libsimdjson.a")
+galardex_web_library(SQLite::SQLite3 INCLUDES "${GALARDEX_WEB_DEPS}/include"
+                     LIBS "${GALARDEX_WEB_DEPS}/lib/libsqlite3.a")
 galardex_web_library(Threads::Threads)  # one thread: the page's
 
 set(GALARDEX_HOST_HEADERS "${CMAKE_BINARY_DIR}/host-headers")
@@ -61,6 +63,8 @@ function(galardex_web_site program)
   target_link_options(${program} PRIVATE
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFORCE_FILESYSTEM=1
     -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0
+    # The player's data: a folder the browser keeps in IndexedDB (engine/core/user_data_web.cpp).
+    -lidbfs.js
     "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString']"
     # What SDL's own JavaScript calls (its audio), which emscripten's ports would add; from
     # a file, as a $ in the command line does not reach emcc whole.
