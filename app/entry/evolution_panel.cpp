@@ -61,41 +61,72 @@ PagePanel* EvolutionPanel::build(const PageBuild& b) {
     Scene& scene = b.scene;
     Object* o = b.section("Evolution", "Evolution");
     auto* p = o->addComponent<EvolutionPanel>();
-    Object* viewport = box(scene, "ChainView", o, 0, 72, kWidth, kPanelHeight - 84);
-    p->chainScroll = b.scrollView(viewport, "ChainContent", kSide, kInner);
-    p->chainScroll->topWhenShown = true;
-    Object* content = p->chainScroll->content;
-    p->chainContent = content;
+    const ScrollView view = scrollView(scene, {.name = "ChainView",
+                                               .parent = o,
+                                               .at = {0, 72},
+                                               .size = {kWidth, kPanelHeight - 84},
+                                               .content = "ChainContent",
+                                               .contentX = kSide,
+                                               .step = 120,
+                                               .topWhenShown = true});
+    p->chainScroll = view.scroll;
+    p->chainContent = view.content;
     for (int k = 0; k < kMembers; ++k) {
-        Object* arrow = box(scene, "ChainArrow" + std::to_string(k), content, 0, 0, 40, p->arrowHeight);
-        label(scene, "ChainArrowLabel", arrow, "\u2193", 26, kMuted, ui::TextAlign::Center, true);
+        Object* arrow = box(
+            scene, {.name = "ChainArrow" + std::to_string(k), .parent = view.content, .size = {40, p->arrowHeight}});
+        label(scene, {.name = "ChainArrowLabel",
+                      .parent = arrow,
+                      .text = "\u2193",
+                      .font = 26,
+                      .color = kMuted,
+                      .align = TextAlign::Center,
+                      .bold = true});
         arrow->setActive(false);
         p->arrows.push_back(arrow);
     }
+    // A member's card: the drawer places its parts for the card's width (picture beside or
+    // above the words); the mark behind them shows the monster of the page.
     for (int k = 0; k < kMembers; ++k) {
-        Object* card = box(scene, "ChainMember" + std::to_string(k), content, 0, 0, 150, p->tallCardHeight);
-        auto* background = panel(card, kSoft, 22, true);
+        auto* background = panel(scene, {.name = "ChainMember" + std::to_string(k),
+                                         .parent = view.content,
+                                         .size = {150, p->tallCardHeight},
+                                         .color = kSoft,
+                                         .radius = 22,
+                                         .catchesTaps = true});
+        Object* card = &background->object();
         auto* tap = card->addComponent<ui::Button>();
         tap->targetGraphic = background;
         tap->onClick.addListener([p, k] { p->openMember(k); });
         card->addComponent<ui::CanvasGroup>();
-        // The drawer places the parts for the card's width (picture beside or above the words).
         Object* mark = scene.createObject("ChainMark", card);
         stretch(*mark);
-        panel(mark, hex(0xFBE1E6), 22);
-        picture(box(scene, "ChainPicture", card, 0, 0, 96, 84), nullptr)->fitOpaque = true;
-        auto* nameText = labelAt(scene, "ChainName", card, "", 0, 0, 100, 30, 20, kInk, ui::TextAlign::Center, true);
-        nameText->minFontSize = 14;
-        auto* methodText =
-            labelAt(scene, "ChainMethod", card, "", 0, 0, 100, 60, 16, kMuted, ui::TextAlign::Top, false);
-        methodText->minFontSize = 12;
-        methodText->wrap = true;
+        panel(mark, {.color = hex(0xFBE1E6), .radius = 22});
+        picture(scene, {.name = "ChainPicture", .parent = card, .size = {96, 84}, .fitOpaque = true});
+        label(scene, {.name = "ChainName",
+                      .parent = card,
+                      .size = {100, 30},
+                      .font = 20,
+                      .align = TextAlign::Center,
+                      .bold = true,
+                      .minFont = 14});
+        label(scene, {.name = "ChainMethod",
+                      .parent = card,
+                      .size = {100, 60},
+                      .font = 16,
+                      .color = kMuted,
+                      .align = TextAlign::Top,
+                      .wrap = true,
+                      .minFont = 12});
         card->setActive(false);
         p->members.push_back(card);
     }
-    p->chainNote = labelAt(scene, "ChainNote", content, "", 0, 0, kInner, 40, 22, kMuted, ui::TextAlign::Center, false);
+    p->chainNote = label(scene, {.name = "ChainNote",
+                                 .parent = view.content,
+                                 .size = {kInner, 40},
+                                 .font = 22,
+                                 .color = kMuted,
+                                 .align = TextAlign::Center});
     p->chainNote->object().setActive(false);
-    scrollBar(scene, viewport, p->chainScroll);
     return p;
 }
 

@@ -23,12 +23,22 @@ std::vector<std::string> galarNumberTexts(const SpeciesExtra& s) {
 
 GalarNumbers* GalarNumbers::build(Scene& scene, Object* hero) {
     const float heroWidth = hero->transform().sizeDelta.x;
-    Object* row = box(scene, "GalarNumbers", hero, 18, 410, heroWidth - 36, 34);
+    Object* row = box(scene, {.name = "GalarNumbers", .parent = hero, .at = {18, 410}, .size = {heroWidth - 36, 34}});
     auto* numbers = row->addComponent<GalarNumbers>();
     for (int k = 0; k < 3; ++k) {
-        Object* pill = box(scene, "GalarNumber" + std::to_string(k), row, 0, 0, numbers->pillWidths[k], 34);
-        panel(pill, kRed, 17);
-        label(scene, "GalarNumberLabel", pill, "", 16, Color::white(), ui::TextAlign::Center, true, 8);
+        Object* pill = &panel(scene, {.name = "GalarNumber" + std::to_string(k),
+                                      .parent = row,
+                                      .size = {numbers->pillWidths[k], 34},
+                                      .color = kRed,
+                                      .radius = 17})
+                            ->object();
+        label(scene, {.name = "GalarNumberLabel",
+                      .parent = pill,
+                      .inset = 8,
+                      .font = 16,
+                      .color = Color::white(),
+                      .align = TextAlign::Center,
+                      .bold = true});
         numbers->pills[k] = pill;
     }
     row->setActive(false);

@@ -8,6 +8,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
 #include "engine/ui/text.h"
 
 namespace app {
@@ -75,40 +76,81 @@ PagePanel* MatchupsPanel::build(const PageBuild& b) {
     Scene& scene = b.scene;
     Object* o = b.section("Matchups", "Damage taken");
     auto* p = o->addComponent<MatchupsPanel>();
-    labelAt(scene, "MatchupsHint", o, "from each attacking type", kWidth - kSide - 300, 18, 300, 44, 20, kMuted,
-            ui::TextAlign::Right, false);
-    const Color badges[] = {hex(0xA8071F), hex(0xE8534A), hex(0x49B26B), hex(0x2E7D4F), kInk};
+    label(scene, {.name = "MatchupsHint",
+                  .parent = o,
+                  .text = "from each attacking type",
+                  .at = {kWidth - kSide - 300, 18},
+                  .size = {300, 44},
+                  .font = 20,
+                  .color = kMuted,
+                  .align = TextAlign::Right});
+    // A badge per damage group, strongest first, deep red to ink.
+    constexpr Color badges[kMatchupFactors.size()] = {hex(0xA8071F), hex(0xE8534A), hex(0x49B26B), hex(0x2E7D4F), kInk};
     for (int g = 0; g < static_cast<int>(kMatchupFactors.size()); ++g) {
-        Object* badge = box(scene, "Matchup" + std::to_string(g), o, kSide, 80, 72, p->chipHeight);
-        panel(badge, badges[g], p->chipHeight / 2);
-        label(scene, "MatchupFactor", badge, matchupLabel(kMatchupFactors[g]), 24, Color::white(),
-              ui::TextAlign::Center, true);
+        Object* badge = &panel(scene, {.name = "Matchup" + std::to_string(g),
+                                       .parent = o,
+                                       .at = {kSide, 80},
+                                       .size = {72, p->chipHeight},
+                                       .color = badges[g],
+                                       .radius = p->chipHeight / 2})
+                             ->object();
+        label(scene, {.name = "MatchupFactor",
+                      .parent = badge,
+                      .text = matchupLabel(kMatchupFactors[g]),
+                      .font = 24,
+                      .color = Color::white(),
+                      .align = TextAlign::Center,
+                      .bold = true});
         badge->setActive(false);
         p->matchupRows[g] = badge;
     }
     p->chipsLeft = kSide + 84;
     p->chipsRight = kWidth - kSide;
+    // A chip per attacking type: its icon on a white disc, its name.
     const auto& icons = resources::loadSheet("Type/PokeTypes");
+    const float disc = p->chipHeight - 8;
     for (int t = 0; t < typeNameCount; ++t) {
         const auto type = static_cast<TypeName>(t);
-        Object* chip = box(scene, "Chip" + std::string(typeLabel(type)), o, 0, 0, p->chipWidth, p->chipHeight);
-        panel(chip, typeColor(type), p->chipHeight / 2);
-        const float disc = p->chipHeight - 8;
-        Object* discObj = box(scene, "ChipDisc", chip, 4, 4, disc, disc);
-        panel(discObj, Color::white(), disc / 2);
-        Object* icon = box(scene, "ChipIcon", discObj, 4, 4, disc - 8, disc - 8);
-        picture(icon, t < static_cast<int>(icons.size()) ? icons[t] : nullptr);
-        labelAt(scene, "ChipName", chip, std::string(typeLabel(type)), disc + 8, 0, p->chipWidth - disc - 14,
-                p->chipHeight, 17, onColour(typeColor(type)), ui::TextAlign::Left, true);
+        Object* chip = &panel(scene, {.name = "Chip" + std::string(typeLabel(type)),
+                                      .parent = o,
+                                      .size = {p->chipWidth, p->chipHeight},
+                                      .color = typeColor(type),
+                                      .radius = p->chipHeight / 2})
+                            ->object();
+        Object* discObj = &panel(scene, {.name = "ChipDisc",
+                                         .parent = chip,
+                                         .at = {4, 4},
+                                         .size = {disc, disc},
+                                         .color = Color::white(),
+                                         .radius = disc / 2})
+                               ->object();
+        picture(scene, {.name = "ChipIcon",
+                        .parent = discObj,
+                        .at = {4, 4},
+                        .size = {disc - 8, disc - 8},
+                        .sprite = t < static_cast<int>(icons.size()) ? icons[t] : nullptr});
+        label(scene, {.name = "ChipName",
+                      .parent = chip,
+                      .text = std::string(typeLabel(type)),
+                      .at = {disc + 8, 0},
+                      .size = {p->chipWidth - disc - 14, p->chipHeight},
+                      .font = 17,
+                      .color = onColour(typeColor(type)),
+                      .bold = true});
         chip->setActive(false);
         p->chips[t] = chip;
     }
-    p->matchupNote =
-        labelAt(scene, "MatchupNote", o, "", kSide, 80, kInner, 40, 21, kMuted, ui::TextAlign::Left, false);
+    p->matchupNote = label(
+        scene,
+        {.name = "MatchupNote", .parent = o, .at = {kSide, 80}, .size = {kInner, 40}, .font = 21, .color = kMuted});
     p->matchupNote->object().setActive(false);
-    p->abilityNote =
-        labelAt(scene, "AbilityNote", o, "", kSide, 124, kInner, 84, 20, kInk, ui::TextAlign::TopLeft, false);
-    p->abilityNote->wrap = true;
+    p->abilityNote = label(scene, {.name = "AbilityNote",
+                                   .parent = o,
+                                   .at = {kSide, 124},
+                                   .size = {kInner, 84},
+                                   .font = 20,
+                                   .align = TextAlign::TopLeft,
+                                   .wrap = true});
     p->abilityNote->object().setActive(false);
     return p;
 }

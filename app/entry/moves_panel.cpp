@@ -150,16 +150,25 @@ constexpr float kSide = 24;
 constexpr float kWidth = engine::ui::kCanvasWidth - 2 * kSide;
 constexpr float kInner = kWidth - 2 * kSide;  // a panel's width inside its margins
 
-// A move row's columns: level, name, category, power, accuracy, PP; then the type icon.
+// A move row's columns: level, name, category, power, accuracy, PP (the type icon stands
+// between the name and the category); the header's caption and the row's text.
+using engine::ui::TextAlign;
 struct Column {
     const char* header;
     float x, w;
-    engine::ui::TextAlign align;
+    TextAlign align;
+    float font;
+    engine::Color color;
+    bool bold;
 };
 constexpr Column kColumns[] = {
-    {"Lv", 6, 50, engine::ui::TextAlign::Left},         {"Move", 60, 212, engine::ui::TextAlign::Left},
-    {"Category", 330, 96, engine::ui::TextAlign::Left}, {"Power", 428, 62, engine::ui::TextAlign::Center},
-    {"Acc.", 494, 62, engine::ui::TextAlign::Center},   {"PP", 558, 46, engine::ui::TextAlign::Center}};
+    {"Lv", 6, 50, TextAlign::Left, 21, widgets::kMuted, false},
+    {"Move", 60, 212, TextAlign::Left, 21, widgets::kInk, true},
+    {"Category", 330, 96, TextAlign::Left, 19, widgets::kInk, false},
+    {"Power", 428, 62, TextAlign::Center, 21, widgets::kInk, false},
+    {"Acc.", 494, 62, TextAlign::Center, 21, widgets::kInk, false},
+    {"PP", 558, 46, TextAlign::Center, 21, widgets::kInk, false},
+};
 constexpr float kTypeX = 272, kTypeW = 54;
 
 }  // namespace
@@ -172,49 +181,95 @@ PagePanel* MovesPanel::build(const PageBuild& b) {
     auto* p = o->addComponent<MovesPanel>();
     const float tabW = (kInner - 3 * 8) / 4;
     for (int g = 0; g < kMoveGroupCount; ++g) {
-        auto* tab = button(scene, std::string("MoveGroup") + kGroupNames[g], o, kSide + g * (tabW + 8), 70, tabW, 52,
-                           kSoft, 26, kGroupNames[g], 19, kInk);
+        auto* tab = button(scene, {.name = std::string("MoveGroup") + kGroupNames[g],
+                                   .parent = o,
+                                   .at = {kSide + g * (tabW + 8), 70},
+                                   .size = {tabW, 52},
+                                   .color = kSoft,
+                                   .radius = 26,
+                                   .text = kGroupNames[g],
+                                   .font = 19,
+                                   .textColor = kInk});
         tab->onClick.addListener([p, g] { p->showGroup(static_cast<MoveGroup>(g)); });
         p->groupTabs[g] = tab;
     }
-    p->movesNote = labelAt(scene, "MovesNote", o, "", kSide, 128, kInner, 34, 19, kMuted, ui::TextAlign::Left, false);
+    p->movesNote = label(
+        scene,
+        {.name = "MovesNote", .parent = o, .at = {kSide, 128}, .size = {kInner, 34}, .font = 19, .color = kMuted});
 
-    constexpr float headerY = 166, listY = 200;
-    Object* header = box(scene, "MoveHeader", o, kSide, headerY, kInner, 32);
-    for (int c = 0; c < 6; ++c) {
-        auto* t = labelAt(scene, std::string("MoveHeader") + kColumns[c].header, header, kColumns[c].header,
-                          kColumns[c].x, 0, kColumns[c].w, 32, 17, kMuted, kColumns[c].align, true);
-        if (c == 0) p->levelHeader = t;
-        if (c == 1) p->nameHeader = t;
+    constexpr float headerY = 166, listY = 200, listH = kPanelHeight - listY - 14;
+    Object* header = box(scene, {.name = "MoveHeader", .parent = o, .at = {kSide, headerY}, .size = {kInner, 32}});
+    for (std::size_t k = 0; k < std::size(kColumns); ++k) {
+        const Column& c = kColumns[k];
+        auto* t = label(scene, {.name = std::string("MoveHeader") + c.header,
+                                .parent = header,
+                                .text = c.header,
+                                .at = {c.x, 0},
+                                .size = {c.w, 32},
+                                .font = 17,
+                                .color = kMuted,
+                                .align = c.align,
+                                .bold = true});
+        if (k == 0) p->levelHeader = t;
+        if (k == 1) p->nameHeader = t;
     }
-    labelAt(scene, "MoveHeaderType", header, "Type", kTypeX, 0, kTypeW, 32, 17, kMuted, ui::TextAlign::Center, true);
+    label(scene, {.name = "MoveHeaderType",
+                  .parent = header,
+                  .text = "Type",
+                  .at = {kTypeX, 0},
+                  .size = {kTypeW, 32},
+                  .font = 17,
+                  .color = kMuted,
+                  .align = TextAlign::Center,
+                  .bold = true});
     p->moveHeader = header;
 
-    Object* viewport = box(scene, "MoveView", o, kSide, listY, kInner, kPanelHeight - listY - 14);
-    auto* scroll = b.scrollView(viewport, "MoveContent", 0, kInner);
-    Object* content = scroll->content;
-    auto* list = viewport->addComponent<MoveList>();
-    list->scroll = scroll;
-    list->content = content;
+    const ScrollView view = scrollView(scene, {.name = "MoveView",
+                                               .parent = o,
+                                               .at = {kSide, listY},
+                                               .size = {kInner, listH},
+                                               .content = "MoveContent",
+                                               .step = 120});
+    auto* list = view.viewport->addComponent<MoveList>();
+    list->scroll = view.scroll;
+    list->content = view.content;
     list->levelWidth = kColumns[1].x;
     list->nameRight = kColumns[1].x + kColumns[1].w;
-    const int rows = static_cast<int>((kPanelHeight - listY - 14) / list->rowHeight) + 3;
+    // Rows for a view and a little more; they are bound to the part of the list in view.
+    const int rows = static_cast<int>(listH / list->rowHeight) + 3;
     for (int r = 0; r < rows; ++r) {
-        Object* row = box(scene, "MoveRow" + std::to_string(r), content, 0, 0, kInner, list->rowHeight);
-        panel(row, r % 2 ? kSoft : Color::white(), 12);
-        for (int c = 0; c < 6; ++c) {
-            auto* t = labelAt(scene, std::string("Move") + kColumns[c].header, row, "", kColumns[c].x, 0, kColumns[c].w,
-                              list->rowHeight, c == 2 ? 19 : 21, c == 0 ? kMuted : kInk, kColumns[c].align, c == 1);
-            t->minFontSize = 14;
-        }
-        picture(box(scene, "MoveType", row, kTypeX + (kTypeW - 34) / 2, (list->rowHeight - 34) / 2, 34, 34), nullptr);
+        Object* row = &panel(scene, {.name = "MoveRow" + std::to_string(r),
+                                     .parent = view.content,
+                                     .size = {kInner, list->rowHeight},
+                                     .color = r % 2 ? kSoft : Color::white(),
+                                     .radius = 12})
+                           ->object();
+        for (const Column& c : kColumns)
+            label(scene, {.name = std::string("Move") + c.header,
+                          .parent = row,
+                          .at = {c.x, 0},
+                          .size = {c.w, list->rowHeight},
+                          .font = c.font,
+                          .color = c.color,
+                          .align = c.align,
+                          .bold = c.bold,
+                          .minFont = 14});
+        picture(scene, {.name = "MoveType",
+                        .parent = row,
+                        .at = {kTypeX + (kTypeW - 34) / 2, (list->rowHeight - 34) / 2},
+                        .size = {34, 34}});
         row->setActive(false);
         list->rows.push_back(row);
     }
-    scrollBar(scene, viewport, scroll);
     p->moveList = list;
-    p->emptyGroup = labelAt(scene, "EmptyGroup", o, "It learns no moves this way.", kSide, listY + 20, kInner, 40, 22,
-                            kMuted, ui::TextAlign::Center, false);
+    p->emptyGroup = label(scene, {.name = "EmptyGroup",
+                                  .parent = o,
+                                  .text = "It learns no moves this way.",
+                                  .at = {kSide, listY + 20},
+                                  .size = {kInner, 40},
+                                  .font = 22,
+                                  .color = kMuted,
+                                  .align = TextAlign::Center});
     p->emptyGroup->object().setActive(false);
     return p;
 }

@@ -19,26 +19,21 @@ constexpr float kWidth = ui::kCanvasWidth - 2 * kSide;
 }  // namespace
 
 Object* PageBuild::section(const std::string& name, const std::string& title) const {
-    Object* o = box(scene, name, page, kSide, kPanelTop, kWidth, kPanelHeight);
-    panel(o, Color::white(), 28, true);
-    labelAt(scene, name + "Title", o, title, kSide, 14, 320, 48, 28, kInk, ui::TextAlign::Left, true);
+    Object* o = &panel(scene, {.name = name,
+                               .parent = page,
+                               .at = {kSide, kPanelTop},
+                               .size = {kWidth, kPanelHeight},
+                               .radius = 28,
+                               .catchesTaps = true})
+                     ->object();
+    label(scene, {.name = name + "Title",
+                  .parent = o,
+                  .text = title,
+                  .at = {kSide, 14},
+                  .size = {320, 48},
+                  .font = 28,
+                  .bold = true});
     return o;
-}
-
-ui::ScrollRect* PageBuild::scrollView(Object* viewport, const std::string& contentName, float x, float w) const {
-    Object* content = scene.createObject(contentName, viewport);
-    Transform& t = content->transform();
-    t.anchorMin = t.anchorMax = {0, 0};
-    t.pivot = {0.5f, 0};
-    t.sizeDelta = {w, 0};
-    t.localPosition = {x + w / 2, 0, 0};
-    panel(viewport, Color::clear(), 0, true);
-    viewport->addComponent<ui::Mask>();
-    auto* scroll = viewport->addComponent<ui::ScrollRect>();
-    scroll->stepSize = 120;
-    scroll->content = content;
-    scroll->viewport = viewport;
-    return scroll;
 }
 
 int panelIndex(const std::string& tab) {

@@ -1,14 +1,9 @@
 #pragma once
-#include <memory>
 #include <span>
 #include <string>
 
 #include "app/dex/dex_records.h"
 #include "engine/core/object.h"
-
-namespace engine::ui {
-class ScrollRect;
-}  // namespace engine::ui
 
 namespace app {
 
@@ -40,10 +35,6 @@ struct PageBuild {
     // A panel's root: the white card in the panel area with its title, hidden until its
     // tab is chosen.
     engine::Object* section(const std::string& name, const std::string& title) const;
-    // A scroll view over `viewport`; its content (`w` wide at `x` of the viewport) keeps its
-    // top at the viewport's top while its height changes.
-    engine::ui::ScrollRect* scrollView(engine::Object* viewport, const std::string& contentName, float x,
-                                       float w) const;
 };
 
 // A part of the entry page that draws the monster shown; the page drawer calls it whenever

@@ -7,6 +7,8 @@
 #include "engine/core/description.h"
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
 
 namespace app {
 
@@ -15,14 +17,28 @@ using namespace app::widgets;
 
 PanelTabs* PanelTabs::build(const PageBuild& b) {
     constexpr float barWidth = 488, inset = 4;
-    Object* bar = box(b.scene, "PageTabsBar", b.page, 208, 22, barWidth, 64);
-    widgets::panel(bar, kSoft, 32);
+    Object* bar = &widgets::panel(b.scene, {.name = "PageTabsBar",
+                                            .parent = b.page,
+                                            .at = {208, 22},
+                                            .size = {barWidth, 64},
+                                            .color = kSoft,
+                                            .radius = 32})
+                       ->object();
     auto* t = bar->addComponent<PanelTabs>();
     const auto entries = pagePanels();
     const float tabWidth = (barWidth - 2 * inset) / static_cast<float>(entries.size());
     for (int k = 0; k < static_cast<int>(entries.size()); ++k) {
-        auto* tab = button(b.scene, std::string("Tab") + entries[k].tab, bar, inset + k * tabWidth, inset, tabWidth, 56,
-                           kSoft, 28, entries[k].tab, 20, kInk);
+        auto* tab = button(b.scene, {.name = std::string("Tab") + entries[k].tab,
+                                     .parent = bar,
+                                     .at = {inset + k * tabWidth, inset},
+                                     .size = {tabWidth, 56},
+                                     .color = kSoft,
+                                     .radius = 28,
+                                     .text = entries[k].tab,
+                                     .font = 20,
+                                     .textColor = kInk});
+        // More tabs share the bar: their captions shrink, to the floor the chain's names have.
+        tab->object().child(0)->getComponent<ui::Text>()->minFontSize = 14;
         tab->onClick.addListener([t, k] { t->show(k); });
         t->tabs.push_back(tab);
     }
