@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/common/fade.h"
-#include "app/list/card_index.h"
 #include "app/list/card_list.h"
 #include "app/list/galar_order.h"
 #include "app/list/search_handler.h"

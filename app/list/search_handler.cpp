@@ -1,9 +1,7 @@
 #include "app/list/search_handler.h"
 
-#include "app/list/card_index.h"
 #include "app/list/card_list.h"
 #include "app/list/query_dex.h"
-#include "app/list/search_rule.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/input_field.h"

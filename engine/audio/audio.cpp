@@ -12,7 +12,6 @@
 #include "engine/audio/convert.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/stream.h"
-#include "engine/core/description.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 

@@ -1,6 +1,5 @@
 #include "engine/core/animator.h"
 
-#include "engine/core/description.h"
 #include "engine/core/time.h"
 
 namespace engine {

@@ -7,7 +7,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
-#include "engine/core/task.h"
 #include "engine/core/world_state.h"
 
 namespace engine {

@@ -4,8 +4,6 @@
 
 #include "engine/core/input.h"
 #include "engine/core/log.h"
-#include "engine/core/platform.h"
-#include "engine/core/resources.h"
 #include "engine/core/task.h"
 #include "engine/core/time.h"
 #include "engine/core/world_state.h"

@@ -12,7 +12,6 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/picture_check.h"
-#include "engine/core/resources.h"
 #include "engine/render/picture_cache.h"
 #include "engine/render/text_cache.h"
 

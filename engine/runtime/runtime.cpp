@@ -18,7 +18,6 @@
 #include "engine/ads/ads.h"
 #include "engine/audio/audio.h"
 #include "engine/core/files.h"
-#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
 #include "engine/core/resources.h"

@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "engine/core/description.h"
 #include "engine/core/time.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"

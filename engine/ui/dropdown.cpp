@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "engine/core/description.h"
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
 #include "engine/ui/dropdown.h"

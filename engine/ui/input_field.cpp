@@ -1,6 +1,5 @@
 #include <cmath>
 
-#include "engine/core/description.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
 #include "engine/ui/event_system.h"

@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "engine/core/description.h"
 #include "engine/core/log.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll_occlusion.h"

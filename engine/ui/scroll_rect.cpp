@@ -2,12 +2,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/core/description.h"
 #include "engine/core/input.h"
 #include "engine/core/time.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/scroll_snap.h"
-#include "engine/ui/ui_internal.h"
 
 namespace engine::ui {
 

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "engine/json/json.h"
-#include "tests/support/log_lines.h"
 
 namespace {
 

@@ -3,14 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/common/fade.h"
-#include "app/entry/ability_info.h"
 #include "app/entry/dex_handler.h"
 #include "app/entry/forms_handler.h"
-#include "app/list/card_index.h"
 #include "app/list/search_handler.h"
-#include "engine/core/input.h"
 #include "engine/core/scene.h"
-#include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/dropdown.h"

@@ -12,7 +12,6 @@
 #include "app/list/query_dex.h"
 #include "app/list/search_handler.h"
 #include "app/list/search_rule.h"
-#include "engine/core/input.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/ui/canvas_group.h"

@@ -35,7 +35,6 @@
 #include "engine/core/input.h"
 #include "engine/core/platform.h"
 #include "engine/core/scene.h"
-#include "engine/core/world.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/dropdown.h"

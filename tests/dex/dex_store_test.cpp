@@ -8,7 +8,6 @@
 #include "app/list/card_index.h"
 #include "app/title/loading_screen.h"
 #include "app/title/poke_manager.h"
-#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/platform.h"
 #include "engine/core/scene.h"

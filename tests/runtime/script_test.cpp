@@ -7,7 +7,6 @@
 #include "engine/core/input.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
-#include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/runtime/script.h"
 #include "engine/ui/button.h"

@@ -25,7 +25,6 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
-#include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
 #include "engine/render/render.h"
