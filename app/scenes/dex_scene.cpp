@@ -327,8 +327,8 @@ void buildDex(Scene& scene) {
     switchLook->knobImage = knobImage;
     switchLook->track = trackImage;
 
-    Object* clickMask = box(scene, "ClickMask", canvas, 0, 0, ui::kCanvasWidth, ui::kCanvasHeight);
-    panel(clickMask, Color::clear(), 0, true);
+    Object* clickMask = box(scene, {.name = "ClickMask", .parent = canvas, .size = kScreen});
+    panel(clickMask, {.color = Color::clear(), .catchesTaps = true});
     clickMask->setActive(false);
 
     // The store and its helpers.

@@ -181,21 +181,4 @@ ScrollView scrollView(engine::Scene& scene, const ScrollSpec& spec);
 // A thin bar along the right edge of a scroll view's viewport showing where the view is.
 engine::ui::Scrollbar* scrollBar(engine::Scene& scene, engine::Object* viewport, engine::ui::ScrollRect* scroll);
 
-// The positional forms the page's builders still use.
-engine::Object* box(engine::Scene& scene, const std::string& name, engine::Object* parent, float x, float y, float w,
-                    float h);
-void stretch(engine::Object& obj, float left, float top = 0, float right = 0, float bottom = 0);
-engine::ui::Image* panel(engine::Object* obj, engine::Color color, float radius = 0, bool catchesTaps = false);
-engine::ui::Text* label(engine::Scene& scene, const std::string& name, engine::Object* parent, const std::string& text,
-                        float size, engine::Color color, engine::ui::TextAlign align, bool bold = false,
-                        float insetX = 0);
-engine::ui::Text* labelAt(engine::Scene& scene, const std::string& name, engine::Object* parent,
-                          const std::string& text, float x, float y, float w, float h, float size, engine::Color color,
-                          engine::ui::TextAlign align, bool bold = false);
-engine::ui::Button* button(engine::Scene& scene, const std::string& name, engine::Object* parent, float x, float y,
-                           float w, float h, engine::Color color, float radius, const std::string& text = "",
-                           float textSize = 30, engine::Color textColor = engine::Color::white());
-engine::ui::Dropdown* dropdown(engine::Scene& scene, const std::string& name, engine::Object* parent, float x, float y,
-                               float w, float h, float textSize = 28);
-
 }  // namespace app::widgets
