@@ -53,10 +53,4 @@ void AbilityInfo::GetAbilityInfo() {
     if (page->abPanel) page->abPanel->object().setActive(true);
 }
 
-void AbilityInfo::describe(engine::Description& d) const {
-    d.add("n", abinfo.n);
-    d.add("id", abinfo.id);
-    d.add("isH", abinfo.isH);
-}
-
 }  // namespace app

@@ -12,7 +12,12 @@ public:
     void GetAbilityInfo();
 
     const char* typeName() const override { return "AbilityInfo"; }
-    void describe(engine::Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("n", abinfo.n);
+        f.show("id", abinfo.id);
+        f.show("isH", abinfo.isH);
+    }
 };
 
 // The ability's name as shown: every "-" becomes a blank.

@@ -14,6 +14,8 @@ public:
 
     void draw(const ShownMonster&) override {}
     const char* typeName() const override { return "AboutPanel"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 }  // namespace app

@@ -81,9 +81,4 @@ void DexHandler::onDestroy() {
     if (auto* d = PageDrawer::page) d->forgetPage(this);
 }
 
-void DexHandler::describe(engine::Description& d) const {
-    d.add("shown", shown_);
-    d.add("leaving", leaving_);
-}
-
 }  // namespace app

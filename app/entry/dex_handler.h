@@ -66,7 +66,34 @@ public:
     void awake() override;
     void onDestroy() override;
     const char* typeName() const override { return "DexHandler"; }
-    void describe(engine::Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("shown", shown_);
+        f.show("leaving", leaving_);
+        f.ref("AbName", AbName);
+        f.ref("AbShort", AbShort);
+        f.ref("AbDetail", AbDetail);
+        f.ref("abPanel", abPanel);
+        f.ref("Number", Number);
+        f.ref("Name", Name);
+        f.ref("FlavorText", FlavorText);
+        f.ref("Group", Group);
+        f.ref("Abilities", Abilities);
+        f.ref("StatsBars", StatsBars);
+        f.ref("TypeBar", TypeBar);
+        f.ref("sprite", sprite);
+        f.ref("flavorDrop", flavorDrop);
+        f.ref("Next", Next);
+        f.ref("Back", Back);
+        f.ref("Base", Base);
+        f.ref("Min", Min);
+        f.ref("Max", Max);
+        f.ref("ChangeForm", ChangeForm);
+        f.ref("fade", fade);
+        f.ref("forms", forms);
+        f.ref("panels", panels);
+        f.ref("galarNumbers", galarNumbers);
+    }
 
 private:
     engine::Task Load();

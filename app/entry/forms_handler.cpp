@@ -58,9 +58,4 @@ void FormsHandler::showPage(int form) {
     if (auto* snap = scroll ? scroll->getComponent<engine::ui::HorizontalScrollSnap>() : nullptr) snap->goToPage(form);
 }
 
-void FormsHandler::describe(engine::Description& d) const {
-    d.add("pokemon", pokemon.N);
-    d.add("varieties", static_cast<int>(varieties_.size()));
-}
-
 }  // namespace app

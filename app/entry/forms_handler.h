@@ -27,7 +27,15 @@ public:
 
     void start() override;
     const char* typeName() const override { return "FormsHandler"; }
-    void describe(engine::Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("pokemon", pokemon.N);
+        f.state("varieties", [this] { return static_cast<int>(varieties_.size()); });
+        f.ref("content", content);
+        f.ref("itemTemplate", itemTemplate);
+        f.ref("scroll", scroll);
+        f.ref("changeForm", changeForm);
+    }
 
 private:
     bool filled_ = false;

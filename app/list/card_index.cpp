@@ -21,12 +21,6 @@ FormSwitch* CardIndex::formSwitch = nullptr;
 
 bool CardIndex::formChanger(int variety) { return formSwitch && formSwitch->switchForm(*this, variety); }
 
-void CardIndex::describe(engine::Description& d) const {
-    d.add("id", id);
-    d.add("name", name);
-    d.add("InUse", InUse);
-}
-
 namespace {
 
 // Room for CardIndex objects in blocks that stay for the program's life; a freed one is

@@ -31,7 +31,12 @@ public:
     static FormSwitch* formSwitch;
 
     const char* typeName() const override { return "CardIndex"; }
-    void describe(engine::Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("id", id);
+        f.show("name", name);
+        f.show("InUse", InUse);
+    }
 
     // An order writes the CardIndex of every card: they are kept side by side in blocks, so
     // a long list's indexes lie in a few megabytes, not one page of the heap per card.

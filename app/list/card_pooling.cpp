@@ -20,8 +20,4 @@ engine::Object* CardPooling::InstantiateFromPool() {
     return card;
 }
 
-void CardPooling::describe(engine::Description& d) const {
-    d.add("pooled", cardList ? cardList->childCount() : 0);
-}
-
 }  // namespace app

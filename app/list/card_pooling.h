@@ -12,7 +12,11 @@ public:
     engine::Object* InstantiateFromPool();  // the first pooled card, shown; null when empty
 
     const char* typeName() const override { return "CardPooling"; }
-    void describe(engine::Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.state("pooled", [this] { return cardList ? cardList->childCount() : 0; });
+        f.ref("cardList", cardList);
+    }
 };
 
 }  // namespace app

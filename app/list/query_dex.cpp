@@ -69,11 +69,6 @@ int queryDex::optionOf(Filter order) const {
     return at == offered_.end() ? -1 : static_cast<int>(at - offered_.begin());
 }
 
-void queryDex::describe(engine::Description& d) const {
-    d.add("onlySwordShield", onlySwordShield);
-    d.add("galarReady", galarReady());
-}
-
 void queryDex::MountFilterDrop() {
     if (!filterDrop) return;
     std::vector<std::string> names;

@@ -57,7 +57,17 @@ public:
     void extrasArrived();
 
     const char* typeName() const override { return "queryDex"; }
-    void describe(engine::Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("onlySwordShield", onlySwordShield);
+        f.state("galarReady", [this] { return galarReady(); });
+        f.ref("ClickMask", ClickMask);
+        f.ref("sortbox", sortbox);
+        f.ref("ListFade", ListFade);
+        f.ref("filterDrop", filterDrop);
+        f.ref("sortDrop", sortDrop);
+        f.keep("cards", cards);
+    }
 
 private:
     void showClickMask(bool on);

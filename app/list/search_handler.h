@@ -33,6 +33,13 @@ public:
     static std::string noMatchLine(const std::string& text, const std::string& type, bool swordShield = false);
 
     const char* typeName() const override { return "SearchHandler"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("search", search);
+        f.ref("helper", helper);
+        f.ref("noMatch", noMatch);
+        f.keep("cards", cards);
+    }
 };
 
 }  // namespace app

@@ -103,16 +103,12 @@ void PokeDataFromJSON::onDestroy() {
     if (CardIndex::formSwitch == this) CardIndex::formSwitch = nullptr;
 }
 
-void PokeDataFromJSON::describe(engine::Description& d) const {
-    d.add("fullyLoaded", fullyLoaded);
-    d.add("currentPoke", currentPoke);
-    d.add("pokemon", static_cast<int>(pokemon.size()));
-    d.add("formPokemon", static_cast<int>(formPokemon.size()));
+std::vector<int> PokeDataFromJSON::listedIds() const {
     std::vector<int> ids;
     ids.reserve(currentList.size());
     if (!listGone())
         for (const CardIndex* card : currentList) ids.push_back(card->id);
-    d.add("currentList", ids);
+    return ids;
 }
 
 }  // namespace app

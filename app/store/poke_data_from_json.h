@@ -24,6 +24,10 @@ class PokeDataFromJSON : public engine::ComponentOf<PokeDataFromJSON>,
                          public PageDrawer,
                          public FormSwitch {
 public:
+    PokeDataFromJSON() = default;
+    // One of a kind: its list and page hold every card and widget of their scenes.
+    PokeDataFromJSON(const PokeDataFromJSON&) = delete;
+
     bool fullyLoaded = true;
     static PokeDataFromJSON* dex;
     TextResource pokemonData;
@@ -53,12 +57,20 @@ public:
     void update() override;
     void onDestroy() override;
     const char* typeName() const override { return "PokeDataFromJSON"; }
-    void describe(engine::Description& d) const override;
+    template <class F>
+    void fields(F& f) {
+        f.show("fullyLoaded", fullyLoaded);
+        f.show("currentPoke", currentPoke);
+        f.state("pokemon", [this] { return static_cast<int>(pokemon.size()); });
+        f.state("formPokemon", [this] { return static_cast<int>(formPokemon.size()); });
+        f.state("currentList", [this] { return listedIds(); });
+    }
 
 protected:
     void startPageTask(engine::Task task) override { startTask(std::move(task)); }
 
 private:
+    std::vector<int> listedIds() const;  // the ids of currentList, none once the list is gone
     void startUp();
     engine::Task ReadExtras();
     // Another scene replaced the list: nothing of the list's scene is held any more.

@@ -18,6 +18,8 @@ public:
     std::string text;
     Color color;
     const char* typeName() const override { return "Label"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 class Picture : public ComponentOf<Picture> {
@@ -25,6 +27,8 @@ public:
     Color color;
     float fill = 1;
     const char* typeName() const override { return "Picture"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 // Like a button: a tint target inside the tree and a listener list.
@@ -33,8 +37,12 @@ public:
     Picture* target = nullptr;
     bool interactable = true;
     std::vector<int> listeners;
-    void remap(const CloneMap& map) override { map.remap(target); }
     const char* typeName() const override { return "Clickable"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("target", target);
+        f.fresh(listeners);
+    }
 };
 
 class CardIndex : public ComponentOf<CardIndex> {
@@ -43,13 +51,15 @@ public:
     Label* number = nullptr;
     Label* name = nullptr;
     Picture* sprite = nullptr;
-    void remap(const CloneMap& map) override {
-        map.remap(number);
-        map.remap(name);
-        map.remap(sprite);
-    }
     void update() override { index += 1; }
     const char* typeName() const override { return "CardIndex"; }
+    template <class F>
+    void fields(F& f) {
+        f.show("index", index);
+        f.ref("number", number);
+        f.ref("name", name);
+        f.ref("sprite", sprite);
+    }
 };
 
 class Mover : public ComponentOf<Mover> {
@@ -57,6 +67,8 @@ public:
     void update() override { transform().localPosition.x += 0.1f; }
     void fixedUpdate() override { transform().localPosition.y += 0.1f; }
     const char* typeName() const override { return "Mover"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 // A root with a button-like component and four children.

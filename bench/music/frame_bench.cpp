@@ -8,14 +8,15 @@
 namespace {
 
 // A player whose position advances one 60th of a second of samples per frame.
-class SteppingPlayer : public app::MusicBase {
+class SteppingPlayer : public engine::ComponentOf<SteppingPlayer, app::MusicBase> {
 public:
     app::MusicMeterBySample meter{0, 4, 16, 128};
     std::int32_t sample = 0;
     std::string name = "Loop";
     SteppingPlayer() { meter.ValidateBySample(48000, 0); }
-    std::unique_ptr<engine::Component> clone() const override { return std::make_unique<SteppingPlayer>(*this); }
     const char* typeName() const override { return "SteppingPlayer"; }
+    template <class F>
+    void fields(F&) {}
     const std::string& SequenceName() const override { return name; }
     std::int32_t SequenceIndex() const override { return 0; }
     void SetHorizontalSequence(const std::string&) override {}

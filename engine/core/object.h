@@ -260,6 +260,8 @@ struct FreshFields {
     template <class T>
     void show(std::string_view, const T&) {}
     template <class T>
+    void keep(std::string_view, const T&) {}
+    template <class T>
     void ref(std::string_view, T&) {}
     template <class T>
     void fresh(T& field) {
@@ -284,6 +286,8 @@ struct RemapFields {
     const CloneMap& map;
     template <class T>
     void show(std::string_view, const T&) {}
+    template <class T>
+    void keep(std::string_view, const T&) {}
     // The types may be declared only: the copy is found by address.
     template <class T>
     void ref(std::string_view, T*& field) {
@@ -329,6 +333,8 @@ struct DumpFields {
     }
     template <class T>
     void ref(std::string_view, const T&) {}
+    template <class T>
+    void keep(std::string_view, const T&) {}
     template <class T>
     void fresh(const T&) {}
     template <class T, class V>
@@ -381,9 +387,11 @@ void checkCopies(bool on);
 //         f.fresh(onClick);                    // a copy starts it anew (listeners, running state)
 //         f.fresh(inputFrame_, -2LL);          // ... from this value
 //         f.state("open", [&] { return isOpen(); });  // computed, shown in the tree dump
+//         f.keep("cards", cards);              // copied as it is: points at no object or component
 //     }
 // A copy is the copy constructor's, then the fresh fields reset and the references remapped;
-// fields the list does not name are copied as they are. Base is the class it extends (a
+// fields the list does not name are copied as they are. A component without a copy
+// constructor is one of a kind: a copy of its tree leaves it out, with a log line. Base is the class it extends (a
 // component base whose list its own list walks first or last, as its dump shows them).
 template <class Derived, class Base = Component>
 class ComponentOf : public Base {
@@ -393,25 +401,30 @@ public:
     using Base::Base;
 
     std::unique_ptr<Component> clone() const override {
+        static_assert(detail::listsOwnFields<Derived>(),
+                      "a component lists its fields: template <class F> void fields(F& f) { ... }");
         if (typeid(*this) != typeid(Derived)) {
             detail::refuseCopy(*this, "it extends a component without a ComponentOf of its own");
             return nullptr;
         }
-        auto copy = std::make_unique<Derived>(static_cast<const Derived&>(*this));
-        if constexpr (detail::listsOwnFields<Derived>()) {
+        if constexpr (!std::is_copy_constructible_v<Derived>) {
+            detail::refuseCopy(*this, "it is one of a kind (it has no copy constructor)");
+            return nullptr;
+        } else {
+            auto copy = std::make_unique<Derived>(static_cast<const Derived&>(*this));
             detail::FreshFields fresh;
             copy->fields(fresh);
+            return copy;
         }
-        return copy;
     }
     void remap(const CloneMap& map) override {
-        if constexpr (detail::listsOwnFields<Derived>()) {
+        if constexpr (detail::listsOwnFields<Derived>()) {  // else clone() says what is missing
             detail::RemapFields remapper{map};
             static_cast<Derived&>(*this).fields(remapper);
-            if (detail::checkingCopies())
-                if (const Component* original = map.originalOf(this))
-                    detail::checkCopy(*this, static_cast<const Derived*>(this), static_cast<const Derived*>(original),
-                                      sizeof(Derived), map);
+            if (!detail::checkingCopies()) return;
+            if (const Component* original = map.originalOf(this))
+                detail::checkCopy(*this, static_cast<const Derived*>(this), static_cast<const Derived*>(original),
+                                  sizeof(Derived), map);
         }
     }
     void describe(Description& d) const override {

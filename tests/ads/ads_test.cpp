@@ -104,6 +104,15 @@ TEST_F(AdsTest, InterstitialSwallowsTapsAndClosesAfterItsDelay) {
     EXPECT_TRUE(ads::isReady());
 }
 
+// The app's side of the back key: notes a back key reaching it.
+struct Reader : ComponentOf<Reader> {
+    bool* seen = nullptr;
+    void update() override { *seen = *seen || input::backKeyDown(); }
+    const char* typeName() const override { return "Reader"; }
+    template <class F>
+    void fields(F&) {}
+};
+
 // The back key is the interstitial's while it shows: used up before its close control
 // shows, closing it after; without an interstitial the app gets it.
 TEST_F(AdsTest, InterstitialTakesTheBackKeyAndClosesOnceItsCloseControlShows) {
@@ -116,11 +125,6 @@ TEST_F(AdsTest, InterstitialTakesTheBackKeyAndClosesOnceItsCloseControlShows) {
     // The app's side: a component that notes a back key reaching it.
     bool seenByApp = false;
     scenes::registerScene("BackReader", [&seenByApp](Scene& s) {
-        struct Reader : ComponentOf<Reader> {
-            bool* seen = nullptr;
-            void update() override { *seen = *seen || input::backKeyDown(); }
-            const char* typeName() const override { return "Reader"; }
-        };
         s.createObject("Reader")->addComponent<Reader>()->seen = &seenByApp;
     });
     scenes::load("BackReader", LoadMode::Additive);

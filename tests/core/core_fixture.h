@@ -33,6 +33,8 @@ public:
     void onDisable() override { note("disable"); }
     void onDestroy() override { note("destroy"); }
     const char* typeName() const override { return "Recorder"; }
+    template <class F>
+    void fields(F&) {}
 
 private:
     void note(const char* call) {

@@ -19,6 +19,8 @@ public:
     void update() override { transform().localEulerAngles.z = angle += 1; }
     void fixedUpdate() override { angle -= 0.5f; }
     const char* typeName() const override { return "Spinner"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 class Ticker : public ComponentOf<Ticker> {
@@ -32,6 +34,8 @@ public:
         }
     }
     const char* typeName() const override { return "Ticker"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 }  // namespace

@@ -23,6 +23,8 @@ public:
         if (throwInUpdate) throw std::runtime_error("update broke");
     }
     const char* typeName() const override { return "Thrower"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 class Counter : public ComponentOf<Counter> {
@@ -35,6 +37,8 @@ public:
         fixedDelta = time::deltaTime();
     }
     const char* typeName() const override { return "Counter"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 // Counts how many of its kind are alive, to see when memory is freed.
@@ -45,6 +49,8 @@ public:
     Lifetime(const Lifetime& o) : ComponentOf<Lifetime>(o) { ++alive; }
     ~Lifetime() override { --alive; }
     const char* typeName() const override { return "Lifetime"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 }  // namespace
@@ -204,16 +210,23 @@ TEST_F(CoreTest, HandlesSeeDestroyedObjectsAtOnceAndMemoryGoesAtTheEndOfTheFrame
     EXPECT_EQ(Lifetime::alive, 0);
 }
 
+namespace {
+struct Killer : ComponentOf<Killer> {
+    Object* victim = nullptr;
+    void update() override {
+        if (victim) destroy(victim);
+        victim = nullptr;
+        destroy(&object());  // itself, mid-call
+    }
+    const char* typeName() const override { return "Killer"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("victim", victim);
+    }
+};
+}  // namespace
+
 TEST_F(CoreTest, DestroyingDuringUpdateSkipsTheDestroyedAndKeepsTheFrameSafe) {
-    struct Killer : ComponentOf<Killer> {
-        Object* victim = nullptr;
-        void update() override {
-            if (victim) destroy(victim);
-            victim = nullptr;
-            destroy(&object());  // itself, mid-call
-        }
-        const char* typeName() const override { return "Killer"; }
-    };
     scenes::registerScene("Empty", [](Scene&) {});
     Scene* s = scenes::load("Empty");
     auto* killer = s->createObject("Killer")->addComponent<Killer>();
@@ -250,23 +263,31 @@ TEST_F(CoreTest, ComponentsAreFoundByKindAndObjectsByNameOrTagWhenActive) {
     EXPECT_NE(panel->getComponentInChildren<Counter>(true), nullptr);
 }
 
+namespace {
+// In its fixed step it shows `show`; in its update it hides `hide` and adds a recorder.
+struct Director : ComponentOf<Director> {
+    Object* show = nullptr;
+    Object* hide = nullptr;
+    std::vector<std::string>* journal = nullptr;
+    void fixedUpdate() override {
+        if (show) show->setActive(true);
+        show = nullptr;
+    }
+    void update() override {
+        if (hide) hide->setActive(false);
+        if (hide) object().addComponent<Recorder>(journal, "added");
+        hide = nullptr;
+    }
+    const char* typeName() const override { return "Director"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("show", show);
+        f.ref("hide", hide);
+    }
+};
+}  // namespace
+
 TEST_F(CoreTest, ChangesMadeDuringAFrameReachTheLaterCallsOfThatFrame) {
-    // In its fixed step it shows `show`; in its update it hides `hide` and adds a recorder.
-    struct Director : ComponentOf<Director> {
-        Object* show = nullptr;
-        Object* hide = nullptr;
-        std::vector<std::string>* journal = nullptr;
-        void fixedUpdate() override {
-            if (show) show->setActive(true);
-            show = nullptr;
-        }
-        void update() override {
-            if (hide) hide->setActive(false);
-            if (hide) object().addComponent<Recorder>(journal, "added");
-            hide = nullptr;
-        }
-        const char* typeName() const override { return "Director"; }
-    };
     scenes::registerScene("Empty", [](Scene&) {});
     Scene* s = scenes::load("Empty");
     auto* director = s->createObject("Director")->addComponent<Director>();

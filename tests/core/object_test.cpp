@@ -17,6 +17,8 @@ public:
     std::string text;
     int number = 0;
     const char* typeName() const override { return "Label"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 // A card-like component that points at parts of its own tree and at something outside.
@@ -62,6 +64,16 @@ public:
     const char* typeName() const override { return "Extended"; }
 };
 
+// One of a kind: it cannot be copied.
+class Unique : public ComponentOf<Unique> {
+public:
+    Unique() = default;
+    Unique(const Unique&) = delete;
+    const char* typeName() const override { return "Unique"; }
+    template <class F>
+    void fields(F&) {}
+};
+
 // Shows fields and computed state in its list's order.
 class Gauge : public ComponentOf<Gauge> {
 public:
@@ -91,11 +103,16 @@ struct Clickable {
 class Shape : public ComponentOf<Shape> {
 public:
     const char* typeName() const override { return "Shape"; }
+    template <class F>
+    void fields(F&) {}
 };
-class Round : public Shape, public Clickable {
+class Round : public ComponentOf<Round, Shape>, public Clickable {
 public:
-    std::unique_ptr<Component> clone() const override { return std::make_unique<Round>(*this); }
     const char* typeName() const override { return "Round"; }
+    template <class F>
+    void fields(F& f) {
+        Shape::fields(f);
+    }
 };
 
 }  // namespace
@@ -391,19 +408,24 @@ TEST_F(CoreTest, ACopyThatStillPointsIntoTheOriginalTreeStopsTheProgram) {
     checkCopies(checking);
 }
 
-TEST_F(CoreTest, ACopyOfAComponentThatExtendsAnotherWithoutItsOwnListIsRefused) {
+TEST_F(CoreTest, ACopyLeavesOutWhatCannotBeCopiedAndSaysWhy) {
     scenes::registerScene("Empty", [](Scene&) {});
     Scene* s = scenes::load("Empty");
     Object* templ = s->createObject("Template");
     templ->addComponent<Extended>()->more = 7;
     templ->addComponent<Label>()->text = "kept";
+    s->createObject("Part", templ)->addComponent<Unique>();
     Object* copy = instantiate(*templ);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->getComponent<Leaky>(), nullptr);
     ASSERT_NE(copy->getComponent<Label>(), nullptr);
     EXPECT_EQ(copy->getComponent<Label>()->text, "kept");
+    ASSERT_EQ(copy->childCount(), 1);
+    EXPECT_TRUE(copy->child(0)->components().empty());
     EXPECT_TRUE(
         logHas("Cannot copy Extended on object \"Template\": it extends a component without a ComponentOf of its own"));
+    EXPECT_TRUE(
+        logHas("Cannot copy Unique on object \"Template/Part\": it is one of a kind (it has no copy constructor)"));
 }
 
 TEST_F(CoreTest, AComponentDescribesItselfFromItsListInItsOrder) {

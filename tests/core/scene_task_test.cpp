@@ -18,6 +18,8 @@ namespace {
 class Plain : public ComponentOf<Plain> {
 public:
     const char* typeName() const override { return "Plain"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 void registerPlainScenes(Journal* j = nullptr) {
@@ -38,6 +40,8 @@ std::vector<std::string> loadedNames() {
 struct Stepper : ComponentOf<Stepper> {
     std::vector<long long> frames;
     const char* typeName() const override { return "Stepper"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 // Counts coroutine frames that are still alive (their locals not yet destroyed).

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/scenes.h"
 #include "engine/core/log.h"
 #include "tests/dex/dex_fixture.h"
 
@@ -13,37 +14,54 @@ namespace {
 
 using namespace engine;
 
+// The store is one of a kind: a copy of its tree leaves it out and says so.
+constexpr const char* kStoreRefused =
+    "Cannot copy PokeDataFromJSON on object \"Whole/PokeDataFromJSON\": it is one of a kind (it has no copy constructor)";
+
 class SceneCopies : public DexTest {
 protected:
-    // Copies every root of every loaded scene under an inactive holder (the copies neither
-    // awake nor draw) and checks each copy has the components of its original.
-    void copyEveryScene(const std::string& where) {
+    void SetUp() override {
+        DexTest::SetUp();
+        app::registerAllScenes();
+    }
+
+    // Copies each loaded scene and the survivors' as one tree (its roots gathered under one
+    // object for the copy, so references between them count as inside it) under an inactive
+    // holder (the copy neither awakes nor draws), checks the copy has the components of its
+    // original but those refused, and gives the lines that refused a component.
+    std::vector<std::string> copyEveryScene(const std::string& where) {
+        const std::size_t linesBefore = log::lines().size();
         const bool checking = detail::checkingCopies();
         checkCopies(true);
-        for (Scene* scene : scenes::loaded()) {
+        std::vector<Scene*> all = scenes::loaded();
+        all.push_back(scenes::survivors());
+        for (Scene* scene : all) {
             const std::vector<Object*> roots(scene->roots().begin(), scene->roots().end());
+            Object* whole = scene->createObject("Whole");
+            for (Object* root : roots) root->setParent(whole);
             Object* holder = scene->createObject("Copies");
             holder->setActive(false);
-            for (Object* root : roots) {
-                Object* copy = instantiate(*root, holder);
-                ASSERT_NE(copy, nullptr) << where << ": " << root->name();
-                expectSameComponents(*root, *copy, where + ": " + scene->name() + "/" + root->name());
-            }
+            Object* copy = instantiate(*whole, holder);
+            EXPECT_NE(copy, nullptr) << where << ": " << scene->name();
+            if (copy) expectSameComponents(*whole, *copy, where + ": " + scene->name());
+            for (Object* root : roots) root->setParent(nullptr);  // back in their order
+            destroy(whole);
             destroy(holder);
         }
         checkCopies(checking);
         std::vector<std::string> refused;
-        for (const auto& line : log::lines())
-            if (line.text.find("Cannot copy") != std::string::npos) refused.push_back(line.text);
-        EXPECT_EQ(refused, std::vector<std::string>{}) << where;
+        const auto& lines = log::lines();
+        for (std::size_t i = linesBefore; i < lines.size(); ++i)
+            if (lines[i].text.find("Cannot copy") != std::string::npos) refused.push_back(lines[i].text);
         frame();
+        return refused;
     }
 
     static void expectSameComponents(const Object& original, const Object& copy, const std::string& path) {
         auto types = [](const Object& o) {
             std::vector<std::string> out;
             for (const auto& c : o.components())
-                if (!c->destroyed()) out.emplace_back(c->typeName());
+                if (!c->destroyed() && std::string(c->typeName()) != "PokeDataFromJSON") out.emplace_back(c->typeName());
             return out;
         };
         EXPECT_EQ(types(copy), types(original)) << path;
@@ -58,18 +76,21 @@ protected:
 
 TEST_F(SceneCopies, EverySceneCopiesWholeWithItsReferencesInTheCopy) {
     if (!useBuiltResources()) GTEST_SKIP() << "resources not built";
+    using Lines = std::vector<std::string>;
     openTitle();
-    copyEveryScene("the title");
+    EXPECT_EQ(copyEveryScene("the title"), Lines{});
     openDex();
-    copyEveryScene("the list");
+    EXPECT_EQ(copyEveryScene("the list"), Lines{kStoreRefused});
     openPage("025");
-    copyEveryScene("a page");
+    EXPECT_EQ(copyEveryScene("a page"), Lines{kStoreRefused});
     scenes::load("MusicRoom");
     runSeconds(1);
-    copyEveryScene("the music room");
+    ASSERT_NE(scenes::get("MusicRoom"), nullptr);
+    EXPECT_EQ(copyEveryScene("the music room"), Lines{kStoreRefused});  // it outlives its scene
     scenes::load("Online");
     runSeconds(0.5);
-    copyEveryScene("the online page");
+    ASSERT_NE(scenes::get("Online"), nullptr);
+    EXPECT_EQ(copyEveryScene("the online page"), Lines{kStoreRefused});
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ public:
         if (input::backKeyDown()) scenes::loadAsync("Title");
     }
     const char* typeName() const override { return "BackToTitle"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 void buildElsewhere(Scene& scene) {

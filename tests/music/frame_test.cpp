@@ -19,7 +19,7 @@ using PlayState = app::Music::PlayState;
 namespace {
 
 // A derived player whose audio position is a script: each frame takes the next entry.
-class ScriptedPlayer : public app::MusicBase {
+class ScriptedPlayer : public engine::ComponentOf<ScriptedPlayer, app::MusicBase> {
 public:
     struct Frame {
         Timing just;
@@ -42,8 +42,9 @@ public:
     int updates = 0;
 
     ScriptedPlayer() { meter.Validate(0); }
-    std::unique_ptr<engine::Component> clone() const override { return std::make_unique<ScriptedPlayer>(*this); }
     const char* typeName() const override { return "ScriptedPlayer"; }
+    template <class F>
+    void fields(F&) {}
 
     const std::string& SequenceName() const override { return name; }
     std::int32_t SequenceIndex() const override { return sequence; }

@@ -19,8 +19,12 @@ using app::MusicSection;
 using Sync = app::Music::SyncType;
 using Auto = app::MusicSection::AutoTransitionType;
 
-class CountingPlayer : public MusicSectionPlayer {
+class CountingPlayer : public engine::ComponentOf<CountingPlayer, MusicSectionPlayer> {
 public:
+    template <class F>
+    void fields(F& f) {
+        MusicSectionPlayer::fields(f);
+    }
     void update() override {
         counting = true;
         MusicSectionPlayer::update();

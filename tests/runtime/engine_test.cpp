@@ -32,6 +32,8 @@ public:
         log::info(std::string("Farewell while ") + (source && source->isPlaying() ? "playing" : "silent"));
     }
     const char* typeName() const override { return "Farewell"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 TEST(EngineLifeCycle, EachPartStartsEmptyAndTheWorldGoesFirst) {

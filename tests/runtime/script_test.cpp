@@ -219,21 +219,24 @@ TEST_F(ScriptSceneTest, TapsReachTheControlUnderTheTargetsCentre) {
     EXPECT_EQ(clicks_, 3);
 }
 
+struct Probe : ComponentOf<Probe> {
+    bool* sawBack;
+    std::string* typed;
+    int* backspaces;
+    void update() override {
+        *sawBack = *sawBack || input::backKeyDown();
+        *typed += input::typedText();
+        *backspaces += input::backspacesThisFrame();
+    }
+    const char* typeName() const override { return "Probe"; }
+    template <class F>
+    void fields(F&) {}
+};
+
 TEST_F(ScriptSceneTest, AKeyIsDownForOneFrameAndTypedTextArrives) {
     bool sawBack = false, heldAfter = true;
     std::string typed;
     int backspaces = 0;
-    struct Probe : ComponentOf<Probe> {
-        bool* sawBack;
-        std::string* typed;
-        int* backspaces;
-        void update() override {
-            *sawBack = *sawBack || input::backKeyDown();
-            *typed += input::typedText();
-            *backspaces += input::backspacesThisFrame();
-        }
-        const char* typeName() const override { return "Probe"; }
-    };
     auto* probe = findObject("Button")->addComponent<Probe>();
     probe->sawBack = &sawBack;
     probe->typed = &typed;

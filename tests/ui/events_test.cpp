@@ -153,6 +153,8 @@ public:
     std::vector<bool> seen;
     void update() override { seen.push_back(input::backKeyDown()); }
     const char* typeName() const override { return "BackKeyProbe"; }
+    template <class F>
+    void fields(F&) {}
 };
 
 TEST_F(EventsTest, BackKeyClosesAnOpenListOrTheKeyboardBeforeTheAppSeesIt) {
