@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/music/music_section_player.h"
-
 namespace app {
 
 using MState = EModeTransitionState;
@@ -21,93 +19,125 @@ float SampleFade::GetVolume(std::int32_t currentSample) const {
     return isFadeOut_ ? 1.0f - x : x;
 }
 
-void ModeMachine::resetVolumes(const MusicMode& current, int numTracks) {
-    modeLayerVolumes_.assign(current.LayerVolumes.begin(), current.LayerVolumes.begin() + numTracks);
-    modeLayerBaseVolumes_ = modeLayerVolumes_;
-    modeVolume_ = current.TotalVolume;
-}
-
-void ModeMachine::resetParams() {
-    modeIndex_ = 0;
-    nextModeIndex_ = 0;
-    requestedModeIndex_ = -1;
-    state_ = MState::Invalid;
-}
-
-bool ModeMachine::request(std::int32_t index, const Context& c) {
-    if (index == modeIndex_ && state_ != MState::Fading) {
-        requestedModeIndex_ = -1;
-        if (state_ == MState::Sync) {
-            nextModeIndex_ = index;
-            state_ = MState::Ready;
-        }
-        return false;
-    }
-    return SetMode(index, c);
-}
-
-bool ModeMachine::SetMode(std::int32_t index, const Context& c) {
-    const MusicSectionPlayer& p = c.player;
-    const std::int32_t from = index == modeIndex_ && state_ == MState::Fading ? nextModeIndex_ : modeIndex_;
-    const MusicMode::TransitionParams* params = &p.ModeTransitionParam;
-    for (const auto& o : p.ModeTransitionOverrides) {
-        if ((o.FromModeIndex == from || o.FromModeIndex == -1) && (o.ToModeIndex == index || o.ToModeIndex == -1)) {
-            params = &o.Transition;
-            break;
-        }
-    }
-    const auto rate = static_cast<float>(c.sampleRate);
-    // Truncated like a cast, but a length of many bars of a slow meter stays defined.
-    const std::int32_t offset = params->SyncType == Music::SyncType::Immediate ? 0 : truncate32(params->FadeOffsetSec() * rate);
-    const std::int32_t lead = offset > 0 ? 0 : saturate32(-std::int64_t{offset});
-    std::int32_t sync = 0;
-    if (!p.FindSyncPoint(params->SyncType, params->SyncFactor, c.currentSample, lead, sync)) {
-        requestedModeIndex_ = index;
-        return false;
-    }
-    modeBaseVolume_ = modeVolume_;
-    modeLayerBaseVolumes_ = modeLayerVolumes_;
-    modeFade_.SetFade(std::max(c.currentSample, saturate32(std::int64_t{sync} + offset)), truncate32(params->FadeTimeSec() * rate));
-    nextModeIndex_ = index;
-    requestedModeIndex_ = -1;
-    curve_ = params->FadeCurve;
-    state_ = c.currentSample >= modeFade_.FadeStartSample() ? MState::Fading : MState::Sync;
-    return true;
-}
-
 namespace {
-// From a to b with the power of the two mixes cross-faded on a quarter sine and cosine,
-// so a layer that comes in while another goes keeps the loudness of the whole.
-float equalPower(float a, float b, float v) {
-    const double angle = static_cast<double>(v) * std::numbers::pi / 2;
+// From a to b; on the equal-power curve the power of the two mixes is cross-faded on a
+// quarter sine and cosine, so a layer that comes in while another goes keeps the loudness.
+float mix(float a, float b, double v, Music::FadeCurve curve) {
+    if (curve == Music::FadeCurve::Linear || v <= 0 || v >= 1) return static_cast<float>(a + v * (b - a));
+    const double angle = v * std::numbers::pi / 2;
     const double in = std::sin(angle), out = std::cos(angle);
     return static_cast<float>(std::sqrt(a * a * out * out + b * b * in * in));
 }
 }  // namespace
 
-bool ModeMachine::UpdateVerticalState(const Context& c) {
-    if (state_ == MState::Sync && c.currentSample >= modeFade_.FadeStartSample()) state_ = MState::Fading;
-    if (state_ != MState::Fading) return false;
-    const float v = modeFade_.GetVolume(c.currentSample);
-    const MusicMode& next = c.player.Modes[static_cast<std::size_t>(nextModeIndex_)];
-    if (curve_ == Music::FadeCurve::EqualPower && v < 1) {
-        modeVolume_ = equalPower(modeBaseVolume_, next.TotalVolume, v);
-        for (std::size_t i = 0; i < modeLayerVolumes_.size(); ++i)
-            modeLayerVolumes_[i] = equalPower(modeLayerBaseVolumes_[i], next.LayerVolumes[i], v);
-    } else {
-        modeVolume_ = modeBaseVolume_ + v * (next.TotalVolume - modeBaseVolume_);
-        for (std::size_t i = 0; i < modeLayerVolumes_.size(); ++i)
-            modeLayerVolumes_[i] = modeLayerBaseVolumes_[i] + v * (next.LayerVolumes[i] - modeLayerBaseVolumes_[i]);
-    }
-    if (v >= 1) {
-        state_ = MState::Ready;
-        modeIndex_ = nextModeIndex_;
-    }
-    return true;
+double ModeMachine::progress(const Change& c, std::int64_t frame) {
+    if (c.length <= 0) return frame > c.start ? 1.0 : 0.0;
+    return std::clamp(static_cast<double>(frame - c.start) / static_cast<double>(c.length), 0.0, 1.0);
 }
 
-void ModeMachine::shiftFade(std::int32_t by) {
-    if (state_ == MState::Fading || state_ == MState::Sync) modeFade_.OnEntryPoint(modeFade_.FadeStartSample() + by);
+void ModeMachine::reset(std::int32_t index, const std::vector<MusicMode>& modes, int numTracks) {
+    numTracks_ = std::clamp(numTracks, 1, kMaxTracks);
+    const MusicMode& m = modes[static_cast<std::size_t>(index)];
+    Change c;
+    c.from = c.to = index;
+    c.baseVolume = c.targetVolume = m.TotalVolume;
+    for (int i = 0; i < numTracks_; ++i) c.baseLayers[i] = c.targetLayers[i] = m.LayerVolumes[static_cast<std::size_t>(i)];
+    c.start = INT64_MIN / 2;
+    current_ = planned_ = c;
+    switch_ = kNever;
+    modeIndex_ = nextModeIndex_ = index;
+    modeLayerVolumes_.assign(m.LayerVolumes.begin(), m.LayerVolumes.begin() + numTracks_);
+    modeVolume_ = m.TotalVolume;
+    modeFade_.SetFade(0, 0);
+    scratch_.reserve(kMaxTracks);
+}
+
+void ModeMachine::values(std::int64_t frame, float& volume, std::vector<float>& layers) const {
+    const Change& c = changeAt(frame);
+    const double v = progress(c, frame);
+    volume = mix(c.baseVolume, c.targetVolume, v, c.curve);
+    layers.resize(static_cast<std::size_t>(numTracks_));
+    for (int i = 0; i < numTracks_; ++i) layers[static_cast<std::size_t>(i)] = mix(c.baseLayers[i], c.targetLayers[i], v, c.curve);
+}
+
+std::int32_t ModeMachine::indexAt(std::int64_t frame) const {
+    const Change& c = changeAt(frame);
+    return progress(c, frame) >= 1 ? c.to : c.from;
+}
+
+std::int32_t ModeMachine::nextIndexAt(std::int64_t frame) const { return changeAt(frame).to; }
+
+bool ModeMachine::fadingAt(std::int64_t frame) const {
+    const Change& c = changeAt(frame);
+    return frame >= c.start && progress(c, frame) < 1;
+}
+
+std::int32_t ModeMachine::leaving(std::int32_t index, std::int64_t frame) const {
+    const std::int32_t in = indexAt(frame);
+    return index == in && fadingAt(frame) ? nextIndexAt(frame) : in;
+}
+
+void ModeMachine::place(std::int32_t to, std::int64_t at, std::int64_t now, std::int64_t start, std::int64_t length,
+                        Music::FadeCurve curve, const std::vector<MusicMode>& modes) {
+    Change c;
+    c.from = indexAt(at);
+    c.to = to;
+    std::vector<float>& layers = scratch_;
+    float volume = 1;
+    values(at, volume, layers);
+    c.baseVolume = volume;
+    const MusicMode& m = modes[static_cast<std::size_t>(to)];
+    c.targetVolume = m.TotalVolume;
+    for (int i = 0; i < numTracks_; ++i) {
+        c.baseLayers[i] = layers[static_cast<std::size_t>(i)];
+        c.targetLayers[i] = m.LayerVolumes[static_cast<std::size_t>(i)];
+    }
+    c.start = std::max(start, at);
+    c.length = std::max<std::int64_t>(0, length);
+    c.curve = curve;
+    requestedModeIndex_ = -1;
+    if (at <= now) {
+        current_ = c;
+        switch_ = kNever;
+    } else {
+        planned_ = c;
+        switch_ = at;
+    }
+}
+
+void ModeMachine::callOff(std::int64_t now) {
+    Change c = current_;
+    std::vector<float>& layers = scratch_;
+    values(now, c.baseVolume, layers);
+    c.from = c.to = indexAt(now);
+    c.targetVolume = c.baseVolume;
+    for (int i = 0; i < numTracks_; ++i) c.targetLayers[i] = c.baseLayers[i] = layers[static_cast<std::size_t>(i)];
+    c.start = INT64_MIN / 2;
+    c.length = 0;
+    current_ = c;
+    switch_ = kNever;
+}
+
+void ModeMachine::delay(std::int64_t frames) {
+    current_.start += frames;
+    planned_.start += frames;
+    if (switch_ != kNever) switch_ += frames;
+}
+
+engine::audio::GainEnvelope ModeMachine::envelope(int track, bool planned) const {
+    const Change& c = planned ? planned_ : current_;
+    engine::audio::GainEnvelope e;
+    e.start = c.start;
+    e.length = c.length;
+    e.from = c.baseVolume;
+    e.to = c.targetVolume;
+    if (track >= 0) {
+        e.from2 = c.baseLayers[track];
+        e.to2 = c.targetLayers[track];
+    }
+    e.curve = c.curve == Music::FadeCurve::EqualPower ? engine::audio::GainEnvelope::Curve::EqualPower
+                                                      : engine::audio::GainEnvelope::Curve::Linear;
+    return e;
 }
 
 }  // namespace app

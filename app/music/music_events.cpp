@@ -12,12 +12,20 @@ using Kind = MusicEvent::Kind;
 
 namespace {
 
-// The last sample of a segment's clip reached by the clock time `t`.
-std::int32_t sampleAt(const EventTimeline::Segment& g, double t, std::int32_t rate) {
-    const double into = std::floor((t - g.anchorTime) * rate);
-    if (!(into < 4e9)) return INT32_MAX;
-    if (!(into > -4e9)) return INT32_MIN;
-    return saturate32(static_cast<std::int64_t>(into) + g.anchorSample);
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The last sample of a segment's clip that sounds by the output frame `frame`.
+std::int32_t sampleAt(const EventTimeline::Segment& g, std::int64_t frame, std::int32_t rate, std::int32_t outRate) {
+    const std::int64_t d = frame - g.anchorFrame;
+    if (d > (std::int64_t{1} << 40)) return INT32_MAX;
+    if (d < -(std::int64_t{1} << 40)) return INT32_MIN;
+    return saturate32(g.anchorSample + (rate == outRate ? d : floorDiv(d * rate, outRate)));
+}
+
+// The output frame at which a sample of a segment's clip sounds.
+std::int64_t frameOf(const EventTimeline::Segment& g, std::int32_t sample, std::int32_t rate, std::int32_t outRate) {
+    const std::int64_t d = std::int64_t{sample} - g.anchorSample;
+    return g.anchorFrame + (rate == outRate ? d : -floorDiv(-d * outRate, rate));
 }
 
 Timing positionAt(const MusicSection& s, std::int32_t sample) {
@@ -27,8 +35,8 @@ Timing positionAt(const MusicSection& s, std::int32_t sample) {
 
 }  // namespace
 
-int EventTimeline::addListener(unsigned kinds, double lookaheadSeconds, MusicEventListener listener, double now,
-                               std::int32_t sampleRate) {
+int EventTimeline::addListener(unsigned kinds, double lookaheadSeconds, MusicEventListener listener, std::int64_t now,
+                               std::int32_t outputRate) {
     for (int i = 0; i < kMaxListeners; ++i) {
         Listener& l = listeners_[static_cast<std::size_t>(i)];
         if (l.active || i == running_) continue;
@@ -38,7 +46,8 @@ int EventTimeline::addListener(unsigned kinds, double lookaheadSeconds, MusicEve
         l.fn = std::move(listener);
         // What sounds from now on; nothing already played.
         l.cursor = Key{};
-        if (current_.active) l.cursor = Key{current_.serial, sampleAt(current_, now, sampleRate), INT_MAX, INT32_MAX};
+        if (current_.active)
+            l.cursor = Key{current_.serial, sampleAt(current_, now - 1, current_.rate, outputRate), INT_MAX, INT32_MAX};
         for (OneOff& o : oneOffs_) o.pending &= ~(1u << i);
         ++listenerCount_;
         return i;
@@ -57,7 +66,7 @@ void EventTimeline::start(Segment first) {
     previous_ = next_ = Segment{};
     current_ = first;
     current_.active = true;
-    current_.serial = ++serial_;
+    if (!current_.serial) current_.serial = ++serial_;
     for (Listener& l : listeners_) l.cursor = Key{current_.serial, INT32_MIN, -1, 0};
     for (OneOff& o : oneOffs_) o.pending = 0;
     ++version_;
@@ -85,7 +94,7 @@ void EventTimeline::planNext(Segment next, std::int32_t currentEnd, bool leftAtE
     current_.leftTo = leftTo;
     next_ = next;
     next_.active = true;
-    next_.serial = ++serial_;
+    if (!next_.serial) next_.serial = ++serial_;
     rewindTo(from);
     ++version_;
 }
@@ -105,8 +114,32 @@ void EventTimeline::advance() {
     next_ = Segment{};
 }
 
+void EventTimeline::follow(const Segment& current, const std::optional<Segment>& next) {
+    if (!current_.active) return;
+    if (current.serial != current_.serial) {
+        if (next_.active && next_.serial == current.serial) {
+            advance();
+        } else {
+            previous_ = current_;
+            current_ = current;
+            current_.active = true;
+            next_ = Segment{};
+        }
+    }
+    if (!next) {
+        if (next_.active || current_.endPlanned) clearNext();
+        return;
+    }
+    if (next_.active && next_.serial == next->serial) return;
+    const bool left = next->section != current.section || next->startKind != MusicEvent::Kind::LoopPass;
+    planNext(*next, current.end, left, left ? next->section : -1);
+}
+
 void EventTimeline::shift(double seconds, std::int32_t outputRate) {
-    for (Segment* g : {&previous_, &current_, &next_}) g->anchorTime += seconds;
+    for (Segment* g : {&previous_, &current_, &next_}) {
+        g->anchorTime += seconds;
+        g->anchorFrame += std::llround(seconds * outputRate);
+    }
     for (OneOff& o : oneOffs_) {
         o.event.dspTime += seconds;
         o.event.outputFrame = std::llround(o.event.dspTime * outputRate);
@@ -153,8 +186,8 @@ bool EventTimeline::offer(const Source& source, const Segment& g, Kind kind, std
     if (!(after < key)) return true;
     MusicEvent e;
     e.kind = kind;
-    e.dspTime = g.timeOf(sample, source.sampleRate);
-    e.outputFrame = std::llround(e.dspTime * source.outputRate);
+    e.outputFrame = frameOf(g, sample, source.sampleRate, source.outputRate);
+    e.dspTime = static_cast<double>(e.outputFrame) / source.outputRate;
     e.sample = sample;
     e.position = position;
     e.section = g.section;
@@ -218,12 +251,13 @@ void EventTimeline::collectSegment(const Source& source, const Segment& g, unsig
         offer(source, g, Kind::SectionLeft, end, positionAt(s, end), g.leftTo, 0, after);
 }
 
-void EventTimeline::deliver(double now, const Source& source) {
+void EventTimeline::deliver(std::int64_t now, const Source& source) {
     if (!listenerCount_ || !current_.active) return;
     for (int i = 0; i < kMaxListeners; ++i) {
         Listener& l = listeners_[static_cast<std::size_t>(i)];
         if (!l.active) continue;
-        const double horizon = now + l.lookahead;
+        // Everything that sounds up to this output frame, the frame itself included.
+        const std::int64_t horizon = now + std::llround(l.lookahead * source.outputRate);
         // Each round gathers the first events after the cursor; a callback that changes the
         // plan, or a full batch, makes another round.
         for (int round = 0; round < 256 && l.active; ++round) {
@@ -233,7 +267,7 @@ void EventTimeline::deliver(double now, const Source& source) {
             bool open = true;  // every earlier segment was known to its end
             for (const Segment* g : {&previous_, &current_, &next_}) {
                 if (!g->active || g->section < 0) continue;
-                const std::int32_t upTo = sampleAt(*g, horizon, source.sampleRate);
+                const std::int32_t upTo = sampleAt(*g, horizon, source.sampleRate, source.outputRate);
                 std::int32_t scannedTo = upTo;
                 collectSegment(source, *g, l.kinds, l.cursor, upTo, scannedTo);
                 if (open) {
@@ -246,7 +280,7 @@ void EventTimeline::deliver(double now, const Source& source) {
             }
             for (int k = 0; k < kMaxOneOffs; ++k) {
                 const OneOff& o = oneOffs_[static_cast<std::size_t>(k)];
-                if ((o.pending & (1u << i)) && o.event.dspTime <= horizon && (l.kinds & eventBit(o.event.kind)))
+                if ((o.pending & (1u << i)) && o.event.outputFrame <= horizon && (l.kinds & eventBit(o.event.kind)))
                     insert(o.event, o.key, k);
             }
             const unsigned version = version_;

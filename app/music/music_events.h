@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "app/music/enum_names.h"
 #include "app/music/timing.h"
@@ -57,6 +58,8 @@ public:
         std::uint32_t serial = 0;     // segments in play order; events are keyed by it and a sample
         std::int32_t section = -1;
         double anchorTime = 0;        // the clip is at anchorSample at this clock time
+        std::int64_t anchorFrame = 0;  // and at this output frame
+        std::int32_t rate = 44100;     // of its clip
         std::int32_t anchorSample = 0;
         std::int32_t from = 0;        // where its music begins (entry point, loop start, carried position)
         MusicEvent::Kind startKind = MusicEvent::Kind::SectionEntered;
@@ -69,7 +72,7 @@ public:
         std::int32_t leftTo = -1;
         // Nothing follows its natural end (an End section): the time line is complete there.
         bool final = false;
-        double timeOf(std::int32_t sample, std::int32_t rate) const {
+        double timeOf(std::int32_t sample) const {
             return anchorTime + static_cast<double>(std::int64_t{sample} - anchorSample) / rate;
         }
     };
@@ -83,8 +86,8 @@ public:
 
     // A listener gets the events of `kinds` lookaheadSeconds before they sound. Answers its
     // id, or -1 when every place is taken.
-    int addListener(unsigned kinds, double lookaheadSeconds, MusicEventListener listener, double now,
-                    std::int32_t sampleRate);
+    int addListener(unsigned kinds, double lookaheadSeconds, MusicEventListener listener, std::int64_t nowFrame,
+                    std::int32_t outputRate);
     void removeListener(int id);
     bool hasListeners() const { return listenerCount_ > 0; }
 
@@ -99,13 +102,17 @@ public:
     void setFinal(bool final) { current_.final = final; }
     // At the entry point: the planned part becomes the current one.
     void advance();
+    // Follows the plan: the part that plays now and the one planned after it (none: its
+    // natural end), each known by its serial.
+    void follow(const Segment& current, const std::optional<Segment>& next);
     // After a pause: everything to come sounds later by the pause.
     void shift(double seconds, std::int32_t outputRate);
     // A single event (a stinger), given to every listener once, whenever it was planned.
     void addOneOff(const MusicEvent& e);
 
-    // Gives each listener the events its lookahead has newly reached.
-    void deliver(double now, const Source& source);
+    // Gives each listener the events its lookahead has newly reached: those up to the output
+    // frame nowFrame + its lookahead in whole frames.
+    void deliver(std::int64_t nowFrame, const Source& source);
 
     bool playing() const { return current_.active; }
     const Segment& current() const { return current_; }
@@ -127,7 +134,7 @@ private:
     struct Listener {
         bool active = false;
         unsigned kinds = 0;
-        double lookahead = 0;
+        double lookahead = 0;  // seconds
         MusicEventListener fn;
         Key cursor;  // the last event given, or the point up to which all were
     };

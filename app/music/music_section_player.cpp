@@ -7,6 +7,7 @@
 
 #include "app/music/piece_file.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 
 namespace app {
 
@@ -129,16 +130,21 @@ bool MusicSectionPlayer::ReadyInternal() {
 
 bool MusicSectionPlayer::InstantiateSourceObjects() {
     if (!object().scene()) return false;
-    musicSources_.create(object(), "audioSource_", NumTracks, OutputMixerGroup);
-    transitionMusicSources_.create(object(), "audioSource_t_", NumTracks, OutputMixerGroup);
-    musicSources_.observe(&scheduleObserver, ScheduleEvent::Set::Music);
-    transitionMusicSources_.observe(&scheduleObserver, ScheduleEvent::Set::Transition);
-    if (!Bridges.empty()) {
-        for (int k = 0; k < 2; ++k) {
-            bridgeSets_[k].create(object(), "audioSource_b" + std::to_string(k) + "_", NumTracks, OutputMixerGroup);
-            bridgeSets_[k].observe(&scheduleObserver, ScheduleEvent::Set::Bridge);
-        }
+    // Six sets hold a pass that plays, the one planned after it and its successor, a tail
+    // and two bridges; more are made when short loops are planned far ahead.
+    sets_.clear();
+    sets_.reserve(16);
+    for (int k = 0; k < 6; ++k) {
+        sets_.emplace_back();
+        const std::string prefix = k == 0 ? "audioSource_" : k == 1 ? "audioSource_t_" : "audioSource_p" + std::to_string(k) + "_";
+        sets_.back().create(object(), prefix, NumTracks, OutputMixerGroup);
+        sets_.back().observe(&scheduleObserver, k == 0 ? ScheduleEvent::Set::Music : ScheduleEvent::Set::Transition);
     }
+    setBusyUntil_.assign(sets_.size(), 0);
+    setBusyUntil_.reserve(16);
+    passes_.reserve(kMaxPasses);
+    musicSources_ = &sets_[0];
+    transitionMusicSources_ = &sets_[1];
     if (!Stingers.empty()) {
         stingerVoices_.create(object(), "stinger_", std::clamp(StingerVoices, 1, kMaxStingerVoices), OutputMixerGroup);
         stingerVoices_.observe(&scheduleObserver, ScheduleEvent::Set::Stinger);
@@ -158,37 +164,24 @@ bool MusicSectionPlayer::InstantiateSourceObjects() {
 }
 
 void MusicSectionPlayer::ResetSectionClips() {
-    musicSources_.load(CurrentSection().Clips, 0);
+    if (sets_.empty()) return;
+    for (TrackSet& set : sets_) set.clear();
+    sets_[0].load(CurrentSection().Clips, 0);
+    seekSample_ = 0;
     musicClipSet_ = 0;
-    transitionMusicSources_.clear();
+    musicSources_ = &sets_[0];
+    transitionMusicSources_ = &sets_[1];
 }
 
-void MusicSectionPlayer::ResetModeLayerVolumes() { modes_.resetVolumes(CurrentMode(), NumTracks); }
+void MusicSectionPlayer::ResetModeLayerVolumes() { modes_.reset(std::clamp(modes_.modeIndex(), 0, static_cast<int>(Modes.size()) - 1), Modes, NumTracks); }
 
+// The player's volume on every source; the mix and the fades are envelopes on them.
 void MusicSectionPlayer::UpdateVolumes() {
-    const float v = Volume * modes_.volume();
-    float playing = v, idle = v;
-    switch (transitionState_) {
-        case TState::Synced: idle = v * transitionFadeInVolume_; break;
-        case TState::PreEntry:
-        case TState::Bridge:
-            playing = v * transitionFadeOutVolume_;
-            idle = v * transitionFadeInVolume_;
-            break;
-        case TState::PostEntry:
-            playing = v * transitionFadeInVolume_;
-            idle = v * transitionFadeOutVolume_;
-            break;
-        default: break;
+    for (TrackSet& set : sets_) {
+        set.setVolume(Volume);
+        if (passes_.empty()) applyModeEnvelopes(set, false);
     }
-    musicSources_.setVolume(playing, modes_.layerVolumes());
-    transitionMusicSources_.setVolume(idle, modes_.layerVolumes());
-    // A bridge of one clip stands for all tracks: only the mode's total volume applies.
-    for (TrackSet& set : bridgeSets_) {
-        if (set.empty()) continue;
-        if (set.loadedCount() == 1 && NumTracks > 1) set.setVolume(v);
-        else set.setVolume(v, modes_.layerVolumes());
-    }
+    if (!passes_.empty()) applyModeEnvelopes();
     for (std::size_t i = 0; i < stingerState_.size(); ++i)
         if (const std::int32_t k = stingerState_[i].stinger; k >= 0)
             stingerVoices_[static_cast<int>(i)]->volume = Volume * Stingers[static_cast<std::size_t>(k)].Volume;
@@ -198,86 +191,103 @@ void MusicSectionPlayer::UpdateVolumes() {
 
 double MusicSectionPlayer::ScheduleDSPTime() { return engine::audio::dspTime() + SCHEDULE_DELAY; }
 
+std::int64_t MusicSectionPlayer::nowFrame() const { return engine::audio::framesMixed(); }
+std::int32_t MusicSectionPlayer::outRate() const { return engine::audio::outputSampleRate(); }
+double MusicSectionPlayer::timeOf(std::int64_t frame) const { return static_cast<double>(frame) / outRate(); }
+
 void MusicSectionPlayer::SeekInternal(const Timing& seekTiming, std::int32_t sequenceIndex) {
-    if (musicSources_.empty()) return;  // never became ready
+    if (sets_.empty()) return;  // never became ready
     sectionIndex_ = sequenceIndex;
     const MusicSection& s = CurrentSection();
-    musicSources_.load(s.Clips, s.GetSampleFromTiming(seekTiming));
+    seekSample_ = s.GetSampleFromTiming(seekTiming);
+    sets_[0].load(s.Clips, seekSample_);
     musicClipSet_ = 0;
 }
 
 bool MusicSectionPlayer::PlayInternal() {
     transitionState_ = TState::Intro;
     modes_.play();
+    modes_.reset(modes_.modeIndex(), Modes, NumTracks);
+    for (TrackSet& set : sets_) set.clear();
+    passes_.clear();
+    setBusyUntil_.assign(sets_.size(), 0);
+    requenstedTransition_.reset();
+    pendingUntil_ = kNeverFrame;
     // The first pass plays the clip set its section picks, from the position it holds.
     const MusicSection& s = CurrentSection();
-    if (s.ClipSetCount() > 1) {
-        const std::int32_t at = musicSources_.position();
-        musicClipSet_ = pickClipSet(sectionIndex_);
-        musicSources_.load(s.ClipSet(musicClipSet_), at);
-    }
-    UpdateVolumes();
-    playedDSPTime_ = ScheduleDSPTime();
-    musicSources_.scheduleStart(playedDSPTime_);
-
-    EventTimeline::Segment first;
+    Pass first;
     first.section = sectionIndex_;
-    first.anchorTime = playedDSPTime_;
-    first.anchorSample = musicSources_.position();
-    first.from = std::max(first.anchorSample, s.EntryPointSample());
-    first.startKind = MusicEvent::Kind::SectionEntered;
-    first.startIndex = -1;
-    first.clipSet = musicClipSet_;
-    first.final = s.TransitionType == MusicSection::AutoTransitionType::End;
-    timeline_.start(first);
+    first.serial = ++serial_;
+    first.undo.lastLeft = -2;
+    first.clipSet = pickClipSet(sectionIndex_);
+    first.startSample = seekSample_;
+    first.entrySample = std::max(seekSample_, s.EntryPointSample());
+    first.startFrame = nowFrame() + std::llround(SCHEDULE_DELAY * outRate());
+    first.readyFrame = frameOf(first, first.entrySample);
+    passes_.push_back(first);
+    loadPass(passes_.back());
+    playedDSPTime_ = timeOf(first.startFrame);
+    timeline_.start(segmentOf(passes_.back()));
+    extend();
+    refreshQueries();
     return true;
 }
 
 bool MusicSectionPlayer::SuspendInternal() {
-    musicSources_.pause();
-    transitionMusicSources_.pause();
-    for (TrackSet& set : bridgeSets_)
-        if (!set.empty()) set.pause();
+    for (TrackSet& set : sets_) set.pause();
     suspendStingers();
-    suspendedDSPTime_ = engine::audio::dspTime();
+    suspendedFrame_ = nowFrame();
     return true;
 }
 
 bool MusicSectionPlayer::ResumeInternal() {
-    const double d = engine::audio::dspTime() - suspendedDSPTime_;
-    if ((transitionState_ == TState::Synced || transitionState_ == TState::Bridge) && syncScheduledDSPTime_ > 0) {
-        syncScheduledDSPTime_ += d;
-        transitionMusicSources_.moveStart(syncScheduledDSPTime_);
+    const std::int64_t d = nowFrame() - suspendedFrame_;
+    // Everything planned sounds later by the pause.
+    for (Pass& p : passes_) {
+        p.startFrame += d;
+        p.readyFrame += d;
+        if (p.stopFrame != kNeverFrame) p.stopFrame += d;
+        p.bridgeStartFrame += d;
+        p.fadeIn.start += d;
+        p.fadeOut.start += d;
     }
-    if (endScheduledDSPTime_ > 0) {
-        endScheduledDSPTime_ += d;
-        musicSources_.moveStop(endScheduledDSPTime_);
-    }
-    if (bridgeIndex_ >= 0 && bridgeStartDSPTime_ > 0 && bridgeSets_[bridgeSet_].position() == 0) {
-        bridgeStartDSPTime_ += d;
-        bridgeSets_[bridgeSet_].moveStart(bridgeStartDSPTime_);
-    }
+    for (std::int64_t& busy : setBusyUntil_) busy += d;
+    if (pendingUntil_ != kNeverFrame) pendingUntil_ += d;
+    modes_.delay(d);
+    playedDSPTime_ += timeOf(d);
+    for (TrackSet& set : sets_)
+        for (int i = 0; i < set.size(); ++i) set[i]->delay(timeOf(d));
     resumeStingers(d);
-    timeline_.shift(d, engine::audio::outputSampleRate());
-    musicSources_.unPause();
-    transitionMusicSources_.unPause();
-    for (TrackSet& set : bridgeSets_)
-        if (!set.empty()) set.unPause();
-    readPosition();
-    if (requenstedTransition_) issuePendingSection();
-    if (modes_.hasPending()) SetMode(modes_.requestedModeIndex());
-    issuePendingStingers();
+    timeline_.shift(timeOf(d), outRate());
+    for (TrackSet& set : sets_) set.unPause();
+    catchUp();
+    if (modes_.hasPending()) planMode(modes_.requestedModeIndex(), -1);
+    if (requenstedTransition_ && pendingUntil_ == kNeverFrame) {
+        const std::int32_t target = requenstedTransition_->SectionIndex;
+        requenstedTransition_.reset();
+        planRequest(target);
+    }
+    if (pendingStingerCount_) {
+        const int ci = currentPass();
+        const Pass& p = passes_[static_cast<std::size_t>(ci)];
+        std::int32_t waiting[kMaxPendingStingers];
+        const int n = pendingStingerCount_;
+        std::copy(pendingStingers_, pendingStingers_ + n, waiting);
+        pendingStingerCount_ = 0;
+        for (int i = 0; i < n; ++i)
+            if (!scheduleStinger(waiting[i], ci, sampleAt(p, nowFrame())) && pendingStingerCount_ < kMaxPendingStingers)
+                pendingStingers_[pendingStingerCount_++] = waiting[i];
+    }
+    refreshQueries();
     return true;
 }
 
 bool MusicSectionPlayer::StopInternal() {
-    musicSources_.stopAndUnload();
-    transitionMusicSources_.stopAndUnload();
-    for (TrackSet& set : bridgeSets_)
-        if (!set.empty()) set.stopAndUnload();
+    for (TrackSet& set : sets_) set.stopAndUnload();
     stingerVoices_.stopAndUnload();
     for (StingerVoice& v : stingerState_) v = StingerVoice{};
     pendingStingerCount_ = 0;
+    passes_.clear();
     timeline_.stop();
     ResetSectionClips();
     ResetModeLayerVolumes();
@@ -286,6 +296,7 @@ bool MusicSectionPlayer::StopInternal() {
 
 void MusicSectionPlayer::ResetParamsInternal() {
     requenstedTransition_.reset();
+    pendingUntil_ = kNeverFrame;
     currentSample_ = 0;
     sectionIndex_ = 0;
     nextSectionIndex_ = -1;
@@ -296,30 +307,26 @@ void MusicSectionPlayer::ResetParamsInternal() {
     transitionState_ = TState::Invalid;
     currentSampleMeter_ = nullptr;
     bridgeIndex_ = -1;
-    bridgeStartDSPTime_ = 0;
     pendingStingerCount_ = 0;
+    passes_.clear();
     // A play after a stop starts the section it reports, with that section's meters.
-    if (!musicSources_.empty()) {
+    if (!sets_.empty()) {
         ResetSectionClips();
-        ResetModeLayerVolumes();
+        modes_.reset(0, Modes, NumTracks);
         UpdateVolumes();
     }
 }
 
-bool MusicSectionPlayer::CheckFinishPlaying() { return nextSectionIndex_ == -1 && !musicSources_.anyPlaying(); }
+bool MusicSectionPlayer::CheckFinishPlaying() {
+    if (nextSectionIndex_ != -1) return false;
+    for (const TrackSet& set : sets_)
+        if (set.anyPlaying()) return false;
+    return true;
+}
 
 // ---- per frame --------------------------------------------------------------------------
 
-void MusicSectionPlayer::readPosition() {
-    currentSample_ = musicSources_.position();
-    // While a bridge plays the left section's time line goes on through it.
-    if (bridgeIndex_ >= 0) {
-        if (const std::int32_t into = bridgeSets_[bridgeSet_].position(); into > 0)
-            currentSample_ = saturate32(std::int64_t{bridgeSyncSample_} + into);
-    }
-    currentSampleMeter_ = GetMeterFromSample(currentSample_);
-    currentMeter_ = currentSampleMeter_;
-}
+void MusicSectionPlayer::readPosition() { catchUp(); }
 
 void MusicSectionPlayer::UpdateInternal() {
     if (!timeline_.hasListeners()) return;
@@ -327,28 +334,23 @@ void MusicSectionPlayer::UpdateInternal() {
     source.sections = Sections.data();
     source.sampleRate = sampleRate_;
     source.outputRate = engine::audio::outputSampleRate();
-    timeline_.deliver(engine::audio::dspTime(), source);
+    timeline_.deliver(nowFrame(), source);
 }
 
 int MusicSectionPlayer::AddEventListener(unsigned kinds, double lookaheadSeconds, MusicEventListener listener) {
-    return timeline_.addListener(kinds, lookaheadSeconds, std::move(listener), engine::audio::dspTime(), sampleRate_);
+    return timeline_.addListener(kinds, lookaheadSeconds, std::move(listener), nowFrame(), outRate());
 }
 
 void MusicSectionPlayer::RemoveEventListener(int id) { timeline_.removeListener(id); }
 
 void MusicSectionPlayer::UpdateTimingInternal() {
-    readPosition();
-    UpdateHorizontalState();
-    if (modes_.UpdateVerticalState(modeContext())) UpdateVolumes();
+    // The plan reaches past the next frame, however far apart the frames are.
+    planAhead_ = std::max(0.5f, 2.5f * engine::time::deltaTime());
+    catchUp();
 }
 
 const MusicMeterBySample* MusicSectionPlayer::GetMeterFromSample(std::int32_t sample) const {
-    const MusicMeterBySample* found = nullptr;
-    for (const auto& m : CurrentSection().Meters) {
-        if (m.StartSamples > sample) break;
-        found = &m;
-    }
-    return found;
+    return CurrentSection().MeterAtSample(sample);
 }
 
 const MusicMeterBySample* MusicSectionPlayer::GetMeterFromTiming(const Timing& timing) const {
@@ -411,6 +413,7 @@ void MusicSectionPlayer::SetVerticalMix(const std::string& name) {
 
 void MusicSectionPlayer::SetHorizontalSequenceByIndex(std::int32_t index) {
     if (index < 0 || index >= static_cast<std::int32_t>(Sections.size())) return;
+    if (State() == Music::PlayState::Playing) catchUp();  // the state of the plan now
     if (index == nextSectionIndex_) return;
     if (requenstedTransition_ && requenstedTransition_->SectionIndex == index) return;
     switch (State()) {
@@ -426,30 +429,36 @@ void MusicSectionPlayer::SetHorizontalSequenceByIndex(std::int32_t index) {
             return;
         case Music::PlayState::Playing: break;
     }
-    // A request comes between frames: plan from the position that goes with the clock now.
-    readPosition();
-    requestWhilePlaying(index);
+    planRequest(index);
+    refreshQueries();
 }
 
 void MusicSectionPlayer::SetVerticalMixByIndex(std::int32_t index) {
     if (index < 0 || index >= static_cast<std::int32_t>(Modes.size())) return;
+    if (State() == Music::PlayState::Playing) catchUp();  // the state of the plan now
     if (index == modes_.nextModeIndex() || index == modes_.requestedModeIndex()) return;
     switch (State()) {
         case Music::PlayState::Invalid: return;
         case Music::PlayState::Ready:
         case Music::PlayState::Finished:
-            modes_.select(index);
-            ResetModeLayerVolumes();
+            modes_.reset(index, Modes, NumTracks);
+            UpdateVolumes();
             return;
         case Music::PlayState::Suspended: modes_.setPending(index); return;
         case Music::PlayState::Playing: break;
     }
-    readPosition();
-    if (modes_.request(index, modeContext())) UpdateVolumes();
-}
-
-void MusicSectionPlayer::SetMode(std::int32_t index) {
-    if (modes_.SetMode(index, modeContext())) UpdateVolumes();
+    const std::int64_t now = nowFrame();
+    if (index == modes_.indexAt(now) && !modes_.fadingAt(now)) {
+        // Back to the mode in force: a change that waits is called off.
+        modes_.setPending(-1);
+        modes_.dropPlannedFrom(now);
+        modes_.setPending(-1);
+        if (modes_.state() == MState::Sync) modes_.callOff(now);
+        applyModeEnvelopes();
+    } else {
+        planMode(index, -1);
+    }
+    refreshQueries();
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -149,10 +150,15 @@ public:
     std::int32_t SampleRate() const { return sampleRate_; }
     std::int32_t RequestedModeIndex() const { return modes_.requestedModeIndex(); }
     const std::optional<SectionTransitionParam>& RequestedTransition() const { return requenstedTransition_; }
-    const std::vector<engine::audio::AudioSource*>& MusicSources() const { return musicSources_.sources(); }
-    const std::vector<engine::audio::AudioSource*>& TransitionMusicSources() const {
-        return transitionMusicSources_.sources();
+    // The set that plays the current section, and the other one of a change or loop pass
+    // (the entered section's before its entry point, the left one's after it).
+    const std::vector<engine::audio::AudioSource*>& MusicSources() const {
+        return musicSources_ ? musicSources_->sources() : stingerVoices_.sources();
     }
+    const std::vector<engine::audio::AudioSource*>& TransitionMusicSources() const {
+        return transitionMusicSources_ ? transitionMusicSources_->sources() : stingerVoices_.sources();
+    }
+    // The mix in force at the clock's present, as of the last frame or request.
     const std::vector<float>& ModeLayerVolumes() const { return modes_.layerVolumes(); }
     float ModeVolume() const { return modes_.volume(); }
     double SyncScheduledDSPTime() const { return syncScheduledDSPTime_; }
@@ -193,93 +199,145 @@ private:
     const MusicSection& sectionAt(std::int32_t index) const;
     const MusicMode& modeAt(std::int32_t index) const;
 
+    // One pass of a section on the audio clock: the first after play, a loop pass or an
+    // entered section. Its clip sounds sample startSample at output frame startFrame and
+    // goes on at the output's pace from there.
+    struct Pass {
+        std::int32_t section = -1;
+        std::int32_t clipSet = 0;
+        int set = -1;  // its track set in sets_
+        std::int64_t startFrame = 0;
+        std::int32_t startSample = 0;
+        std::int32_t entrySample = 0;  // where its music begins (entry point, loop start, carried position)
+        // Where the next pass enters (the bridge's end when there is one), once one is planned.
+        bool endPlanned = false;
+        std::int32_t endSample = 0;
+        std::int32_t leaveSample = 0;  // the sync point it is left at
+        // Its sources stop here (kNever: at the end of the clip).
+        std::int64_t stopFrame = kNeverFrame;
+        // Requests made from the start of its clip up to here are planned here, from the
+        // position it has then.
+        std::int64_t readyFrame = 0;
+        bool settled = false;  // nothing follows it
+        bool fromPending = false;  // planned for the pending request at the last pass's ready step
+        std::int32_t fromSection = -1;
+        std::int32_t loopNumber = 0;  // 1 for the first repeat
+        std::int32_t bridge = -1;
+        int bridgeSet = -1;
+        std::int64_t bridgeStartFrame = 0;
+        std::optional<SectionTransitionParam> change;  // the change that entered it
+        engine::audio::GainEnvelope fadeIn, fadeOut;
+        Fade fadeInSamples{false}, fadeOutSamples{true};  // the same in its own clip's samples
+        std::uint32_t serial = 0;
+        // What its planning changed, to be undone when a request replaces it.
+        struct Undo {
+            std::uint32_t random = 1;
+            std::int32_t next = 0, drawn = 0, last = -1, beforeLast = -1, bagLast = -1;
+            std::uint32_t bagSeed = 0;
+            std::int32_t lastLeft = -1;  // lastLeftSample_ of the section it leaves
+        } undo;
+    };
+    static constexpr int kMaxPasses = 48;
+    static constexpr std::int64_t kNeverFrame = INT64_MAX;
+
     // Transport (music_section_player.cpp).
     bool InstantiateSourceObjects();
+    int freeSet();
     void ResetSectionClips();
     void ResetModeLayerVolumes();
     void UpdateVolumes();
     const MusicMeterBySample* GetMeterFromSample(std::int32_t sample) const;
     const MusicMeterBySample* GetMeterFromTiming(const Timing& timing) const;
     void readPosition();
-    ModeMachine::Context modeContext() const { return {*this, currentSample_, sampleRate_}; }
-    void SetMode(std::int32_t index);
+    std::int64_t nowFrame() const;
+    std::int32_t outRate() const;
+    double timeOf(std::int64_t frame) const;
 
-    // The section machine (section_machine.cpp).
-    void UpdateHorizontalState();
-    void OnEntryPoint();
-    void OnTransitionReady();
-    void SetNextLoop();
-    void SetNextSection(SectionTransitionParam param);
-    void issuePendingSection();
-    void CancelSyncedTransition();
-    void requestWhilePlaying(std::int32_t index);
-    void followChange();
-    bool changePlanned() const;
-    std::int32_t bridgeLength(const MusicBridge& bridge, std::int32_t syncSample) const;
-    std::int32_t carriedStart(const SectionTransitionParam& param, std::int32_t entrySample) const;
+    // The plan (section_machine.cpp).
+    std::int64_t frameOf(const Pass& p, std::int64_t sample) const;
+    std::int32_t sampleAt(const Pass& p, std::int64_t frame) const;
+    std::int64_t framesOf(std::int64_t samples) const;
+    bool findSync(std::int32_t section, Music::SyncType syncType, std::int32_t syncFactor, std::int32_t currentSample,
+                  std::int32_t lead, std::int32_t& syncPointSample, bool quiet = false) const;
+    void catchUp();
+    int currentPass() const;
+    void extend();
+    void planAfter(int index);
+    bool placeChange(int index, const SectionTransitionParam& param, std::int32_t c, bool fromPending);
+    void planLoop(int index);
+    void loadPass(Pass& q);
+    void truncateAfter(int index);
+    void releasePass(Pass& p, bool stopNow);
+    void resolveAtEntry(int index);
+    void applyModeEnvelopes(TrackSet& set, bool bridge) const;
+    void applyModeEnvelopes();
+    void applyFades(const Pass& p);
+    void planRequest(std::int32_t index);
+    void refreshQueries();
+    std::int32_t bridgeLength(const MusicBridge& bridge, std::int32_t section, std::int32_t syncSample) const;
+    std::int32_t carriedStart(const SectionTransitionParam& param, std::int32_t fromSection, std::int32_t entrySample) const;
     std::int32_t fadeSamples(float value, Music::TimeUnitType unit, const MusicMeterBySample& meter) const;
     std::int32_t pickClipSet(std::int32_t section);
     void returnClipSet(std::int32_t section, std::int32_t set);
     std::uint32_t nextRandom();
-    void planTimeline(const EventTimeline::Segment& next, std::int32_t currentEnd, bool left);
+    EventTimeline::Segment segmentOf(const Pass& p) const;
+    void planMode(std::int32_t index, int atPass);
 
     // Stingers (stingers.cpp).
-    void scheduleStinger(std::int32_t index);
-    void issuePendingStingers();
+    bool scheduleStinger(std::int32_t index, int passIndex, std::int32_t c);
+    void issuePendingStingers(int passIndex);
     void suspendStingers();
-    void resumeStingers(double pause);
+    void resumeStingers(std::int64_t pauseFrames);
 
     ETransitionState transitionState_ = ETransitionState::Invalid;
     std::int32_t sampleRate_ = 44100;
     std::int32_t currentSample_ = 0;
-    TrackSet musicSources_;
-    TrackSet transitionMusicSources_;
+    // The pool of track sets: set 0 and 1 are audioSource_ and audioSource_t_; a pass or a
+    // bridge takes one until its sources have stopped.
+    std::vector<TrackSet> sets_;
+    std::vector<std::int64_t> setBusyUntil_;  // output frame from which a set is free again
+    TrackSet* musicSources_ = nullptr;
+    TrackSet* transitionMusicSources_ = nullptr;
+    std::vector<Pass> passes_;  // in time order; kept to kMaxPasses
+    std::uint32_t serial_ = 0;
+    std::int32_t seekSample_ = 0;
     double playedDSPTime_ = 0;
     double syncScheduledDSPTime_ = 0;
     double endScheduledDSPTime_ = 0;
-    double suspendedDSPTime_ = 0;
+    std::int64_t suspendedFrame_ = 0;
     std::int32_t sectionIndex_ = 0;
     std::int32_t nextSectionIndex_ = -1;
     std::int32_t prevSectionIndex_ = -1;
     Fade transitionFadeIn_{false};
     Fade transitionFadeOut_{true};
-    float transitionFadeInVolume_ = 1.0f;
-    float transitionFadeOutVolume_ = 1.0f;
+    // The pending section request and the section that was current when it was made; it is
+    // pending until pendingUntil_ (the ready step that planned it; kNever: not yet planned).
     std::optional<SectionTransitionParam> requenstedTransition_;
-    std::optional<SectionTransitionParam> executedTransition_;
+    std::int32_t requestedFromIndex_ = 0;
+    std::int64_t pendingUntil_ = kNeverFrame;
     ModeMachine modes_;
 
-    // Bridges: two sets, so that a bridge can start while the last one still rings out.
-    TrackSet bridgeSets_[2];
-    std::int32_t bridgeIndex_ = -1;   // the bridge of the change under way
-    int bridgeSet_ = 0;               // the set it plays on
-    double bridgeStartDSPTime_ = 0;   // 0 once it has started, or when there is none
-    std::int32_t bridgeSyncSample_ = 0;  // where it starts, in the left clip
-    // Where the entered section's clip starts, and where its entry point sounds in it.
-    std::int32_t transitionStartSample_ = 0;
-    std::int32_t transitionEntrySample_ = 0;
-    // Where the left section is left (the sync point), for LastPosition entries, and where
-    // the entered section's entry point sounds (after the bridge), both in the left clip.
-    std::int32_t leaveSample_ = 0;
-    std::int32_t entryAtSample_ = 0;
+    std::int32_t bridgeIndex_ = -1;  // the bridge of the change under way
     std::vector<std::int32_t> lastLeftSample_;
-    // Clip sets: the one on each source set, and the picking state of every section.
     std::int32_t musicClipSet_ = 0;
-    std::int32_t transitionClipSet_ = 0;
     struct Picker {
         std::int32_t next = 0;          // InOrder: the set of the next pass
         std::vector<std::int32_t> bag;  // Shuffle: a permutation drawn from the front
         std::int32_t drawn = 0;
         std::int32_t last = -1;
         std::int32_t beforeLast = -1;  // what `last` was before the latest pick
+        std::uint32_t bagSeed = 0;      // the random state its bag was shuffled from
+        std::int32_t bagLast = -1;      // and `last` then
     };
+    void shuffleBag(Picker& pk, std::int32_t n);
     std::vector<Picker> pickers_;
     std::uint32_t random_ = 1;
+    float planAhead_ = 0.5f;  // seconds of the clock the plan is scheduled ahead
 
     // Stingers: voices, and the requests that wait for the next entry point.
     struct StingerVoice {
         std::int32_t stinger = -1;
-        double startDSPTime = 0;  // 0 once it has started
+        std::int64_t startFrame = 0;
     };
     TrackSet stingerVoices_;
     std::vector<StingerVoice> stingerState_;
@@ -288,12 +346,6 @@ private:
     int pendingStingerCount_ = 0;
 
     EventTimeline timeline_;
-
-    // Samples to add to a position in the left clip to get the same instant in the clip that
-    // takes over at the planned entry point (LoopStartSample - LoopEndSample for a loop pass).
-    std::int32_t entryShift_ = 0;
-    // The section that was current when the pending section request was made.
-    std::int32_t requestedFromIndex_ = 0;
     const MusicMeterBySample* currentSampleMeter_ = nullptr;
 };
 

@@ -9,10 +9,10 @@ namespace app {
 using TState = MusicSectionPlayer::ETransitionState;
 
 void MusicSectionPlayer::UpdateSourceObjectNames() {
-    if (musicSources_.empty()) return;
+    if (!musicSources_ || musicSources_->empty()) return;
     char buf[256];
     for (int i = 0; i < NumTracks; ++i) {
-        engine::audio::AudioSource* s = musicSources_[i];
+        engine::audio::AudioSource* s = (*musicSources_)[i];
         if (s->clip) {
             std::snprintf(buf, sizeof buf, "%s[%d] Playing (%.2f)", CurrentSection().Name.c_str(), i,
                           static_cast<double>(modes_.layerVolumes()[static_cast<std::size_t>(i)]));
@@ -28,7 +28,7 @@ void MusicSectionPlayer::UpdateSourceObjectNames() {
         if (prevSectionIndex_ >= 0) other = &PrevSection();
     }
     for (int i = 0; i < NumTracks; ++i) {
-        engine::audio::AudioSource* s = transitionMusicSources_[i];
+        engine::audio::AudioSource* s = (*transitionMusicSources_)[i];
         if (other && s->clip) {
             std::snprintf(buf, sizeof buf, "%s[%d] %s", other->Name.c_str(), i, toString(transitionState_));
             s->object().setName(buf);

@@ -1,6 +1,7 @@
-// The sectioned player's horizontal half: the sync point search, planning section changes
-// (with their bridges and entry positions) and loop passes (with their clip sets) on the
-// idle track set, and following them through the entry point.
+// The sectioned player's plan on the audio clock: the sync point search, the passes of the
+// sections (loop passes with their clip sets, section changes with their bridges, entry
+// positions and fades) scheduled ahead on track sets of their own, and requests planned
+// from the state of the plan at the moment they are made.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -53,9 +54,26 @@ MusicSectionPlayer::SectionTransitionParam::SectionTransitionParam(std::int32_t 
 
 bool MusicSectionPlayer::FindSyncPoint(Music::SyncType syncType, std::int32_t syncFactor, std::int32_t currentSample,
                                        std::int32_t entryPointSample, std::int32_t& syncPointSample) const {
-    const MusicSection& section = CurrentSection();
+    return findSync(sectionIndex_, syncType, syncFactor, currentSample, entryPointSample, syncPointSample);
+}
+
+// A candidate past the section's exit point (a loop section's loop end) belongs to the next
+// pass, the first one too.
+bool MusicSectionPlayer::findSync(std::int32_t sectionIndex, Music::SyncType syncType, std::int32_t syncFactor,
+                                  std::int32_t currentSample, std::int32_t entryPointSample, std::int32_t& syncPointSample,
+                                  bool quiet) const {
+    const MusicSection& section = sectionAt(sectionIndex);
     syncPointSample = currentSample;
-    const MusicMeterBySample* m = GetMeterFromSample(currentSample);
+    if (section.Meters.empty()) return false;
+    auto meterAtTiming = [&](const Timing& t) {
+        const MusicMeterBySample* found = nullptr;
+        for (const auto& mt : section.Meters) {
+            if (mt.StartBar > t.Bar) break;
+            found = &mt;
+        }
+        return found;
+    };
+    const MusicMeterBySample* m = section.MeterAtSample(currentSample);
     if (!m && !section.Meters.empty()) m = &section.Meters[0];  // in the lead-in: the first meter
     const Timing present = m ? m->GetTimingFromSample(currentSample) : Timing(0, 0, 0);
     const std::int64_t limit = static_cast<std::int64_t>(currentSample) + entryPointSample;
@@ -77,8 +95,9 @@ bool MusicSectionPlayer::FindSyncPoint(Music::SyncType syncType, std::int32_t sy
                 }
                 return false;
             }
-            engine::log::info("Failed to SetNextSection. " + section.Name + " section doesn't have Marker[" +
-                              std::to_string(k) + "].");
+            if (!quiet)
+                engine::log::info("Failed to SetNextSection. " + section.Name + " section doesn't have Marker[" +
+                                  std::to_string(k) + "].");
             return false;
         }
         case Music::SyncType::Unit:
@@ -100,6 +119,7 @@ bool MusicSectionPlayer::FindSyncPoint(Music::SyncType syncType, std::int32_t sy
         candidate = Timing(next(present.Bar, m->StartBar), 0, 0);
     }
     for (;;) {
+        if (candidate > section.ExitPointTiming) return false;
         syncPointSample = section.GetSampleFromTiming(candidate);
         if (syncPointSample > limit) return true;
         if (syncType == Music::SyncType::Unit) {
@@ -109,25 +129,41 @@ bool MusicSectionPlayer::FindSyncPoint(Music::SyncType syncType, std::int32_t sy
         } else {
             candidate.Add(f, 0, 0);
         }
-        if (candidate > section.ExitPointTiming) return false;
-        if (const MusicMeterBySample* meter = GetMeterFromTiming(candidate)) m = meter;
+        if (const MusicMeterBySample* meter = meterAtTiming(candidate)) m = meter;
     }
 }
 
-// ---- planning -----------------------------------------------------------------------------
+// ---- helpers ------------------------------------------------------------------------------
 
 namespace {
 // The equal-power curve turns a linear ramp into a quarter sine: what fades out and what
 // fades in then keep their summed power.
-float curved(float linear, Music::FadeCurve curve) {
-    if (curve == Music::FadeCurve::Linear || linear <= 0 || linear >= 1) return linear;
-    return static_cast<float>(std::sin(static_cast<double>(linear) * std::numbers::pi / 2));
+engine::audio::GainEnvelope::Curve curveOf(Music::FadeCurve curve) {
+    return curve == Music::FadeCurve::EqualPower ? engine::audio::GainEnvelope::Curve::EqualPower
+                                                 : engine::audio::GainEnvelope::Curve::Linear;
 }
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
 }  // namespace
 
-bool MusicSectionPlayer::changePlanned() const {
-    return nextSectionIndex_ != sectionIndex_ &&
-           (transitionState_ == TState::Synced || transitionState_ == TState::Bridge || transitionState_ == TState::PreEntry);
+std::int64_t MusicSectionPlayer::frameOf(const Pass& p, std::int64_t sample) const {
+    const std::int64_t d = sample - p.startSample;
+    const int out = outRate();
+    if (out == sampleRate_) return p.startFrame + d;
+    return p.startFrame + ceilDiv(d * out, sampleRate_);
+}
+
+std::int32_t MusicSectionPlayer::sampleAt(const Pass& p, std::int64_t frame) const {
+    const std::int64_t d = frame - p.startFrame;
+    const int out = outRate();
+    if (out == sampleRate_) return saturate32(p.startSample + d);
+    return saturate32(p.startSample + floorDiv(d * sampleRate_, out));
+}
+
+std::int64_t MusicSectionPlayer::framesOf(std::int64_t samples) const {
+    const int out = outRate();
+    if (out == sampleRate_) return samples;
+    return (samples * out + sampleRate_ / 2) / sampleRate_;
 }
 
 std::int32_t MusicSectionPlayer::fadeSamples(float value, Music::TimeUnitType unit, const MusicMeterBySample& meter) const {
@@ -141,11 +177,12 @@ std::int32_t MusicSectionPlayer::fadeSamples(float value, Music::TimeUnitType un
     return 0;
 }
 
-std::int32_t MusicSectionPlayer::bridgeLength(const MusicBridge& bridge, std::int32_t syncSample) const {
+std::int32_t MusicSectionPlayer::bridgeLength(const MusicBridge& bridge, std::int32_t section, std::int32_t syncSample) const {
     const std::int32_t clipLength = bridge.Clips.empty() || !bridge.Clips[0] ? 0 : bridge.Clips[0]->lengthSamples;
     if (bridge.Length <= 0) return clipLength;
-    const MusicMeterBySample* m = CurrentSection().MeterAtSample(syncSample);
-    if (!m) m = &CurrentSection().Meters[0];
+    const MusicSection& s = sectionAt(section);
+    const MusicMeterBySample* m = s.MeterAtSample(syncSample);
+    if (!m) m = &s.Meters[0];
     std::int32_t length = 0;
     if (bridge.LengthUnit == Music::TimeUnitType::Sec || bridge.LengthUnit == Music::TimeUnitType::MSec)
         length = truncate32(Music::TimeUtility::ConvertTime(bridge.Length, bridge.LengthUnit) * static_cast<double>(sampleRate_));
@@ -155,11 +192,12 @@ std::int32_t MusicSectionPlayer::bridgeLength(const MusicBridge& bridge, std::in
     return std::clamp(length, 0, clipLength);
 }
 
-std::int32_t MusicSectionPlayer::carriedStart(const SectionTransitionParam& param, std::int32_t entrySample) const {
+std::int32_t MusicSectionPlayer::carriedStart(const SectionTransitionParam& param, std::int32_t fromSection,
+                                              std::int32_t entrySample) const {
     const MusicSection& target = Sections[static_cast<std::size_t>(param.SectionIndex)];
     std::int64_t p = -1;
     if (param.Entry == MusicSection::EntryType::SamePosition) {
-        if (const MusicMeterBySample* m = CurrentSection().MeterAtSample(entrySample)) {
+        if (const MusicMeterBySample* m = sectionAt(fromSection).MeterAtSample(entrySample)) {
             const Timing t = m->GetTimingFromSample(entrySample);
             p = target.MeterAt(t).GetSampleFromTiming64(t);
         }
@@ -184,6 +222,15 @@ std::uint32_t MusicSectionPlayer::nextRandom() {
     return random_;
 }
 
+// A bag is shuffled from the sets in order, so that the one random state gives it again.
+void MusicSectionPlayer::shuffleBag(Picker& pk, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i) pk.bag[static_cast<std::size_t>(i)] = i;
+    for (std::int32_t i = n - 1; i > 0; --i)
+        std::swap(pk.bag[static_cast<std::size_t>(i)], pk.bag[nextRandom() % static_cast<std::uint32_t>(i + 1)]);
+    // No set twice in a row across two bags.
+    if (pk.bag[0] == pk.bagLast) std::swap(pk.bag[0], pk.bag[1 + nextRandom() % static_cast<std::uint32_t>(n - 1)]);
+}
+
 std::int32_t MusicSectionPlayer::pickClipSet(std::int32_t section) {
     const MusicSection& s = Sections[static_cast<std::size_t>(section)];
     const std::int32_t n = s.ClipSetCount();
@@ -197,10 +244,9 @@ std::int32_t MusicSectionPlayer::pickClipSet(std::int32_t section) {
             break;
         case MusicSection::PickOrder::Shuffle:
             if (pk.drawn >= n) {
-                for (std::int32_t i = n - 1; i > 0; --i)
-                    std::swap(pk.bag[static_cast<std::size_t>(i)], pk.bag[nextRandom() % static_cast<std::uint32_t>(i + 1)]);
-                // No set twice in a row across two bags.
-                if (pk.bag[0] == pk.last) std::swap(pk.bag[0], pk.bag[1 + nextRandom() % static_cast<std::uint32_t>(n - 1)]);
+                pk.bagSeed = random_;
+                pk.bagLast = pk.last;
+                shuffleBag(pk, n);
                 pk.drawn = 0;
             }
             k = pk.bag[static_cast<std::size_t>(pk.drawn++)];
@@ -225,338 +271,540 @@ std::int32_t MusicSectionPlayer::pickClipSet(std::int32_t section) {
     return k;
 }
 
-// A planned pass that is called off gives its clip set back: the next pass plays it.
-void MusicSectionPlayer::returnClipSet(std::int32_t section, std::int32_t set) {
-    if (section < 0 || section >= static_cast<std::int32_t>(pickers_.size())) return;
-    const MusicSection& s = Sections[static_cast<std::size_t>(section)];
-    if (s.ClipSetCount() <= 1) return;
-    Picker& pk = pickers_[static_cast<std::size_t>(section)];
-    if (pk.last != set) return;
-    if (s.VariationOrder == MusicSection::PickOrder::InOrder) pk.next = set;
-    if (s.VariationOrder == MusicSection::PickOrder::Shuffle && pk.drawn > 0) --pk.drawn;
-    pk.last = pk.beforeLast;
+void MusicSectionPlayer::returnClipSet(std::int32_t, std::int32_t) {}
+
+// ---- the plan -----------------------------------------------------------------------------
+
+int MusicSectionPlayer::currentPass() const {
+    const std::int64_t now = nowFrame();
+    int c = 0;
+    for (int i = 1; i < static_cast<int>(passes_.size()); ++i) {
+        const Pass& p = passes_[static_cast<std::size_t>(i)];
+        if (frameOf(p, p.entrySample) > now) break;
+        c = i;
+    }
+    return c;
 }
 
-void MusicSectionPlayer::planTimeline(const EventTimeline::Segment& next, std::int32_t currentEnd, bool left) {
-    timeline_.planNext(next, currentEnd, left, left ? next.section : -1);
+int MusicSectionPlayer::freeSet() {
+    const std::int64_t now = nowFrame();
+    for (std::size_t k = 0; k < sets_.size(); ++k) {
+        if (setBusyUntil_[k] > now) continue;
+        bool used = false;
+        for (const Pass& p : passes_) used = used || p.set == static_cast<int>(k) || p.bridgeSet == static_cast<int>(k);
+        if (!used) return static_cast<int>(k);
+    }
+    // More passes are planned ahead than the sets made so far hold (short loops, few frames).
+    sets_.emplace_back();
+    setBusyUntil_.push_back(0);
+    const int k = static_cast<int>(sets_.size()) - 1;
+    sets_.back().create(object(), "audioSource_p" + std::to_string(k) + "_", NumTracks, OutputMixerGroup);
+    sets_.back().observe(&scheduleObserver, ScheduleEvent::Set::Transition);
+    return k;
 }
 
-void MusicSectionPlayer::SetNextSection(SectionTransitionParam param) {
-    const MusicSection& target = Sections[param.SectionIndex];
+void MusicSectionPlayer::applyModeEnvelopes(TrackSet& set, bool bridge) const {
+    const std::int64_t sw = modes_.switchFrame();
+    const double switchTime = sw == ModeMachine::kNever ? -1 : timeOf(sw);
+    const bool single = bridge && set.loadedCount() == 1 && NumTracks > 1;
+    for (int i = 0; i < set.size(); ++i) {
+        const int track = single ? -1 : i;
+        engine::audio::AudioSource* s = set[i];
+        if (switchTime < 0) s->setEnvelope(0, modes_.envelope(track, false));
+        else s->setEnvelope(0, modes_.envelope(track, false), modes_.envelope(track, true), switchTime);
+    }
+}
+
+void MusicSectionPlayer::applyModeEnvelopes() {
+    const std::int64_t now = nowFrame();
+    for (std::size_t k = 0; k < sets_.size(); ++k) {
+        bool bridge = false, used = setBusyUntil_[k] > now;
+        for (const Pass& p : passes_) {
+            used = used || p.set == static_cast<int>(k) || p.bridgeSet == static_cast<int>(k);
+            bridge = bridge || p.bridgeSet == static_cast<int>(k);
+        }
+        if (used) applyModeEnvelopes(sets_[k], bridge);
+    }
+}
+
+void MusicSectionPlayer::applyFades(const Pass& p) {
+    if (p.set < 0) return;
+    TrackSet& set = sets_[static_cast<std::size_t>(p.set)];
+    for (int i = 0; i < set.size(); ++i) {
+        set[i]->setEnvelope(1, p.fadeIn);
+        set[i]->setEnvelope(2, p.fadeOut);
+    }
+}
+
+// The pass's clips on a free set, started on the clock; its fades and the mix in force.
+void MusicSectionPlayer::loadPass(Pass& q) {
+    q.set = freeSet();
+    TrackSet& set = sets_[static_cast<std::size_t>(q.set)];
+    set.observe(&scheduleObserver, passes_.size() == 1 ? ScheduleEvent::Set::Music : ScheduleEvent::Set::Transition);
+    set.load(Sections[static_cast<std::size_t>(q.section)].ClipSet(q.clipSet), q.startSample);
+    set.setVolume(Volume);
+    applyModeEnvelopes(set, false);
+    applyFades(q);
+    set.scheduleStart(timeOf(q.startFrame));
+    setBusyUntil_[static_cast<std::size_t>(q.set)] = frameOf(q, set.leadClipLength());
+}
+
+EventTimeline::Segment MusicSectionPlayer::segmentOf(const Pass& p) const {
+    EventTimeline::Segment g;
+    g.serial = p.serial;
+    g.section = p.section;
+    g.anchorTime = timeOf(p.startFrame);
+    g.anchorFrame = p.startFrame;
+    g.rate = sampleRate_;
+    g.anchorSample = p.startSample;
+    g.from = p.entrySample;
+    g.startKind = p.loopNumber > 0 ? MusicEvent::Kind::LoopPass : MusicEvent::Kind::SectionEntered;
+    g.startIndex = p.loopNumber > 0 ? p.loopNumber : p.fromSection;
+    g.clipSet = p.clipSet;
+    g.final = Sections[static_cast<std::size_t>(p.section)].TransitionType == MusicSection::AutoTransitionType::End;
+    if (p.endPlanned) {
+        g.endPlanned = true;
+        g.end = p.endSample;
+    }
+    return g;
+}
+
+void MusicSectionPlayer::extend() {
+    if (passes_.empty()) return;
+    const std::int64_t horizon = nowFrame() + std::llround(static_cast<double>(planAhead_) * outRate());
+    for (int guard = 0; guard < kMaxPasses; ++guard) {
+        const Pass& last = passes_.back();
+        if (last.endPlanned || last.settled || last.readyFrame > horizon) break;
+        if (static_cast<int>(passes_.size()) >= kMaxPasses) break;
+        planAfter(static_cast<int>(passes_.size()) - 1);
+    }
+}
+
+// The ready step of a pass, at its ready frame: the pending request, else what follows the
+// section by its kind.
+void MusicSectionPlayer::planAfter(int index) {
+    Pass& l = passes_[static_cast<std::size_t>(index)];
+    const std::int32_t c = sampleAt(l, l.readyFrame);
+    if (requenstedTransition_ && pendingUntil_ == kNeverFrame) {
+        // A request made before an entry point leaves the section entered there: its sync and
+        // fades are those of that pair, not of the section that was playing when it was made.
+        if (requestedFromIndex_ != l.section) {
+            const std::int32_t target = requenstedTransition_->SectionIndex;
+            requenstedTransition_.emplace(target, l.section, *this);
+            requestedFromIndex_ = l.section;
+        }
+        if (requenstedTransition_->SectionIndex == l.section) {
+            requenstedTransition_.reset();
+        } else if (placeChange(index, *requenstedTransition_, c, true)) {
+            pendingUntil_ = passes_[static_cast<std::size_t>(index)].readyFrame;
+            return;
+        }
+    }
+    Pass& last = passes_[static_cast<std::size_t>(index)];
+    const MusicSection& s = Sections[static_cast<std::size_t>(last.section)];
+    switch (s.TransitionType) {
+        case MusicSection::AutoTransitionType::End: last.settled = true; break;
+        case MusicSection::AutoTransitionType::Loop: planLoop(index); break;
+        case MusicSection::AutoTransitionType::Transition:
+        {
+            const SectionTransitionParam automatic(s.TransitionDestinationIndex, *this, Music::SyncType::ExitPoint, 1);
+            if (placeChange(index, automatic, c, false)) break;
+            // Too close to its exit point for the destination's lead-in: it waits, silent.
+            passes_[static_cast<std::size_t>(index)].settled = true;
+            requenstedTransition_ = automatic;
+            requestedFromIndex_ = s.TransitionDestinationIndex;
+            pendingUntil_ = kNeverFrame;
+            break;
+        }
+    }
+}
+
+namespace {
+template <class Undo, class Picker>
+void saveUndo(Undo& u, std::uint32_t random, const Picker& pk) {
+    u.random = random;
+    u.next = pk.next;
+    u.drawn = pk.drawn;
+    u.last = pk.last;
+    u.beforeLast = pk.beforeLast;
+    u.bagSeed = pk.bagSeed;
+    u.bagLast = pk.bagLast;
+}
+}  // namespace
+
+void MusicSectionPlayer::planLoop(int index) {
+    Pass& l = passes_[static_cast<std::size_t>(index)];
+    const MusicSection& s = Sections[static_cast<std::size_t>(l.section)];
+    Pass q;
+    q.section = l.section;
+    q.serial = ++serial_;
+    if (static_cast<std::size_t>(q.section) < pickers_.size())
+        saveUndo(q.undo, random_, pickers_[static_cast<std::size_t>(q.section)]);
+    q.undo.lastLeft = -2;
+    q.clipSet = pickClipSet(q.section);
+    q.startFrame = frameOf(l, s.LoopEndSample());
+    q.startSample = q.entrySample = s.LoopStartSample();
+    q.readyFrame = q.startFrame;
+    q.loopNumber = l.loopNumber + 1;
+    q.fromSection = l.section;
+    // A fade-in that outlasts the pass goes on over the next one.
+    if (l.fadeIn.start + l.fadeIn.length > q.startFrame) q.fadeIn = l.fadeIn;
+    l.endPlanned = true;
+    l.endSample = l.leaveSample = s.LoopEndSample();
+    l.stopFrame = q.startFrame;
+    sets_[static_cast<std::size_t>(l.set)].scheduleStop(timeOf(l.stopFrame));
+    setBusyUntil_[static_cast<std::size_t>(l.set)] = l.stopFrame;
+    passes_.push_back(q);
+    loadPass(passes_.back());
+    resolveAtEntry(static_cast<int>(passes_.size()) - 1);
+}
+
+bool MusicSectionPlayer::placeChange(int index, const SectionTransitionParam& param, std::int32_t c, bool fromPending) {
+    const Pass& l0 = passes_[static_cast<std::size_t>(index)];
+    const MusicSection& target = Sections[static_cast<std::size_t>(param.SectionIndex)];
     const std::int32_t e = target.EntryPointSample();
-    const std::int32_t c = currentSample_;
-    const bool hasBridge = param.BridgeIndex >= 0 && param.BridgeIndex < static_cast<std::int32_t>(Bridges.size()) &&
-                           !bridgeSets_[0].empty();
+    const bool hasBridge = param.BridgeIndex >= 0 && param.BridgeIndex < static_cast<std::int32_t>(Bridges.size());
     const MusicBridge* bridge = hasBridge ? &Bridges[static_cast<std::size_t>(param.BridgeIndex)] : nullptr;
     // What must sound before the sync point: the entered section's lead-in, less the bridge
     // that plays before its entry point. An entry mid-way has no lead-in.
     const bool carried = param.Entry != MusicSection::EntryType::Start;
-    std::int32_t length = bridge ? bridgeLength(*bridge, c) : 0;
+    std::int32_t length = bridge ? bridgeLength(*bridge, l0.section, c) : 0;
     std::int32_t sync = 0;
-    if (!FindSyncPoint(param.SyncType, param.SyncFactor, c, std::max(0, (carried ? 0 : e) - length), sync)) {
-        requenstedTransition_ = param;
-        requestedFromIndex_ = sectionIndex_;
-        return;
-    }
-    if (bridge) length = bridgeLength(*bridge, sync);  // in the meter where it starts
-    switch (transitionState_) {
-        case TState::Intro:
-        case TState::PreEntry:
-        case TState::PostEntry:
-        case TState::Outro:
-        case TState::Bridge:
-            engine::log::info(std::string("invalid transition state ") + toString(transitionState_));
-            return;
-        case TState::Synced: CancelSyncedTransition(); break;
-        case TState::Ready:
-        case TState::Invalid: break;
-    }
-
-    const double now = engine::audio::dspTime();
-    endScheduledDSPTime_ = 0;
-    if (!param.Transition.UseFadeOut) {
-        const std::int64_t d = param.SyncType == Music::SyncType::ExitPoint
-                                   ? static_cast<std::int64_t>(musicSources_.leadClipLength()) - c
-                                   : static_cast<std::int64_t>(sync) - c;
-        endScheduledDSPTime_ = now + static_cast<double>(d) / sampleRate_;
-    }
-    // The entry point sounds at the sync point, or at the end of the bridge that starts there.
+    if (!findSync(l0.section, param.SyncType, param.SyncFactor, c, std::max(0, (carried ? 0 : e) - length), sync))
+        return false;
+    if (bridge) length = bridgeLength(*bridge, l0.section, sync);  // in the meter where it starts
     const std::int32_t entryAt = saturate32(std::int64_t{sync} + length);
-    transitionStartSample_ = carried ? carriedStart(param, entryAt) : 0;
-    transitionEntrySample_ = carried ? transitionStartSample_ : e;
-    const std::int64_t startAt = std::int64_t{entryAt} - (transitionEntrySample_ - transitionStartSample_);
-    syncScheduledDSPTime_ = now + static_cast<double>(startAt - c) / sampleRate_;
-    entryShift_ = saturate32(transitionStartSample_ - startAt);
-    leaveSample_ = sync;
-    entryAtSample_ = entryAt;
 
-    transitionClipSet_ = pickClipSet(param.SectionIndex);
-    transitionMusicSources_.load(target.ClipSet(transitionClipSet_), transitionStartSample_);
-    transitionMusicSources_.scheduleStart(syncScheduledDSPTime_);
-    if (endScheduledDSPTime_ > 0) musicSources_.scheduleStop(endScheduledDSPTime_);
+    Pass q;
+    q.section = param.SectionIndex;
+    q.serial = ++serial_;
+    q.fromSection = l0.section;
+    q.fromPending = fromPending;
+    q.change = param;
+    if (static_cast<std::size_t>(q.section) < pickers_.size())
+        saveUndo(q.undo, random_, pickers_[static_cast<std::size_t>(q.section)]);
+    q.undo.lastLeft = lastLeftSample_[static_cast<std::size_t>(l0.section)];
+    q.startSample = carried ? carriedStart(param, l0.section, entryAt) : 0;
+    q.entrySample = carried ? q.startSample : e;
+    q.startFrame = frameOf(l0, std::int64_t{entryAt} - (q.entrySample - q.startSample));
+    q.clipSet = pickClipSet(q.section);
+    // Where the left section is left, for a later LastPosition entry.
+    lastLeftSample_[static_cast<std::size_t>(l0.section)] = sync;
 
-    bridgeIndex_ = -1;
-    bridgeStartDSPTime_ = 0;
-    if (bridge) {
-        // A set still ringing with the last bridge's tail is left to it when the other is free.
-        if (bridgeSets_[bridgeSet_].anyPlaying()) bridgeSet_ = 1 - bridgeSet_;
-        TrackSet& set = bridgeSets_[bridgeSet_];
-        set.stopNow();
-        set.load(bridge->Clips, 0);
-        bridgeStartDSPTime_ = now + static_cast<double>(std::int64_t{sync} - c) / sampleRate_;
-        set.scheduleStart(bridgeStartDSPTime_);
-        bridgeIndex_ = param.BridgeIndex;
-        bridgeSyncSample_ = sync;
-    }
-
-    transitionState_ = TState::Synced;
-    nextSectionIndex_ = param.SectionIndex;
-    requenstedTransition_.reset();
-    executedTransition_ = param;
-    transitionFadeInVolume_ = transitionFadeOutVolume_ = 1;
+    Pass& l = passes_[static_cast<std::size_t>(index)];
+    l.endPlanned = true;
+    l.endSample = entryAt;
+    l.leaveSample = sync;
     const MusicSection::TransitionParams& fades = param.Transition;
+    const TrackSet& leftSet = sets_[static_cast<std::size_t>(l.set)];
+    const std::int64_t leftClipEnd = frameOf(l, leftSet.leadClipLength());
+    // Left at its exit point it plays its clip to the end, else it stops at the sync point.
+    l.stopFrame = param.SyncType == Music::SyncType::ExitPoint ? leftClipEnd : frameOf(l, sync);
     if (fades.UseFadeOut) {
-        const MusicMeterBySample* m = CurrentSection().MeterAtSample(sync);
-        const MusicMeterBySample& out = m ? *m : CurrentSection().Meters[0];
-        transitionFadeOut_.SetFade(saturate32(std::int64_t{transitionEntrySample_} + fadeSamples(fades.FadeOutOffset, fades.FadeUnit, out)),
-                                   fadeSamples(fades.FadeOutTime, fades.FadeUnit, out));
+        const MusicSection& from = Sections[static_cast<std::size_t>(l.section)];
+        const MusicMeterBySample* m = from.MeterAtSample(sync);
+        const MusicMeterBySample& out = m ? *m : from.Meters[0];
+        const std::int32_t startS = saturate32(std::int64_t{q.entrySample} + fadeSamples(fades.FadeOutOffset, fades.FadeUnit, out));
+        const std::int32_t lengthS = fadeSamples(fades.FadeOutTime, fades.FadeUnit, out);
+        l.fadeOutSamples.SetFade(startS, lengthS);
+        l.fadeOut.start = frameOf(q, startS);
+        l.fadeOut.length = framesOf(lengthS);
+        l.fadeOut.from = 1;
+        l.fadeOut.to = 0;
+        l.fadeOut.curve = curveOf(fades.FadeCurve);
+        // Once faded to nothing the left section stops.
+        l.stopFrame = l.fadeOut.start + std::max<std::int64_t>(l.fadeOut.length, 1);
     }
     if (fades.UseFadeIn) {
-        transitionFadeInVolume_ = 0;
         const MusicMeterBySample& in = target.Meters[0];
-        transitionFadeIn_.SetFade(saturate32(std::int64_t{transitionStartSample_} + fadeSamples(fades.FadeInOffset, fades.FadeUnit, in)),
-                                  fadeSamples(fades.FadeInTime, fades.FadeUnit, in));
+        const std::int32_t startS = saturate32(std::int64_t{q.startSample} + fadeSamples(fades.FadeInOffset, fades.FadeUnit, in));
+        const std::int32_t lengthS = fadeSamples(fades.FadeInTime, fades.FadeUnit, in);
+        q.fadeInSamples.SetFade(startS, lengthS);
+        q.fadeIn.start = frameOf(q, startS);
+        q.fadeIn.length = framesOf(lengthS);
+        q.fadeIn.from = 0;
+        q.fadeIn.to = 1;
+        q.fadeIn.curve = curveOf(fades.FadeCurve);
     }
+    TrackSet& left = sets_[static_cast<std::size_t>(l.set)];
+    if (l.stopFrame != kNeverFrame) left.scheduleStop(timeOf(l.stopFrame));
+    setBusyUntil_[static_cast<std::size_t>(l.set)] = std::min(l.stopFrame, leftClipEnd);
+    for (int i = 0; i < left.size(); ++i) left[i]->setEnvelope(2, l.fadeOut);
 
-    EventTimeline::Segment next;
-    next.section = param.SectionIndex;
-    next.anchorTime = syncScheduledDSPTime_;
-    next.anchorSample = transitionStartSample_;
-    next.from = transitionEntrySample_;
-    next.startKind = MusicEvent::Kind::SectionEntered;
-    next.startIndex = sectionIndex_;
-    next.clipSet = transitionClipSet_;
-    next.final = target.TransitionType == MusicSection::AutoTransitionType::End;
-    planTimeline(next, entryAt, true);
-    UpdateVolumes();
-}
+    // The entered section is ready once its fade-in is done and the left one has fallen
+    // silent, but no later than the end of its pass, so that its next pass follows in time.
+    const std::int64_t entryFrame = frameOf(q, q.entrySample);
+    std::int64_t ready = std::max(entryFrame, std::min(l.stopFrame, leftClipEnd));
+    if (fades.UseFadeIn) ready = std::max(ready, q.fadeIn.start + q.fadeIn.length);
+    ready = std::min(ready, frameOf(q, std::max(q.entrySample, target.PassEndSample())));
+    q.readyFrame = std::max(ready, entryFrame);
 
-void MusicSectionPlayer::issuePendingSection() {
-    // A request made before an entry point leaves the section entered there: its sync and
-    // fades are those of that pair, not of the section that was playing when it was made.
-    if (requestedFromIndex_ != sectionIndex_) {
-        const std::int32_t target = requenstedTransition_->SectionIndex;
-        requenstedTransition_.emplace(target, sectionIndex_, *this);
-        requestedFromIndex_ = sectionIndex_;
-    }
-    SetNextSection(*requenstedTransition_);
-}
-
-void MusicSectionPlayer::SetNextLoop() {
-    const MusicSection& s = CurrentSection();
-    const double t = engine::audio::dspTime() +
-                     static_cast<double>(static_cast<std::int64_t>(s.LoopEndSample()) - currentSample_) / sampleRate_;
-    syncScheduledDSPTime_ = endScheduledDSPTime_ = t;
-    entryShift_ = s.LoopStartSample() - s.LoopEndSample();
-    transitionStartSample_ = transitionEntrySample_ = s.LoopStartSample();
-    transitionClipSet_ = pickClipSet(sectionIndex_);
-    transitionMusicSources_.load(s.ClipSet(transitionClipSet_), s.LoopStartSample());
-    transitionMusicSources_.scheduleStart(t);
-    musicSources_.scheduleStop(t);
-    UpdateVolumes();
-    transitionState_ = TState::Synced;
-    nextSectionIndex_ = sectionIndex_;
-
-    const EventTimeline::Segment& playing = timeline_.current();
-    EventTimeline::Segment next;
-    next.section = sectionIndex_;
-    next.anchorTime = t;
-    next.anchorSample = s.LoopStartSample();
-    next.from = s.LoopStartSample();
-    next.startKind = MusicEvent::Kind::LoopPass;
-    next.startIndex = playing.startKind == MusicEvent::Kind::LoopPass ? playing.startIndex + 1 : 1;
-    next.clipSet = transitionClipSet_;
-    planTimeline(next, s.LoopEndSample(), false);
-}
-
-void MusicSectionPlayer::CancelSyncedTransition() {
-    if (endScheduledDSPTime_ > 0) {
-        const std::int64_t left = static_cast<std::int64_t>(musicSources_.leadClipLength()) - currentSample_;
-        endScheduledDSPTime_ = engine::audio::dspTime() + static_cast<double>(left) / sampleRate_;
-        musicSources_.moveStop(endScheduledDSPTime_);
-    }
-    transitionMusicSources_.stopNow();
-    returnClipSet(nextSectionIndex_, transitionClipSet_);
-    if (bridgeIndex_ >= 0) {
-        bridgeSets_[bridgeSet_].stopNow();
-        bridgeIndex_ = -1;
-        bridgeStartDSPTime_ = 0;
-    }
-    timeline_.clearNext();
-}
-
-// ---- requests while playing ---------------------------------------------------------------
-
-void MusicSectionPlayer::requestWhilePlaying(std::int32_t index) {
-    if (index != sectionIndex_) {
-        switch (transitionState_) {
-            case TState::Ready:
-            case TState::Synced: SetNextSection(SectionTransitionParam(index, sectionIndex_, *this)); break;
-            case TState::Intro:
-            case TState::PreEntry:
-            case TState::PostEntry:
-            case TState::Bridge:
-                requenstedTransition_.emplace(index, sectionIndex_, *this);
-                requestedFromIndex_ = sectionIndex_;
-                break;
-            default: break;
+    if (bridge) {
+        q.bridge = param.BridgeIndex;
+        q.bridgeSet = freeSet();
+        TrackSet& set = sets_[static_cast<std::size_t>(q.bridgeSet)];
+        set.observe(&scheduleObserver, ScheduleEvent::Set::Bridge);
+        set.load(bridge->Clips, 0);
+        for (int i = 0; i < set.size(); ++i) {
+            set[i]->volume = Volume;
+            set[i]->setEnvelope(1, engine::audio::GainEnvelope{});
+            set[i]->setEnvelope(2, engine::audio::GainEnvelope{});
         }
-        return;
+        applyModeEnvelopes(set, true);
+        q.bridgeStartFrame = frameOf(l, sync);
+        set.scheduleStart(timeOf(q.bridgeStartFrame));
+        setBusyUntil_[static_cast<std::size_t>(q.bridgeSet)] = q.bridgeStartFrame + framesOf(set.leadClipLength());
     }
-    requenstedTransition_.reset();
-    if (transitionState_ == TState::Synced) {
-        CancelSyncedTransition();
-        transitionState_ = TState::Ready;
-        OnTransitionReady();
-    } else if (transitionState_ == TState::PreEntry || transitionState_ == TState::Bridge) {
-        requenstedTransition_.emplace(index, sectionIndex_, *this);
-        requestedFromIndex_ = sectionIndex_;
-    }
+    passes_.push_back(q);
+    loadPass(passes_.back());
+    resolveAtEntry(static_cast<int>(passes_.size()) - 1);
+    return true;
 }
 
-// ---- the per-frame step -------------------------------------------------------------------
+// What waits for the entry point of a pass is placed there: the pending mode request and
+// the stingers that found no sync point before it.
+void MusicSectionPlayer::resolveAtEntry(int index) {
+    if (modes_.hasPending()) planMode(modes_.requestedModeIndex(), index);
+    issuePendingStingers(index);
+}
 
-// A section change from its plan to its entry point: the bridge (when there is one), the
-// entered section's lead-in, the fades before the entry point.
-void MusicSectionPlayer::followChange() {
-    const std::int32_t p = transitionMusicSources_.position();
-    const MusicSection::TransitionParams* fades = executedTransition_ ? &executedTransition_->Transition : nullptr;
-    if (transitionState_ == TState::Synced || transitionState_ == TState::Bridge) {
-        if (p <= transitionStartSample_) {
-            if (bridgeIndex_ >= 0 && bridgeSets_[bridgeSet_].position() > 0) {
-                transitionState_ = TState::Bridge;
-                bridgeStartDSPTime_ = 0;
-                // The left section fades on the entered section's samples, which are not playing yet.
-                if (fades && fades->UseFadeOut) {
-                    transitionFadeOutVolume_ =
-                        curved(transitionFadeOut_.GetVolume(saturate32(std::int64_t{currentSample_} + entryShift_)),
-                               fades->FadeCurve);
-                    UpdateVolumes();
-                }
+void MusicSectionPlayer::releasePass(Pass& p, bool stopNow) {
+    if (p.set >= 0) {
+        TrackSet& set = sets_[static_cast<std::size_t>(p.set)];
+        if (stopNow) set.stopNow();
+        setBusyUntil_[static_cast<std::size_t>(p.set)] = 0;
+    }
+    if (p.bridgeSet >= 0) {
+        sets_[static_cast<std::size_t>(p.bridgeSet)].stopNow();
+        setBusyUntil_[static_cast<std::size_t>(p.bridgeSet)] = 0;
+    }
+    p.set = p.bridgeSet = -1;
+}
+
+// Every pass after `index` is called off: their sources stop, their picks are given back,
+// and the pass at `index` runs to its natural end again.
+void MusicSectionPlayer::truncateAfter(int index) {
+    std::int64_t cutFrom = kNeverFrame;
+    while (static_cast<int>(passes_.size()) > index + 1) {
+        Pass& q = passes_.back();
+        cutFrom = frameOf(q, q.entrySample);
+        releasePass(q, true);
+        if (static_cast<std::size_t>(q.section) < pickers_.size()) {
+            Picker& pk = pickers_[static_cast<std::size_t>(q.section)];
+            random_ = q.undo.random;
+            pk.next = q.undo.next;
+            pk.last = q.undo.last;
+            pk.beforeLast = q.undo.beforeLast;
+            if (pk.bagSeed != q.undo.bagSeed || pk.bagLast != q.undo.bagLast) {
+                const std::uint32_t keep = random_;
+                random_ = pk.bagSeed = q.undo.bagSeed;
+                pk.bagLast = q.undo.bagLast;
+                const std::int32_t n = Sections[static_cast<std::size_t>(q.section)].ClipSetCount();
+                if (n > 1 && q.undo.drawn < n) shuffleBag(pk, n);
+                random_ = keep;
             }
+            pk.drawn = q.undo.drawn;
+        }
+        if (q.undo.lastLeft != -2 && q.fromSection >= 0)
+            lastLeftSample_[static_cast<std::size_t>(q.fromSection)] = q.undo.lastLeft;
+        if (q.fromPending) pendingUntil_ = kNeverFrame;
+        passes_.pop_back();
+    }
+    Pass& l = passes_[static_cast<std::size_t>(index)];
+    if (l.endPlanned || l.settled) {
+        TrackSet& set = sets_[static_cast<std::size_t>(l.set)];
+        l.endPlanned = l.settled = false;
+        if (l.stopFrame != kNeverFrame) set.moveStop(9.0e12);  // the playing section goes on to its clip's end
+        l.stopFrame = kNeverFrame;
+        l.fadeOut = engine::audio::GainEnvelope{};
+        l.fadeOutSamples.SetFade(0, 0);
+        for (int i = 0; i < set.size(); ++i) set[i]->setEnvelope(2, l.fadeOut);
+        setBusyUntil_[static_cast<std::size_t>(l.set)] = frameOf(l, set.leadClipLength());
+    }
+    modes_.dropPlannedFrom(cutFrom);
+}
+
+// ---- requests -----------------------------------------------------------------------------
+
+// A section request while playing, planned from the state of the plan now.
+void MusicSectionPlayer::planRequest(std::int32_t index) {
+    const std::int64_t now = nowFrame();
+    const int ci = currentPass();
+    Pass& p = passes_[static_cast<std::size_t>(ci)];
+    const bool hasNext = ci + 1 < static_cast<int>(passes_.size());
+    const std::int64_t nextStart = hasNext ? std::min(passes_[static_cast<std::size_t>(ci) + 1].startFrame,
+                                                      passes_[static_cast<std::size_t>(ci) + 1].bridgeSet >= 0
+                                                          ? passes_[static_cast<std::size_t>(ci) + 1].bridgeStartFrame
+                                                          : kNeverFrame)
+                                           : kNeverFrame;
+    auto waitFor = [&](int pass, std::int32_t from) {
+        requenstedTransition_.emplace(index, from, *this);
+        requestedFromIndex_ = from;
+        pendingUntil_ = kNeverFrame;
+        truncateAfter(pass);
+        extend();
+    };
+    // Before the ready step of the pass that plays (its intro, its entry fades, the left
+    // section's tail), and while the next one's lead-in or bridge sounds, it waits.
+    if (now < p.readyFrame) {
+        if (index == p.section && ci > 0) {
+            requenstedTransition_.reset();
             return;
         }
-        transitionState_ = TState::PreEntry;
-        if (transitionEntrySample_ <= transitionStartSample_) {
-            OnEntryPoint();
-            transitionState_ = TState::PostEntry;
+        waitFor(ci, p.section);
+        return;
+    }
+    if (now >= nextStart) {
+        waitFor(ci + 1, p.section);
+        return;
+    }
+    if (index == p.section) {
+        requenstedTransition_.reset();
+        pendingUntil_ = kNeverFrame;
+        // The planned change is undone and the section's own continuation planned again.
+        if (hasNext && passes_[static_cast<std::size_t>(ci) + 1].section != p.section) {
+            truncateAfter(ci);
+            extend();
         }
         return;
     }
-    if (fades && fades->UseFadeIn) transitionFadeInVolume_ = curved(transitionFadeIn_.GetVolume(p), fades->FadeCurve);
-    if (fades && fades->UseFadeOut) transitionFadeOutVolume_ = curved(transitionFadeOut_.GetVolume(p), fades->FadeCurve);
-    UpdateVolumes();
-    if (p > transitionEntrySample_) {
-        OnEntryPoint();
-        transitionState_ = TState::PostEntry;
+    const SectionTransitionParam param(index, p.section, *this);
+    std::int32_t sync = 0;
+    const std::int32_t c = sampleAt(p, now);
+    const MusicSection& target = Sections[static_cast<std::size_t>(index)];
+    const bool carried = param.Entry != MusicSection::EntryType::Start;
+    const bool hasBridge = param.BridgeIndex >= 0 && param.BridgeIndex < static_cast<std::int32_t>(Bridges.size());
+    const std::int32_t length = hasBridge ? bridgeLength(Bridges[static_cast<std::size_t>(param.BridgeIndex)], p.section, c) : 0;
+    if (!findSync(p.section, param.SyncType, param.SyncFactor, c, std::max(0, (carried ? 0 : target.EntryPointSample()) - length),
+                  sync, true)) {
+        // Not in this pass: it waits for the ready step of the next one.
+        if (hasNext) {
+            waitFor(ci + 1, p.section);
+        } else {
+            requenstedTransition_.emplace(index, p.section, *this);
+            requestedFromIndex_ = p.section;
+            pendingUntil_ = kNeverFrame;
+        }
+        // The search again, for its line about a missing marker.
+        findSync(p.section, param.SyncType, param.SyncFactor, c, 0, sync);
+        return;
     }
+    truncateAfter(ci);
+    requenstedTransition_.reset();
+    pendingUntil_ = kNeverFrame;
+    placeChange(ci, param, c, false);
+    extend();
 }
 
-void MusicSectionPlayer::UpdateHorizontalState() {
-    switch (transitionState_) {
-        case TState::Intro:
-            if (engine::audio::dspTime() >= playedDSPTime_ && currentSample_ > CurrentSection().EntryPointSample()) {
-                transitionState_ = TState::Ready;
-                OnTransitionReady();
-            }
-            break;
-        case TState::Ready:
-            if (nextSectionIndex_ == -1 && currentSample_ > CurrentSection().ExitPointSample())
-                transitionState_ = TState::Outro;
-            break;
-        case TState::Synced:
-            if (nextSectionIndex_ != sectionIndex_) {
-                followChange();
-            } else if (transitionMusicSources_.position() > CurrentSection().LoopStartSample()) {
-                OnEntryPoint();
-                transitionState_ = TState::Ready;
-                OnTransitionReady();
-            }
-            break;
-        case TState::Bridge:
-        case TState::PreEntry: followChange(); break;
-        case TState::PostEntry: {
-            const std::int32_t p = musicSources_.position();
-            const MusicSection::TransitionParams* fades = executedTransition_ ? &executedTransition_->Transition : nullptr;
-            bool fadeInDone = true;
-            bool leftDone;
-            if (fades && fades->UseFadeIn) {
-                const float v = transitionFadeIn_.GetVolume(p);
-                transitionFadeInVolume_ = curved(v, fades->FadeCurve);
-                fadeInDone = v >= 1;
-            }
-            if (fades && fades->UseFadeOut) {
-                const float v = transitionFadeOut_.GetVolume(p);
-                transitionFadeOutVolume_ = curved(v, fades->FadeCurve);
-                leftDone = v <= 0;
-                if (leftDone) transitionMusicSources_.stopPlaying();
-            } else {
-                leftDone = !transitionMusicSources_.leadPlaying();
-            }
-            UpdateVolumes();
-            if (fadeInDone && leftDone) {
-                transitionState_ = TState::Ready;
-                OnTransitionReady();
-            }
+// A mode change placed now (atPass -1: a request) or at the entry point of pass atPass (the
+// pending request, which waits for it).
+void MusicSectionPlayer::planMode(std::int32_t index, int atPass) {
+    const std::int64_t now = nowFrame();
+    const bool request = atPass < 0;
+    const int pi = request ? currentPass() : atPass;
+    const Pass& p = passes_[static_cast<std::size_t>(pi)];
+    const std::int64_t at = request ? now : frameOf(p, p.entrySample);
+    const std::int32_t c = request ? (now < p.startFrame ? p.startSample : sampleAt(p, now)) : p.entrySample;
+    const std::int32_t from = modes_.leaving(index, at);
+    const MusicMode::TransitionParams* params = &ModeTransitionParam;
+    for (const auto& o : ModeTransitionOverrides) {
+        if ((o.FromModeIndex == from || o.FromModeIndex == -1) && (o.ToModeIndex == index || o.ToModeIndex == -1)) {
+            params = &o.Transition;
             break;
         }
-        case TState::Outro:
-        case TState::Invalid: break;
     }
+    const auto rate = static_cast<float>(sampleRate_);
+    // Truncated like a cast, but a length of many bars of a slow meter stays defined.
+    const std::int32_t offset = params->SyncType == Music::SyncType::Immediate ? 0 : truncate32(params->FadeOffsetSec() * rate);
+    const std::int32_t lead = offset > 0 ? 0 : saturate32(-std::int64_t{offset});
+    std::int32_t sync = 0;
+    if (request) modes_.dropPlannedFrom(now);
+    if (!findSync(p.section, params->SyncType, params->SyncFactor, c, lead, sync)) {
+        modes_.setPending(index);
+        // Placed at the entry point of the pass planned next, when there is one.
+        if (request && pi + 1 < static_cast<int>(passes_.size())) planMode(index, pi + 1);
+        return;
+    }
+    const std::int64_t start = std::max(at, frameOf(p, std::int64_t{sync} + offset));
+    modes_.place(index, at, now, start, framesOf(truncate32(params->FadeTimeSec() * rate)), params->FadeCurve, Modes);
+    applyModeEnvelopes();
 }
 
-void MusicSectionPlayer::OnEntryPoint() {
-    std::swap(musicSources_, transitionMusicSources_);
-    std::swap(musicClipSet_, transitionClipSet_);
-    musicSources_.observe(&scheduleObserver, ScheduleEvent::Set::Music);
-    transitionMusicSources_.observe(&scheduleObserver, ScheduleEvent::Set::Transition);
-    prevSectionIndex_ = sectionIndex_;
-    sectionIndex_ = nextSectionIndex_;
-    if (prevSectionIndex_ != sectionIndex_) lastLeftSample_[static_cast<std::size_t>(prevSectionIndex_)] = leaveSample_;
-    bridgeIndex_ = -1;  // its tail rings out on its own set
-    const MusicSection& s = CurrentSection();
-    switch (s.TransitionType) {
-        case MusicSection::AutoTransitionType::End: nextSectionIndex_ = -1; break;
-        case MusicSection::AutoTransitionType::Transition: nextSectionIndex_ = s.TransitionDestinationIndex; break;
-        case MusicSection::AutoTransitionType::Loop: nextSectionIndex_ = sectionIndex_; break;
+// ---- the state of the plan at the clock's present -----------------------------------------
+
+void MusicSectionPlayer::catchUp() {
+    if (passes_.empty()) return;
+    const std::int64_t now = nowFrame();
+    if (now >= pendingUntil_) {
+        requenstedTransition_.reset();
+        pendingUntil_ = kNeverFrame;
     }
-    timeline_.advance();
-    // From here on the position is that of the set that plays after the swap.
-    readPosition();
-    // The mode change under way goes on at the same audio-clock instant in the new clip.
-    modes_.shiftFade(entryShift_);
-    if (modes_.hasPending()) SetMode(modes_.requestedModeIndex());
-    issuePendingStingers();
+    // Passes long gone: keep the one before the current pass (its tail, PrevSection).
+    int ci = currentPass();
+    while (ci >= 2) {
+        passes_.erase(passes_.begin());
+        --ci;
+    }
+    extend();
+    refreshQueries();
 }
 
-void MusicSectionPlayer::OnTransitionReady() {
-    executedTransition_.reset();
-    if (requenstedTransition_) {
-        issuePendingSection();
-        // A request that cannot be placed yet waits for the next entry; the section goes on.
-        if (transitionState_ == TState::Synced) return;
+void MusicSectionPlayer::refreshQueries() {
+    const std::int64_t now = nowFrame();
+    const int ci = currentPass();
+    const Pass& p = passes_[static_cast<std::size_t>(ci)];
+    const Pass* q = ci + 1 < static_cast<int>(passes_.size()) ? &passes_[static_cast<std::size_t>(ci) + 1] : nullptr;
+    const Pass* before = ci > 0 ? &passes_[static_cast<std::size_t>(ci) - 1] : nullptr;
+    const MusicSection& s = Sections[static_cast<std::size_t>(p.section)];
+    sectionIndex_ = p.section;
+    prevSectionIndex_ = before ? before->section : prevSectionIndex_;
+    musicClipSet_ = p.clipSet;
+    currentSample_ = now < p.startFrame ? p.startSample : sampleAt(p, now);
+    musicSources_ = &sets_[static_cast<std::size_t>(p.set)];
+    transitionMusicSources_ = &sets_[p.set == 1 ? 0 : 1];
+    bridgeIndex_ = -1;
+    if (q) {
+        nextSectionIndex_ = q->section;
+        transitionMusicSources_ = &sets_[static_cast<std::size_t>(q->set)];
+        syncScheduledDSPTime_ = timeOf(q->startFrame);
+        endScheduledDSPTime_ = p.stopFrame == kNeverFrame ? 0 : timeOf(p.stopFrame);
+        bridgeIndex_ = q->bridge;
+        if (q->change) {
+            transitionFadeIn_ = q->fadeInSamples;
+            transitionFadeOut_ = p.fadeOutSamples;
+        }
+    } else {
+        switch (s.TransitionType) {
+            case MusicSection::AutoTransitionType::End: nextSectionIndex_ = -1; break;
+            case MusicSection::AutoTransitionType::Transition: nextSectionIndex_ = s.TransitionDestinationIndex; break;
+            case MusicSection::AutoTransitionType::Loop: nextSectionIndex_ = p.section; break;
+        }
+        syncScheduledDSPTime_ = 0;
+        endScheduledDSPTime_ = 0;
     }
-    const MusicSection& s = CurrentSection();
-    switch (s.TransitionType) {
-        case MusicSection::AutoTransitionType::End:
-            endScheduledDSPTime_ = 0;
-            nextSectionIndex_ = -1;
-            break;
-        case MusicSection::AutoTransitionType::Loop: SetNextLoop(); break;
-        case MusicSection::AutoTransitionType::Transition:
-            SetNextSection(SectionTransitionParam(s.TransitionDestinationIndex, *this, Music::SyncType::ExitPoint, 1));
-            break;
+    if (now < p.readyFrame) {
+        transitionState_ = ci == 0 && p.change == std::nullopt ? TState::Intro : TState::PostEntry;
+        if (before) transitionMusicSources_ = &sets_[static_cast<std::size_t>(before->set >= 0 ? before->set : 0)];
+        if (p.change) {
+            transitionFadeIn_ = p.fadeInSamples;
+            if (before) transitionFadeOut_ = before->fadeOutSamples;
+        }
+    } else if (q && now >= q->startFrame) {
+        transitionState_ = TState::PreEntry;
+    } else if (q && q->bridgeSet >= 0 && now >= q->bridgeStartFrame) {
+        transitionState_ = TState::Bridge;
+    } else if (q) {
+        transitionState_ = TState::Synced;
+    } else if (s.TransitionType == MusicSection::AutoTransitionType::End && currentSample_ > s.ExitPointSample()) {
+        transitionState_ = TState::Outro;
+    } else {
+        transitionState_ = TState::Ready;
     }
+    currentSampleMeter_ = s.MeterAtSample(currentSample_);
+    currentMeter_ = currentSampleMeter_;
+    modes_.refresh(now, [&](std::int64_t frame) { return sampleAt(p, frame); });
+    // The time line of the events: the pass that plays and the one planned after it.
+    timeline_.follow(segmentOf(p), q ? std::optional(segmentOf(*q)) : std::nullopt);
 }
 
 }  // namespace app

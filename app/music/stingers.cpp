@@ -22,11 +22,17 @@ void MusicSectionPlayer::PlayStinger(const std::string& name) {
 void MusicSectionPlayer::PlayStingerByIndex(std::int32_t index) {
     if (index < 0 || index >= static_cast<std::int32_t>(Stingers.size()) || stingerVoices_.empty()) return;
     switch (State()) {
-        case Music::PlayState::Playing:
-            // A request comes between frames: plan from the position that goes with the clock now.
-            readPosition();
-            scheduleStinger(index);
+        case Music::PlayState::Playing: {
+            // Planned from the state of the plan now.
+            catchUp();
+            const int ci = currentPass();
+            const Pass& p = passes_[static_cast<std::size_t>(ci)];
+            const std::int64_t now = nowFrame();
+            if (!scheduleStinger(index, ci, now < p.startFrame ? p.startSample : sampleAt(p, now)) &&
+                pendingStingerCount_ < kMaxPendingStingers)
+                pendingStingers_[pendingStingerCount_++] = index;
             return;
+        }
         case Music::PlayState::Suspended:
             if (pendingStingerCount_ < kMaxPendingStingers) pendingStingers_[pendingStingerCount_++] = index;
             return;
@@ -34,17 +40,24 @@ void MusicSectionPlayer::PlayStingerByIndex(std::int32_t index) {
     }
 }
 
-void MusicSectionPlayer::scheduleStinger(std::int32_t index) {
+// The stinger's sync point in pass `passIndex` after its sample c; one at or after the
+// entry point of the pass planned next lies on that pass's grid, its entry point included.
+bool MusicSectionPlayer::scheduleStinger(std::int32_t index, int passIndex, std::int32_t c) {
     const MusicStinger& st = Stingers[static_cast<std::size_t>(index)];
-    const std::int32_t c = currentSample_;
-    const std::int32_t lead = truncate32(static_cast<double>(st.LeadIn) * sampleRate_);
+    const std::int32_t lead = std::max(0, truncate32(static_cast<double>(st.LeadIn) * sampleRate_));
+    const Pass* pass = &passes_[static_cast<std::size_t>(passIndex)];
     std::int32_t sync = 0;
-    bool found = FindSyncPoint(st.SyncType, st.SyncFactor, c, std::max(0, lead), sync);
-    // A sync point at or after a planned section change lies on the entered section's grid.
-    if (found && changePlanned() && sync >= entryAtSample_) found = false;
+    bool found = findSync(pass->section, st.SyncType, st.SyncFactor, c, lead, sync, true);
+    if (pass->endPlanned && (!found || sync >= pass->endSample)) {
+        found = false;
+        if (passIndex + 1 < static_cast<int>(passes_.size())) {
+            pass = &passes_[static_cast<std::size_t>(passIndex) + 1];
+            found = findSync(pass->section, st.SyncType, st.SyncFactor, pass->entrySample - 1, lead, sync, true);
+        }
+    }
     if (!found) {
-        if (pendingStingerCount_ < kMaxPendingStingers) pendingStingers_[pendingStingerCount_++] = index;
-        return;
+        findSync(pass->section, st.SyncType, st.SyncFactor, c, lead, sync);  // for its line about a missing marker
+        return false;
     }
     int voice = -1;
     for (int v = 0; v < stingerVoices_.size(); ++v) {
@@ -55,45 +68,45 @@ void MusicSectionPlayer::scheduleStinger(std::int32_t index) {
     }
     if (voice < 0) {
         engine::log::info("Stinger " + st.Name + ": every voice is playing");
-        return;
+        return true;
     }
-    const double now = engine::audio::dspTime();
-    const double start = now + static_cast<double>(std::int64_t{sync} - std::max(0, lead) - c) / sampleRate_;
-    stingerVoices_.startOne(voice, st.Clip, Volume * st.Volume, start);
-    stingerState_[static_cast<std::size_t>(voice)] = {index, start};
+    const std::int64_t at = frameOf(*pass, sync);
+    const std::int64_t startFrame = at - framesOf(lead);
+    stingerVoices_.startOne(voice, st.Clip, Volume * st.Volume, timeOf(startFrame));
+    stingerState_[static_cast<std::size_t>(voice)] = {index, startFrame};
 
     MusicEvent e;
     e.kind = MusicEvent::Kind::Stinger;
-    e.dspTime = now + static_cast<double>(std::int64_t{sync} - c) / sampleRate_;
-    e.outputFrame = std::llround(e.dspTime * engine::audio::outputSampleRate());
+    e.dspTime = timeOf(at);
+    e.outputFrame = at;
     e.sample = sync;
-    const MusicMeterBySample* m = CurrentSection().MeterAtSample(sync);
+    const MusicMeterBySample* m = Sections[static_cast<std::size_t>(pass->section)].MeterAtSample(sync);
     e.position = m ? m->GetTimingFromSample(sync) : Timing(-1, 0, 0);
-    e.section = sectionIndex_;
+    e.section = pass->section;
     e.index = index;
     timeline_.addOneOff(e);
+    return true;
 }
 
-void MusicSectionPlayer::issuePendingStingers() {
+void MusicSectionPlayer::issuePendingStingers(int passIndex) {
     if (!pendingStingerCount_) return;
     std::int32_t waiting[kMaxPendingStingers];
     const int n = pendingStingerCount_;
     std::copy(pendingStingers_, pendingStingers_ + n, waiting);
     pendingStingerCount_ = 0;
-    for (int i = 0; i < n; ++i) scheduleStinger(waiting[i]);
+    const std::int32_t c = passes_[static_cast<std::size_t>(passIndex)].entrySample - 1;
+    for (int i = 0; i < n; ++i)
+        if (!scheduleStinger(waiting[i], passIndex, c) && pendingStingerCount_ < kMaxPendingStingers)
+            pendingStingers_[pendingStingerCount_++] = waiting[i];
 }
 
 void MusicSectionPlayer::suspendStingers() { stingerVoices_.pause(); }
 
-void MusicSectionPlayer::resumeStingers(double pause) {
+void MusicSectionPlayer::resumeStingers(std::int64_t pauseFrames) {
     for (int v = 0; v < stingerVoices_.size(); ++v) {
         StingerVoice& state = stingerState_[static_cast<std::size_t>(v)];
-        engine::audio::AudioSource* s = stingerVoices_[v];
-        // One that had not started yet starts later by the pause.
-        if (state.stinger >= 0 && s->isPlaying() && s->timeSamples() == 0 && state.startDSPTime > suspendedDSPTime_) {
-            state.startDSPTime += pause;
-            s->setScheduledStartTime(state.startDSPTime);
-        }
+        if (state.stinger >= 0) state.startFrame += pauseFrames;
+        stingerVoices_[v]->delay(timeOf(pauseFrames));
     }
     stingerVoices_.unPause();
 }

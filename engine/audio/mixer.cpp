@@ -40,7 +40,25 @@ namespace {
 // loop of its own that the compiler turns into vector code. 16-bit frames come with their
 // gain divided by 32768, which is exact, so they sound as their float values would.
 template <int IC, int OC, class T>
-void addFrames(const T* __restrict s, int stride, float* __restrict o, int n, float g, float dg) {
+void addFrames(const T* __restrict s, int stride, float* __restrict o, int n, float g, float dg, int i0 = 0) {
+    if (dg != 0 && i0 != 0) {
+        // A span of a ramp that began before these frames: the gains it has there, whatever
+        // the buffers the span is mixed in.
+        for (int i = 0; i < n; ++i) {
+            const float gi = g + dg * static_cast<float>(i0 + i);
+            if constexpr (OC == 2) {
+                const int st = IC == 0 ? stride : IC;
+                const float l = static_cast<float>(s[i * st]), r = static_cast<float>(s[i * st + (IC == 1 ? 0 : 1)]);
+                o[2 * i] += l * gi;
+                o[2 * i + 1] += r * gi;
+            } else {
+                const int st = IC == 0 ? stride : IC;
+                const float l = static_cast<float>(s[i * st]);
+                o[i] += (IC == 1 ? l : 0.5f * (l + static_cast<float>(s[i * st + 1]))) * gi;
+            }
+        }
+        return;
+    }
     if constexpr (IC == 2 && OC == 2) {
         if (dg == 0) {
             for (int k = 0; k < 2 * n; ++k) o[k] += static_cast<float>(s[k]) * g;
@@ -88,7 +106,7 @@ void addFrames(const T* __restrict s, int stride, float* __restrict o, int n, fl
 // Mixes up to n frames of the voice from its position, wrapping when it loops. Returns
 // the frames rendered: fewer when a sound that does not loop ends.
 template <int IC, int OC, class T>
-int renderSound(Voice& v, float* out, int n, float g, float dg) {
+int renderSound(Voice& v, float* out, int n, float g, float dg, int i0) {
     const VoiceSound& snd = v.sound;
     const T* data = static_cast<const T*>(snd.data);
     if constexpr (std::is_same_v<T, std::int16_t>) {
@@ -104,8 +122,8 @@ int renderSound(Voice& v, float* out, int n, float g, float dg) {
             p %= len;
         }
         const int run = static_cast<int>(std::min<std::int64_t>(n - done, len - p));
-        addFrames<IC, OC, T>(data + p * snd.stride, snd.stride, out + static_cast<std::ptrdiff_t>(done) * OC, run,
-                             g + dg * static_cast<float>(done), dg);
+        addFrames<IC, OC, T>(data + p * snd.stride, snd.stride, out + static_cast<std::ptrdiff_t>(done) * OC, run, g, dg,
+                             i0 + done);
         done += run;
         p += run;
     }
@@ -122,11 +140,11 @@ int renderSound(Voice& v, float* out, int n, float g, float dg) {
 }
 
 template <int OC, class T>
-int renderAny(Voice& v, float* out, int n, float g, float dg) {
+int renderAny(Voice& v, float* out, int n, float g, float dg, int i0) {
     switch (v.sound.stride) {
-        case 1: return renderSound<1, OC, T>(v, out, n, g, dg);
-        case 2: return renderSound<2, OC, T>(v, out, n, g, dg);
-        default: return renderSound<0, OC, T>(v, out, n, g, dg);
+        case 1: return renderSound<1, OC, T>(v, out, n, g, dg, i0);
+        case 2: return renderSound<2, OC, T>(v, out, n, g, dg, i0);
+        default: return renderSound<0, OC, T>(v, out, n, g, dg, i0);
     }
 }
 
@@ -134,7 +152,7 @@ int renderAny(Voice& v, float* out, int n, float g, float dg) {
 // voice is (it was rewound) skips ahead to it. Frames not yet decoded sound as silence and
 // the voice keeps its time; offline they are decoded here and then.
 template <int IC, int OC>
-int renderStream(Voice& v, float* out, int n, float g, float dg, bool decode, std::int64_t& starved) {
+int renderStream(Voice& v, float* out, int n, float g, float dg, int i0, bool decode, std::int64_t& starved) {
     const VoiceSound& snd = v.sound;
     g *= 1.0f / 32768;
     dg *= 1.0f / 32768;
@@ -162,8 +180,8 @@ int renderStream(Voice& v, float* out, int n, float g, float dg, bool decode, st
         }
         if (ready > 0) {
             run = static_cast<int>(std::min<std::int64_t>(run, ready));
-            addFrames<IC, OC, std::int16_t>(st->at(k), snd.stride, out + static_cast<std::ptrdiff_t>(done) * OC, run,
-                                            g + dg * static_cast<float>(done), dg);
+            addFrames<IC, OC, std::int16_t>(st->at(k), snd.stride, out + static_cast<std::ptrdiff_t>(done) * OC, run, g, dg,
+                                            i0 + done);
         } else {
             starved += run;
         }
@@ -177,16 +195,16 @@ int renderStream(Voice& v, float* out, int n, float g, float dg, bool decode, st
 }
 
 template <int OC>
-int renderVoice(Voice& v, float* out, int n, float g, float dg, bool decode, std::int64_t& starved) {
+int renderVoice(Voice& v, float* out, int n, float g, float dg, int i0, bool decode, std::int64_t& starved) {
     if (v.sound.file) {
         switch (v.sound.stride) {
-            case 1: return renderStream<1, OC>(v, out, n, g, dg, decode, starved);
-            case 2: return renderStream<2, OC>(v, out, n, g, dg, decode, starved);
-            default: return renderStream<0, OC>(v, out, n, g, dg, decode, starved);
+            case 1: return renderStream<1, OC>(v, out, n, g, dg, i0, decode, starved);
+            case 2: return renderStream<2, OC>(v, out, n, g, dg, i0, decode, starved);
+            default: return renderStream<0, OC>(v, out, n, g, dg, i0, decode, starved);
         }
     }
-    if (v.sound.format == Samples::Format::Int16) return renderAny<OC, std::int16_t>(v, out, n, g, dg);
-    return renderAny<OC, float>(v, out, n, g, dg);
+    if (v.sound.format == Samples::Format::Int16) return renderAny<OC, std::int16_t>(v, out, n, g, dg, i0);
+    return renderAny<OC, float>(v, out, n, g, dg, i0);
 }
 
 }  // namespace
@@ -211,30 +229,56 @@ std::int64_t nextChange(const GainEnvelope& e, std::int64_t frame) {
     return frame < end ? end : kNever;
 }
 
-// Frames between exact points of a moving envelope: the straight line between them stays
-// within 1e-5 of the curve (a quarter sine bends by (pi/2)^2 over its length).
-std::int64_t stepOf(const GainEnvelope& e) { return std::clamp<std::int64_t>(e.length >> 8, 1, 32); }
+// Frames between exact points of a moving envelope, a power of two on a grid of the output
+// frames: the straight line between them stays within 1e-5 of the curve (a quarter sine
+// bends by (pi/2)^2 over its length), and the same frames are exact whatever the buffers.
+std::int64_t stepOf(const GainEnvelope& e) {
+    std::int64_t h = 1;
+    while (h < 32 && (h * 2) << 8 <= e.length) h *= 2;
+    return h;
+}
+std::int64_t lastChange(const GainEnvelope& e, std::int64_t frame) {
+    if (e.from == e.to && e.from2 == e.to2) return INT64_MIN;
+    const std::int64_t end = e.start + std::max<std::int64_t>(e.length, 1);
+    if (frame >= end) return end;
+    return frame >= e.start ? e.start : INT64_MIN;
+}
 
-// The gain of the envelopes over the next n frames from `frame`: its value there (g0) and
-// at frame + n (g1), with n cut where they move so that a straight line between the two
-// follows them. False when they stay constant over those frames.
-bool envelopeSpan(const Voice& v, std::int64_t frame, int& n, double& g0, double& g1) {
-    std::int64_t until = frame + n;
+// The gain of the envelopes over the span of the grid that holds `frame`: its exact value
+// at the span's first frame (g0), its slope per frame to the exact value after its last,
+// how far into the span `frame` is (into), and how many of the n frames from there lie in
+// it. False when they stay constant over those frames (slope 0, g0 their gain).
+bool envelopeSpan(const Voice& v, std::int64_t frame, int& n, int& into, double& g0, double& slope) {
+    std::int64_t until = INT64_MAX, from = INT64_MIN, step = 32;
     bool move = false;
     for (int k = 0; k < kEnvelopeSlots; ++k) {
         const std::int64_t sw = v.envelopeSwitch[static_cast<std::size_t>(k)];
         if (sw > frame) until = std::min(until, sw);
+        else from = std::max(from, sw);
         const GainEnvelope& e = stageAt(v, k, frame);
         if (moving(e, frame)) {
             move = true;
-            until = std::min(until, frame + stepOf(e));
+            step = std::min(step, stepOf(e));
         }
         until = std::min(until, nextChange(e, frame));
+        from = std::max(from, lastChange(e, frame));
     }
-    n = static_cast<int>(until - frame);
     g0 = envelopeGain(v, frame);
-    g1 = move ? envelopeGain(v, until) : g0;
-    return move;
+    slope = 0;
+    into = 0;
+    if (!move) {
+        n = static_cast<int>(std::min<std::int64_t>(n, until - frame));
+        return false;
+    }
+    // The line's ends are on the grid (or where an envelope starts, ends or hands over),
+    // wherever the buffers cut it.
+    const std::int64_t cell = frame - ((frame % step) + step) % step;
+    const std::int64_t begin = std::max(cell, from), end = std::min(until, cell + step);
+    into = static_cast<int>(frame - begin);
+    g0 = envelopeGain(v, begin);
+    slope = (envelopeGain(v, end) - g0) / static_cast<double>(end - begin);
+    n = static_cast<int>(std::min<std::int64_t>(n, end - frame));
+    return true;
 }
 
 }  // namespace
@@ -460,22 +504,22 @@ int Mixer::render(Voice& v, float* out, int frames, int channels, std::int64_t a
         int chunk = ramping ? std::min(v.rampLeft, frames - done) : frames - done;
         float g = v.gain;
         float dg = ramping ? v.gainStep : 0.0f;
+        int into = 0;
         if (v.enveloped) {
-            // The envelopes' exact gain at each end of the span, a straight line between.
-            double e0 = 1, e1 = 1;
-            if (envelopeSpan(v, at + done, chunk, e0, e1)) {
-                const double g0 = static_cast<double>(v.gain) * e0;
-                const double g1 = (static_cast<double>(v.gain) + static_cast<double>(dg) * chunk) * e1;
-                g = static_cast<float>(g0);
-                dg = static_cast<float>((g1 - g0) / chunk);
+            // The envelopes' exact gain at the ends of their span of the grid, a straight
+            // line between (the player's volume glide, when one runs, scales it).
+            double e0 = 1, slope = 0;
+            if (envelopeSpan(v, at + done, chunk, into, e0, slope)) {
+                g = static_cast<float>(static_cast<double>(v.gain) * e0);
+                dg = static_cast<float>(static_cast<double>(v.gain) * slope);
             } else {
                 g = static_cast<float>(v.gain * e0);
                 dg = static_cast<float>(dg * e0);
             }
         }
         float* o = out + static_cast<std::ptrdiff_t>(done) * channels;
-        const int got = channels == 2 ? renderVoice<2>(v, o, chunk, g, dg, decodeStreams_, starved_)
-                                      : renderVoice<1>(v, o, chunk, g, dg, decodeStreams_, starved_);
+        const int got = channels == 2 ? renderVoice<2>(v, o, chunk, g, dg, into, decodeStreams_, starved_)
+                                      : renderVoice<1>(v, o, chunk, g, dg, into, decodeStreams_, starved_);
         const float staticStep = ramping ? v.gainStep : 0.0f;
         done += got;
         if (ramping) {

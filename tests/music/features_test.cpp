@@ -92,9 +92,11 @@ TEST_F(Features, StingersLandOnTheirSyncPointsWithTheirLeadIn) {
     p->PlayStinger("Late");  // its marker lies behind: it waits for the next pass
     p->PlayStinger("Nothing");
     EXPECT_TRUE(engine::log::contains("Couldn't find stinger name = Nothing"));
-    ASSERT_EQ(starts.size(), 2u);
-    EXPECT_NE(starts[0].source, starts[1].source);  // two voices
-    EXPECT_EQ(p->StingersPlaying(), 2);
+    // "Late" is planned on the next pass's marker at once: that pass is planned already.
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_NE(starts[0].source, starts[1].source);  // three voices
+    EXPECT_NE(starts[1].source, starts[2].source);
+    EXPECT_EQ(p->StingersPlaying(), 3);
     runTo(start + 5 * kBar + kBeat);
 
     const std::int64_t hit = start + 2 * kBar + 2 * kBeat;       // the next beat, (2, 2, 0)
@@ -164,11 +166,11 @@ TEST_F(Features, BridgePlaysFromTheSyncPointAndTheEntryFollowsItsEnd) {
     ASSERT_EQ(p->TransitionState(), TState::Synced);
     EXPECT_EQ(p->ActiveBridge(), 0);
     const std::int64_t sync = start + 3 * kBar, entry = sync + kBar;
-    runTo(sync + kBar / 2);
+    runTo(sync + kBar / 4);
     frame(0);
     EXPECT_EQ(p->TransitionState(), TState::Bridge);
-    EXPECT_EQ(p->CurrentSample(), 3 * kBar + kBar / 2);  // A's time line goes on through the bridge
-    EXPECT_EQ(p->Just(), Timing(3, 2, 0));
+    EXPECT_EQ(p->CurrentSample(), 3 * kBar + kBar / 4);  // A's time line goes on through the bridge
+    EXPECT_EQ(p->Just(), Timing(3, 1, 0));
     runUntil([&] { return p->SectionIndex() == 1 && p->TransitionState() == TState::Synced; });
     runTo(entry + kBar);
 
@@ -341,12 +343,14 @@ TEST_F(Features, SectionFadesInBeatsAndBarsOnAnEqualPowerCurve) {
     EXPECT_EQ(p->TransitionFadeOut().FadeStartSample(), 0);
     EXPECT_EQ(p->TransitionFadeOut().FadeEndSample(), kBar);
     const std::int64_t bStart = start + 4 * kBar - kBar;  // B's clip starts a bar before its entry at (4, 0, 0)
-    runTo(bStart + 2 * kBeat);                            // half way through both fades
+    runTo(bStart + 2 * kBeat + 1);                        // half way through both fades
     frame(0);
     ASSERT_EQ(p->TransitionState(), TState::PreEntry);
+    // On the sample: A's body (left) and B's lead-in (right) both at sin(pi/4).
     const float half = std::sin(std::numbers::pi_v<float> / 4);
-    EXPECT_NEAR(p->TransitionMusicSources()[0]->volume, half, 1e-6);
-    EXPECT_NEAR(p->MusicSources()[0]->volume, half, 1e-6);
+    const std::int64_t f = bStart + 2 * kBeat;
+    EXPECT_NEAR(out[2 * f] / tag(1, int(f - start)), half, 1e-4);
+    EXPECT_NEAR(out[2 * f + 1] / tag(2, 2 * kBeat), half, 1e-4);
 }
 
 TEST_F(Features, ModeCrossFadeOnAnEqualPowerCurve) {

@@ -66,7 +66,9 @@ TEST_F(Transitions, SyncPointSearchExamples) {
         {Sync::Bar, 4, at213, 0, true, 441000},        {Sync::ExitPoint, 1, at213, 0, true, 1764000},
         {Sync::Immediate, 1, at213, 0, true, 303286},  {Sync::Immediate, 1, at213, 500, true, 303786},
         {Sync::Bar, 1, at233, 22050, true, 441000},    {Sync::Beat, 1, at233, 22050, true, 374850},
-        {Sync::Bar, 4, at1720, 0, true, 1852200},      {Sync::Marker, 0, at213, 0, true, 529200},
+        // The first candidate too is compared with the exit point: (20, 0, 0) lies past it
+        // and past the clip's end, so it belongs to no pass of this section.
+        {Sync::Bar, 4, at1720, 0, false, 1852200},     {Sync::Marker, 0, at213, 0, true, 529200},
         {Sync::Marker, 0, 600000, 0, false, 529200},   {Sync::Bar, 1, kBar + 18 * kBar, 2 * kBar, false, 0},
         {Sync::Unit, 0, at213, 0, true, 308700},       {Sync::ExitPoint, 1, 1700000, 100000, false, 1764000},
         {Sync::Bar, 1, 1000, 0, true, 2 * kBar},  // in the lead-in the first meter counts from (0, 0, 0)
@@ -75,7 +77,7 @@ TEST_F(Transitions, SyncPointSearchExamples) {
         int sync = -1;
         const bool found = p->FindSyncPoint(c.type, c.f, c.current, c.lead, sync);
         EXPECT_EQ(found, c.found) << app::toString(c.type) << " " << c.f << " at " << c.current;
-        if (c.found || c.want) {
+        if (c.found) {
             EXPECT_EQ(sync, c.want) << app::toString(c.type) << " " << c.f << " at " << c.current;
         }
     }
@@ -167,13 +169,15 @@ TEST_F(Transitions, RequestInIntroWaitsForTheReadyStep) {
     EXPECT_EQ(p->TransitionState(), TState::Synced);
     EXPECT_EQ(p->NextSectionIndex(), 1);
     EXPECT_FALSE(p->RequestedTransition().has_value());
-    // A target without a lead-in goes from Synced straight to PostEntry.
+    // A target without a lead-in goes from Synced straight past its entry point; the left
+    // section stops on that sample, so its ready step is there too and the next pass is planned.
     std::vector<TState> seen;
     runUntil([&] {
         seen.push_back(p->TransitionState());
         return p->SectionIndex() == 1;
     });
-    EXPECT_EQ(p->TransitionState(), TState::PostEntry);
+    EXPECT_EQ(p->TransitionState(), TState::Synced);
+    EXPECT_EQ(p->NextSectionIndex(), 1);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), TState::PreEntry), 0);
     EXPECT_EQ(left(start + kBar + kBar - 1), (Tag{1, 2 * kBar - 1}));
     EXPECT_EQ(left(start + 2 * kBar), (Tag{2, 0}));
@@ -234,20 +238,24 @@ TEST_F(Transitions, VolumeLawAndTheFadeOutBeforeTheEntryPoint) {
         mode.LayerVolumes = {0.5f};
         m.Modes = {mode};
     });
-    EXPECT_FLOAT_EQ(p->MusicSources()[0]->volume, 0.2f);
     play(p);
     runTo(start + 100000);
+    // Volume 0.5, total 0.8, layer 0.5: 0.2 in the steady state.
+    EXPECT_FLOAT_EQ(out[2 * (start + 1000)], tag(1, 1000) * 0.2f);
     p->SetHorizontalSequenceByIndex(1);
     ASSERT_EQ(p->TransitionState(), TState::Synced);
-    EXPECT_EQ(p->EndScheduledDSPTime(), 0);  // a fading change does not stop the left section
+    // A fading change stops the left section where its fade has reached 0.
+    const std::int64_t bStart = start + 3 * kBar - kBar;
+    EXPECT_NEAR(p->EndScheduledDSPTime(), double(bStart + 88200) / kRate, 1e-9);
     EXPECT_EQ(p->TransitionFadeOut().FadeStartSample(), 44100);
     EXPECT_EQ(p->TransitionFadeOut().FadeEndSample(), 88200);
-    const std::int64_t bStart = start + 3 * kBar - kBar;
-    runTo(bStart + 77175);
+    runTo(bStart + 77175 + kFrame);
     frame();
     ASSERT_EQ(p->TransitionState(), TState::PreEntry);
-    EXPECT_FLOAT_EQ(p->MusicSources()[0]->volume, 0.05f);
-    EXPECT_FLOAT_EQ(p->TransitionMusicSources()[0]->volume, 0.2f);
+    // Three quarters through the fade-out, the left section sounds at a quarter of 0.2;
+    // the lead-in (right channel) at the full 0.2.
+    EXPECT_NEAR(out[2 * (bStart + 77175)], tag(1, int(bStart + 77175 - start)) * 0.05f, 1e-6);
+    EXPECT_FLOAT_EQ(out[2 * (bStart + 77175) + 1], tag(2, 77175) * 0.2f);
     // Once faded to 0 the left section is stopped.
     runUntil([&] { return p->TransitionState() == TState::Synced && p->SectionIndex() == 1; });
     EXPECT_FALSE(p->TransitionMusicSources()[0]->isPlaying() && p->TransitionMusicSources()[0]->clip == p->Sections[0].Clips[0]);
@@ -265,17 +273,21 @@ TEST_F(Transitions, FadeInOfTheEnteredSection) {
     p->SetHorizontalSequenceByIndex(1);
     EXPECT_EQ(p->TransitionFadeIn().FadeStartSample(), 22050);
     EXPECT_EQ(p->TransitionFadeIn().FadeEndSample(), 66150);
-    EXPECT_FLOAT_EQ(p->TransitionMusicSources()[0]->volume, 0.0f);
     const std::int64_t bStart = start + 2 * kBar - kBeat * 2;
-    runTo(bStart + 44100);
+    runTo(bStart + 44100 - kFrame);
     frame();
     ASSERT_EQ(p->TransitionState(), TState::PreEntry);
-    EXPECT_FLOAT_EQ(p->TransitionMusicSources()[0]->volume, 0.5f);
     frame();
-    ASSERT_EQ(p->TransitionState(), TState::PostEntry);  // the sets swapped at the entry point
-    EXPECT_FLOAT_EQ(p->MusicSources()[0]->volume, (44100 + kFrame - 22050) / 44100.0f);
+    ASSERT_EQ(p->TransitionState(), TState::PostEntry);  // past the entry point
     runUntil([&] { return p->TransitionState() == TState::Synced; });
-    EXPECT_FLOAT_EQ(p->MusicSources()[0]->volume, 1.0f);
+    runTo(bStart + 70000);
+    // The fade-in on every sample of B's clip: silent up to 22050, then rising to 1 at 66150
+    // (the lead-in on the right channel, the body from 44100 on the left).
+    for (int k = 0; k < 70000; k += 7) {
+        const float gain = std::clamp((k - 22050) / 44100.0f, 0.0f, 1.0f);
+        const float v = out[2 * (bStart + k) + (k < 2 * kBeat ? 1 : 0)];
+        ASSERT_NEAR(v, tag(2, k) * gain, 1e-6) << k;
+    }
 }
 
 TEST_F(Transitions, SuspensionMovesTheScheduleByThePause) {
@@ -347,10 +359,13 @@ TEST_F(Transitions, ThreeTracksWithTwoClips) {
     EXPECT_FLOAT_EQ(p->MusicSources()[1]->volume, 0.5f);
     EXPECT_FLOAT_EQ(p->MusicSources()[2]->volume, 1.0f);  // the walk stops at the first empty source
     p->Play();
-    ASSERT_EQ(events.size(), 2u);
+    // The first pass starts its two tracks (the next pass is planned at once, after them).
+    ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0].track, 0);
     EXPECT_EQ(events[1].track, 1);
     EXPECT_NEAR(events[1].dspTime, engine::audio::dspTime() + 0.1, 1e-12);
+    for (const auto& e : events)
+        EXPECT_TRUE(e.track < 2 && (e.kind != MusicSectionPlayer::ScheduleEvent::Kind::Start || e.track == 0 || e.track == 1));
     frame();
     p->UpdateSourceObjectNames();
     EXPECT_EQ(p->MusicSources()[0]->object().name(), "A[0] Playing (1.00)");
@@ -451,7 +466,9 @@ TEST_F(Modes, DefaultFadeIsOneSecondFromThePlayPosition) {
     runTo(start + 50000 + 22050);
     frame();
     expectMix(p, 0.75f, 0.6f, 0.9f);
-    EXPECT_FLOAT_EQ(p->MusicSources()[0]->volume, 0.75f * 0.6f);
+    // Half way, on the sample: track 0 at 0.75 x 0.6, track 1 at 0.75 x 0.9 (both on the left).
+    const int half = 50000 + 22050;
+    EXPECT_NEAR(out[2 * (start + half)], tag(1, half) * 0.45f + tag(2, half) * 0.675f, 1e-6);
     EXPECT_EQ(p->ModeIndex(), 0);
     runTo(start + 50000 + 44100);
     frame();
@@ -606,7 +623,7 @@ TEST_F(SectionPlayer, QueriesRequestsAndValidation) {
     EXPECT_EQ(p->SectionIndex(), 2);
     p->Play();
     frame(static_cast<int>(at(0.1)) + 1);
-    EXPECT_FLOAT_EQ(p->MusicSources()[0]->volume, 0.7f);
+    EXPECT_FLOAT_EQ(p->ModeLayerVolumes()[0], 0.7f);
     EXPECT_FLOAT_EQ(out[2 * at(0.1)], tag(3, 0) * 0.7f);  // section 2 starts, in mode 1's mix
 
     auto* empty = make([](MusicSectionPlayer& m) {

@@ -77,24 +77,32 @@ TEST_F(Soak, TenMinutesOfRandomRequests) {
     p->ModeTransitionParam.FadeTime = 2;
     p->ModeTransitionParam.TimeUnitType = app::Music::TimeUnitType::Beat;
 
-    // What the player scheduled on track 0 of the idle set: where the next body must begin.
+    // What the player scheduled on track 0 of the sets that take over: where the next
+    // bodies must begin (the plan reaches a pass or two ahead).
     struct Planned {
         bool valid = false;
+        const engine::audio::AudioSource* source = nullptr;
         const engine::audio::AudioClip* clip = nullptr;
         int position = 0;
         double time = 0;
-    } planned;
+    };
+    std::vector<Planned> plans(64);
     std::vector<MusicSectionPlayer::ScheduleEvent> events;
     events.reserve(200000);
     p->scheduleObserver = [&](const MusicSectionPlayer::ScheduleEvent& e) {
         events.push_back(e);
         if (e.track != 0 || !e.transitionSet) return;
         if (e.kind == MusicSectionPlayer::ScheduleEvent::Kind::Start) {
-            planned = {true, e.source->clip.get(), e.position, e.dspTime};
-        } else if (e.kind == MusicSectionPlayer::ScheduleEvent::Kind::MoveStart) {
-            planned.time = e.dspTime;
+            for (Planned& q : plans)
+                if (q.valid && q.source == e.source) q.valid = false;
+            for (Planned& q : plans)
+                if (!q.valid) {
+                    q = {true, e.source, e.source->clip.get(), e.position, e.dspTime};
+                    break;
+                }
         } else if (e.kind == MusicSectionPlayer::ScheduleEvent::Kind::StopNow) {
-            planned.valid = false;
+            for (Planned& q : plans)
+                if (q.valid && q.source == e.source) q.valid = false;
         }
     };
     o->setActive(true);
@@ -141,10 +149,9 @@ TEST_F(Soak, TenMinutesOfRandomRequests) {
     while (n < total) {
         engine::World::frame(1.0f / 60);
         if (suspended && n >= resumeAt) {
-            // A body that had started before the pause starts later by the pause's length;
-            // one that had not is moved by the player.
-            if (planned.valid && at(planned.time) < suspendedAt)
-                planned.time += static_cast<double>(n - suspendedAt) / kRate;
+            // Every body planned sounds later by the pause's length, started or not.
+            for (Planned& q : plans)
+                if (q.valid) q.time += static_cast<double>(n - suspendedAt) / kRate;
             p->Resume();
             suspended = false;
         }
@@ -183,15 +190,18 @@ TEST_F(Soak, TenMinutesOfRandomRequests) {
                 // A splice: the new body begins where the schedule put it, the old one ends on a sync point.
                 const MusicSection& from = sectionOfId(lastLeft.id);
                 const MusicSection& to = sectionOfId(l.id);
-                ASSERT_TRUE(planned.valid) << "unplanned splice at " << n;
-                ASSERT_EQ(planned.clip, to.Clips[0].get());
-                const int bodyStart = std::max(planned.position, to.EntryPointSample());
-                ASSERT_EQ(n, at(planned.time) + (bodyStart - planned.position)) << "splice off its sample";
+                // The earliest planned start of that clip is the one that takes over here.
+                Planned* planned = nullptr;
+                for (Planned& q : plans)
+                    if (q.valid && q.clip == to.Clips[0].get() && (!planned || q.time < planned->time)) planned = &q;
+                ASSERT_TRUE(planned) << "unplanned splice at " << n;
+                const int bodyStart = std::max(planned->position, to.EntryPointSample());
+                ASSERT_EQ(n, at(planned->time) + (bodyStart - planned->position)) << "splice off its sample";
                 ASSERT_EQ(l.position, bodyStart);
                 ASSERT_TRUE(onSyncPoint(from, lastLeft.position + 1, lastLeft.id == l.id))
                     << from.Name << " left at " << lastLeft.position + 1;
                 ++(lastLeft.id == l.id ? loops : splices);
-                planned.valid = false;
+                planned->valid = false;
             }
             if (r.id && !(r.id == lastRight.id && r.position == lastRight.position + 1)) {
                 // Right channel: a lead-in starts at 0, a tail at its section's exit point.
