@@ -34,14 +34,45 @@ std::vector<std::string> abilityMatchupNotes(const PokemonData& poke) {
         const char* ability;  // as the service names it
         const char* what;
     };
+    // Every ability that changes the damage its attackers' moves do to it in Sword/Shield:
+    // by the move's type, its effectiveness or its kind, or by blocking hits.
     static constexpr Change kChanges[] = {
-        {"levitate", "no damage from Ground"},        {"flash-fire", "no damage from Fire"},
-        {"water-absorb", "no damage from Water"},     {"storm-drain", "no damage from Water"},
-        {"dry-skin", "no damage from Water"},         {"volt-absorb", "no damage from Electric"},
-        {"lightning-rod", "no damage from Electric"}, {"motor-drive", "no damage from Electric"},
-        {"sap-sipper", "no damage from Grass"},       {"thick-fat", "half damage from Fire and Ice"},
-        {"heatproof", "half damage from Fire"},       {"water-bubble", "half damage from Fire"},
-        {"fluffy", "twice the damage from Fire"},     {"wonder-guard", "hurt only by the types of \u00D72 and \u00D74"},
+        {"levitate", "no damage from Ground"},
+        {"flash-fire", "no damage from Fire"},
+        {"water-absorb", "no damage from Water"},
+        {"storm-drain", "no damage from Water"},
+        {"dry-skin", "no damage from Water, \u00D71.25 from Fire"},
+        {"volt-absorb", "no damage from Electric"},
+        {"lightning-rod", "no damage from Electric"},
+        {"motor-drive", "no damage from Electric"},
+        {"sap-sipper", "no damage from Grass"},
+        {"thick-fat", "half damage from Fire and Ice"},
+        {"heatproof", "half damage from Fire"},
+        {"water-bubble", "half damage from Fire"},
+        {"fluffy", "twice the damage from Fire, half from contact moves"},
+        {"wonder-guard", "hurt only by the types of \u00D72 and \u00D74"},
+        {"filter", "\u00D73/4 from super-effective hits"},
+        {"solid-rock", "\u00D73/4 from super-effective hits"},
+        {"prism-armor", "\u00D73/4 from super-effective hits"},
+        {"multiscale", "half damage while at full HP"},
+        {"shadow-shield", "half damage while at full HP"},
+        {"fur-coat", "half damage from physical moves"},
+        {"ice-scales", "half damage from special moves"},
+        {"punk-rock", "half damage from sound moves"},
+        {"soundproof", "no damage from sound moves"},
+        {"bulletproof", "no damage from ball and bomb moves"},
+        {"telepathy", "no damage from its allies' moves"},
+        {"marvel-scale", "Defense \u00D71.5 with a status condition"},
+        {"grass-pelt", "Defense \u00D71.5 on Grassy Terrain"},
+        {"flower-gift", "Sp. Def \u00D71.5 in harsh sunlight"},
+        {"desolate-land", "no damage from Water"},
+        {"primordial-sea", "no damage from Fire"},
+        {"delta-stream", "the weaknesses of its Flying type do not count"},
+        {"disguise", "the first hit is blocked"},
+        {"ice-face", "the first physical hit is blocked"},
+        {"sturdy", "a hit at full HP leaves it 1 HP; no one-hit knockouts"},
+        {"battle-armor", "no critical hits"},
+        {"shell-armor", "no critical hits"},
     };
     std::vector<std::string> notes;
     for (const AbilityData& a : poke.Ab) {

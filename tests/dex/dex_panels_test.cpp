@@ -3,6 +3,7 @@
 // the Galar numbers, the later varieties and the regional abilities' effects.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -196,6 +197,105 @@ TEST_F(PanelsTest, MatchupsGroupEachAttackingTypeByWhatItDoes) {
         EXPECT_EQ(matchups().abilityNote->object().activeSelf(), !c.note.empty());
         EXPECT_EQ(matchups().abilityNote->text, c.note);
     }
+}
+
+// What each ability does to the damage taken, written from the games' rules: every ability
+// of a Sword/Shield monster that changes how hard its attackers' moves hit it.
+const std::map<std::string, std::string>& damageAbilityNotes() {
+    static const std::map<std::string, std::string> notes = {
+        {"levitate", "no damage from Ground"},
+        {"flash-fire", "no damage from Fire"},
+        {"water-absorb", "no damage from Water"},
+        {"storm-drain", "no damage from Water"},
+        {"dry-skin", "no damage from Water, \u00D71.25 from Fire"},
+        {"volt-absorb", "no damage from Electric"},
+        {"lightning-rod", "no damage from Electric"},
+        {"motor-drive", "no damage from Electric"},
+        {"sap-sipper", "no damage from Grass"},
+        {"thick-fat", "half damage from Fire and Ice"},
+        {"heatproof", "half damage from Fire"},
+        {"water-bubble", "half damage from Fire"},
+        {"fluffy", "twice the damage from Fire, half from contact moves"},
+        {"wonder-guard", "hurt only by the types of \u00D72 and \u00D74"},
+        {"filter", "\u00D73/4 from super-effective hits"},
+        {"solid-rock", "\u00D73/4 from super-effective hits"},
+        {"prism-armor", "\u00D73/4 from super-effective hits"},
+        {"multiscale", "half damage while at full HP"},
+        {"shadow-shield", "half damage while at full HP"},
+        {"fur-coat", "half damage from physical moves"},
+        {"ice-scales", "half damage from special moves"},
+        {"punk-rock", "half damage from sound moves"},
+        {"soundproof", "no damage from sound moves"},
+        {"bulletproof", "no damage from ball and bomb moves"},
+        {"telepathy", "no damage from its allies' moves"},
+        {"marvel-scale", "Defense \u00D71.5 with a status condition"},
+        {"grass-pelt", "Defense \u00D71.5 on Grassy Terrain"},
+        {"flower-gift", "Sp. Def \u00D71.5 in harsh sunlight"},
+        {"desolate-land", "no damage from Water"},
+        {"primordial-sea", "no damage from Fire"},
+        {"delta-stream", "the weaknesses of its Flying type do not count"},
+        {"disguise", "the first hit is blocked"},
+        {"ice-face", "the first physical hit is blocked"},
+        {"sturdy", "a hit at full HP leaves it 1 HP; no one-hit knockouts"},
+        {"battle-armor", "no critical hits"},
+        {"shell-armor", "no critical hits"},
+    };
+    return notes;
+}
+
+std::string spaced(std::string name) {
+    for (char& c : name) c = c == '-' ? ' ' : c;
+    return name;
+}
+
+TEST(AbilityNotes, EveryDamageChangingAbilityHasItsNoteWhateverTheSpellingOfItsName) {
+    for (const auto& [ability, what] : damageAbilityNotes()) {
+        SCOPED_TRACE(ability);
+        app::PokemonData p;
+        p.Ab.push_back({ability, false});
+        EXPECT_EQ(app::abilityMatchupNotes(p), std::vector<std::string>{"With " + spaced(ability) + ": " + what + "."});
+    }
+    // Regional records name theirs in English; abilities that change nothing get no note.
+    app::PokemonData regional;
+    regional.Ab = {{"Dry Skin", false}, {"Intimidate", false}, {"Solid Rock", true}};
+    EXPECT_EQ(app::abilityMatchupNotes(regional),
+              (std::vector<std::string>{"With Dry Skin: no damage from Water, \u00D71.25 from Fire.",
+                                        "With Solid Rock: \u00D73/4 from super-effective hits."}));
+    app::PokemonData plain;
+    plain.Ab = {{"blaze", false}, {"solar-power", true}};
+    EXPECT_TRUE(app::abilityMatchupNotes(plain).empty());
+}
+
+// Over every record: a note for each of its abilities in the table, in its order, none else.
+TEST_F(PanelsTest, EveryRecordGetsTheNotesOfItsDamageChangingAbilities) {
+    const auto& table = damageAbilityNotes();
+    int noted = 0;
+    const auto check = [&](const app::PokemonData& p) {
+        std::vector<std::string> want;
+        for (const app::AbilityData& a : p.Ab) {
+            std::string key;
+            for (char c : a.n) key += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (auto it = table.find(key); it != table.end()) {
+                want.push_back("With " + spaced(a.n) + ": " + it->second + ".");
+            }
+        }
+        noted += want.empty() ? 0 : 1;
+        EXPECT_EQ(app::abilityMatchupNotes(p), want) << p.N;
+    };
+    for (const app::PokemonData& p : store().pokemon) check(p);
+    for (const app::PokemonData& p : store().extras.varieties()) check(p);
+    EXPECT_GT(noted, 100);
+    // Two that the page shows: dry skin's two parts, solid rock.
+    openMonster("toxicroak");
+    panels().show<app::MatchupsPanel>();
+    EXPECT_NE(matchups().abilityNote->text.find("With dry skin: no damage from Water, \u00D71.25 from Fire."),
+              std::string::npos)
+        << matchups().abilityNote->text;
+    openMonster("rhyperior");
+    panels().show<app::MatchupsPanel>();
+    EXPECT_NE(matchups().abilityNote->text.find("With solid rock: \u00D73/4 from super-effective hits."),
+              std::string::npos)
+        << matchups().abilityNote->text;
 }
 
 TEST_F(PanelsTest, ChainsShowEveryMemberWithItsMethodAndBranchesSideBySide) {
