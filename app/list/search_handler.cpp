@@ -72,6 +72,13 @@ void SearchHandler::SearchOff() {
     search->deactivateInputField();
 }
 
+bool SearchHandler::isOpen() const {
+    if (!search) return false;
+    if (!search->text().empty()) return true;
+    const auto* group = search->object().getComponent<engine::ui::CanvasGroup>();
+    return group && group->alpha > 0;
+}
+
 void SearchHandler::closeSearch() {
     if (search) search->setText("");  // runs the search on the empty text
     SearchOff();

@@ -26,6 +26,8 @@ public:
     // The field's close control: the text goes first, so the list is the chosen type's
     // whole list again and no hidden text narrows it, then the field.
     void closeSearch();
+    // The field shows (with its text, if any): the back key closes it before it leaves the list.
+    bool isOpen() const;
 
     // The line for an empty list: the text matched nothing (within the type, when one is
     // chosen, and within Sword/Shield, when the switch is on), or the type has no monster.

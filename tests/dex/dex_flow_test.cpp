@@ -7,6 +7,7 @@
 #include "app/common/fade.h"
 #include "app/entry/dex_handler.h"
 #include "app/list/query_dex.h"
+#include "app/list/search_handler.h"
 #include "engine/ads/ads.h"
 #include "engine/core/input.h"
 #include "engine/core/log.h"
@@ -20,6 +21,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/input_field.h"
 #include "tests/dex/dex_fixture.h"
 
 namespace dextest {
@@ -176,6 +178,8 @@ TEST_F(FlowTest, TheBackKeyClosesTheTopMostThingOnePerPress) {
             return std::string(h->abPanel->object().activeSelf() ? "ability panel" : "page");
         }
         if (scenes::get("DexJSON")) return std::string("page on its way");
+        if (auto* search = findComponent<app::SearchHandler>(); search && search->isOpen())
+            return std::string("search");
         return std::string("list");
     };
     struct Case {
@@ -187,7 +191,14 @@ TEST_F(FlowTest, TheBackKeyClosesTheTopMostThingOnePerPress) {
         {"the list quits", [] {}, {"list", "quit"}},
         {"under the loading overlay", [this] { openDex(false); }, {"overlay", "overlay"}},
         {"type filter list open", [] { tap("filterDrop"); }, {"drop-down", "list", "quit"}},
-        {"keyboard of the search", [] { tap("SearchButton"); }, {"keyboard", "list", "quit"}},
+        {"keyboard of the search", [] { tap("SearchButton"); }, {"keyboard", "search", "list", "quit"}},
+        {"search text, keyboard closed",
+         [] {
+             tap("SearchButton");
+             type("mon1");
+             pressBack();
+         },
+         {"search", "list", "quit"}},
         {"ability panel on the page",
          [this] {
              openPage("003");
@@ -232,6 +243,24 @@ TEST_F(FlowTest, TheBackKeyClosesTheTopMostThingOnePerPress) {
             EXPECT_EQ(top(), expected) << "press " << k;
         }
     }
+}
+
+// The search shown is the list's top layer: the back key clears its text, and the list is
+// whole again, before a press quits.
+TEST_F(FlowTest, TheBackKeyClearsTheSearchBeforeItQuits) {
+    openDex();
+    const std::vector<int> all = listedIds();
+    tap("SearchButton");
+    type("mon1");
+    pressBack();  // the keyboard
+    ASSERT_FALSE(ui::events::focusedField());
+    ASSERT_LT(listedIds().size(), all.size());
+    pressBack();
+    EXPECT_FALSE(platform::quitRequested());
+    EXPECT_EQ(findComponent<app::SearchHandler>()->search->text(), "");
+    EXPECT_EQ(listedIds(), all);
+    pressBack();
+    EXPECT_TRUE(platform::quitRequested());
 }
 
 // A back key pressed while the page is on its way (in the frame of the tap on its card,

@@ -5,7 +5,7 @@
 // while that switch is on) that the search text finds, in the chosen order; the page shows
 // the listed card it was opened on and Next and Back walk the listed cards; a member of the
 // evolution chain opens its page when it is listed; the tabs choose the panel, which stays
-// while the page walks; the back key closes the top-most thing.
+// while the page walks; the back key closes the top-most thing (the search shown is one).
 //
 // A new list operation joins with a row in operations() (when the user can do it, how the
 // app is driven, what the rules say it does) and, when it changes what is listed, a field
@@ -508,7 +508,11 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
             m.panelOpen = false;
         else if (m.pageOpen)
             m.pageOpen = false;
-        else
+        else if (m.fieldShown) {  // the search shown is the list's top layer
+            if (!m.text.empty()) m.atTop = true;
+            m.text.clear();
+            m.fieldShown = false;
+        } else
             m.quit = true;
     };
     static const std::vector<Operation> ops = {
