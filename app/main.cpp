@@ -4,6 +4,7 @@
 
 int main(int argc, char** argv) {
     app::art::Pixels icon = app::art::windowIcon();
+    app::registerLanguages();
     engine::runtime::setWindowLook(app::kWindowTitle, icon.w, icon.h, std::move(icon.rgba));
     return engine::runtime::main(argc, argv, app::registerAllScenes, app::kFirstScene);
 }

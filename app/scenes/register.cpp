@@ -1,5 +1,8 @@
 #include "app/scenes/scenes.h"
 
+#include "app/language/language.h"
+#include "engine/runtime/runtime.h"
+
 // Each scene file declares its register function here and adds one call below.
 
 namespace app {
@@ -19,5 +22,7 @@ void registerAllScenes() {
     registerOnlineScene();
     registerMusicRoomScene();
 }
+
+void registerLanguages() { engine::runtime::setLanguageCodes(language::codes()); }
 
 }  // namespace app

@@ -54,6 +54,11 @@ WindowLook& windowLook() {
     static WindowLook look;
     return look;
 }
+
+std::vector<std::string>& languageCodes() {
+    static std::vector<std::string> codes;
+    return codes;
+}
 constexpr float kMaxFrameSeconds = 0.1f;  // a stalled window frame counts as this long
 
 struct Options {
@@ -68,6 +73,7 @@ struct Options {
     std::string logFile;
     std::string apiBase;
     std::string adGameId;
+    std::string language;
 };
 
 std::string envOr(const char* name, const std::string& given) {
@@ -148,6 +154,7 @@ public:
             if (id.empty()) log::warning("The advertising game identifier must be seven decimal digits; it stays unset");
             settings::setAdGameId(id);
         }
+        if (!opt_.language.empty()) settings::setLanguage(opt_.language);
 
         std::optional<ScriptRunner>& script = script_;
         if (!opt_.script.empty()) {
@@ -317,6 +324,8 @@ void setWindowLook(std::string title, int iconWidth, int iconHeight, std::vector
     windowLook().icon = {iconWidth, iconHeight, std::move(iconRgba)};
 }
 
+void setLanguageCodes(std::vector<std::string> codes) { languageCodes() = std::move(codes); }
+
 int main(int argc, char** argv, void (*registerScenes)(), const char* firstScene) {
     Options opt;
     CLI::App app{"galardex: the Galar dex, in a window or headless"};
@@ -333,6 +342,9 @@ int main(int argc, char** argv, void (*registerScenes)(), const char* firstScene
     app.add_option("--log", opt.logFile, "Also write the log to this file");
     app.add_option("--api-base", opt.apiBase, "The web service's base address (or GALARDEX_API_BASE)");
     app.add_option("--ad-game-id", opt.adGameId, "The advertising game identifier (or GALARDEX_AD_GAME_ID)");
+    if (!languageCodes().empty())
+        app.add_option("--language", opt.language, "The language of the run, instead of the kept or the system's")
+            ->check(CLI::IsMember(languageCodes()));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -9,6 +9,10 @@ namespace engine::runtime {
 // 0xRRGGBBAA, row by row; none when empty). Set before main().
 void setWindowLook(std::string title, int iconWidth, int iconHeight, std::vector<std::uint32_t> iconRgba);
 
+// The codes --language takes ("en", "ja", ...), the app's languages; without them the
+// program has no such flag. Set before main().
+void setLanguageCodes(std::vector<std::string> codes);
+
 // The galardex program: parses the command line, sets the engine up, registers the
 // engine's and the app's scenes, loads the first scene and runs the frame loop in a
 // window or headless. Returns the process exit code: 0 after a clean run, 2 for a bad flag

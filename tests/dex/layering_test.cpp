@@ -22,35 +22,41 @@ struct Layer {
     std::vector<std::string> forbidden = {};  // prefixes outside app/ it may not include either
 };
 
-// From the bottom up: the records and the loader, the fader and the advertising, the stat
-// formula, the screens' element builders; the list; the page; the store that knows all
-// three; the title and the loading overlay; the online page, the music, the decor and the
-// pixel art (nothing of the engine either) beside them; the scenes on top.
+// From the bottom up: the language shown, which every screen asks; the records and the
+// loader, the fader and the advertising, the stat formula, the screens' element builders;
+// the list; the page; the store that knows all three; the title and the loading overlay;
+// the online page, the music, the decor and the pixel art (nothing of the engine either)
+// beside them; the scenes on top.
 const std::vector<Layer>& layers() {
     static const std::vector<Layer> table = {
-        {"app/dex/",
+        {"app/language/",
          {},
+         {"engine/ui/", "engine/render/", "engine/audio/", "engine/net/", "engine/ads/", "engine/runtime/"}},
+        {"app/dex/",
+         {"app/language/"},
          {"engine/ui/", "engine/render/", "engine/audio/", "engine/net/", "engine/ads/", "engine/runtime/"}},
         {"app/collection/",
          {},
          {"engine/ui/", "engine/render/", "engine/audio/", "engine/net/", "engine/ads/", "engine/runtime/"}},
-        {"app/common/", {}},
+        {"app/common/", {"app/language/"}},
         {"app/stats/", {}},
-        {"app/widgets/", {}},
-        {"app/list/", {"app/dex/", "app/collection/", "app/common/"}},
-        {"app/entry/", {"app/dex/", "app/collection/", "app/common/", "app/stats/", "app/widgets/", "app/list/"}},
+        {"app/widgets/", {"app/language/"}},
+        {"app/list/", {"app/language/", "app/dex/", "app/collection/", "app/common/"}},
+        {"app/entry/",
+         {"app/language/", "app/dex/", "app/collection/", "app/common/", "app/stats/", "app/widgets/", "app/list/"}},
         {"app/store/",
-         {"app/dex/", "app/collection/", "app/common/", "app/stats/", "app/widgets/", "app/list/", "app/entry/"}},
+         {"app/language/", "app/dex/", "app/collection/", "app/common/", "app/stats/", "app/widgets/", "app/list/",
+          "app/entry/"}},
         {"app/title/",
-         {"app/dex/", "app/collection/", "app/common/", "app/stats/", "app/widgets/", "app/list/", "app/entry/",
-          "app/store/"}},
-        {"app/online/", {"app/stats/"}},
+         {"app/language/", "app/dex/", "app/collection/", "app/common/", "app/stats/", "app/widgets/", "app/list/",
+          "app/entry/", "app/store/"}},
+        {"app/online/", {"app/language/", "app/stats/"}},
         {"app/music/", {}, {"engine/ui/", "engine/render/", "engine/net/", "engine/ads/", "engine/runtime/"}},
         {"app/decor/", {}},
         {"app/art/", {}, {"engine/"}},
         {"app/scenes/",
-         {"app/dex/", "app/collection/", "app/common/", "app/stats/", "app/widgets/", "app/list/", "app/entry/",
-          "app/store/", "app/title/", "app/online/", "app/music/", "app/decor/", "app/art/"}},
+         {"app/language/", "app/dex/", "app/collection/", "app/common/", "app/stats/", "app/widgets/", "app/list/",
+          "app/entry/", "app/store/", "app/title/", "app/online/", "app/music/", "app/decor/", "app/art/"}},
     };
     return table;
 }
