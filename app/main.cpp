@@ -5,6 +5,7 @@
 int main(int argc, char** argv) {
     app::art::Pixels icon = app::art::windowIcon();
     app::registerLanguages();
+    app::registerDataCommands();
     engine::runtime::setWindowLook(app::kWindowTitle, icon.w, icon.h, std::move(icon.rgba));
     return engine::runtime::main(argc, argv, app::registerAllScenes, app::kFirstScene);
 }

@@ -158,15 +158,6 @@ std::uint64_t Store::committed() const {
     return committed_;
 }
 
-Store::Status Store::status() const {
-    std::lock_guard lock(mutex_);
-    Status s;
-    s.saved = queue_.empty() && fault_.empty() && opened_;
-    s.fault = fault_;
-    s.notice = notice_;
-    return s;
-}
-
 void Store::pump() {
     if (mode_ == Writer::Pump) {
         std::unique_lock lock(mutex_);
@@ -185,22 +176,33 @@ void Store::pump() {
 
 void Store::takeNews() {
     std::optional<UserData> read;
-    std::string fault, notice;
+    bool saved = false;
     {
         std::lock_guard lock(mutex_);
-        read.swap(read_);
-        fault = fault_;
-        notice = notice_;
+        saved = opened_ && queue_.empty() && fault_.empty();
+        if (news_ != newsSeen_) {
+            newsSeen_ = news_;
+            read.swap(read_);
+            if (fault_ != status_.fault) {
+                if (!fault_.empty())
+                    engine::log::warning("Not saved yet (kept in memory, tried again): " + fault_);
+                else
+                    engine::log::info("The collection is saved again");
+                status_.fault = fault_;
+                ++statusRevision_;
+            }
+            if (notice_ != status_.notice) {
+                engine::log::warning(notice_);
+                status_.notice = notice_;
+                ++statusRevision_;
+            }
+        }
     }
-    if (fault != loggedFault_) {
-        if (!fault.empty())
-            engine::log::warning("Not saved yet (kept in memory, tried again): " + fault);
-        else if (!loggedFault_.empty())
-            engine::log::info("The collection is saved again");
-        loggedFault_ = fault;
+    if (saved != status_.saved) {
+        status_.saved = saved;
+        ++statusRevision_;
     }
     if (!read) return;
-    if (!notice.empty()) engine::log::warning(notice);
     data_ = std::move(*read);
     for (const Batch& b : early_)
         for (const Change& c : b.changes) apply(data_, c);
@@ -260,6 +262,7 @@ bool Store::step(std::unique_lock<std::mutex>& lock) {
         lock.unlock();
         Database::Opened opened = Database::open(file_);
         lock.lock();
+        ++news_;
         if (!opened.movedTo.empty())
             notice_ = "The collection file " + file_ + " could not be used (" + opened.reason + "); it was moved to " +
                       opened.movedTo + " and a fresh one started";
@@ -277,6 +280,7 @@ bool Store::step(std::unique_lock<std::mutex>& lock) {
             mirror_ = d;
             read_ = std::move(d);
             opened_ = true;
+            ++news_;
         } else {
             // A file started anew after the one in use turned out damaged: it gets all we know.
             const std::vector<Change> all = rebuild(mirror_);
@@ -286,12 +290,14 @@ bool Store::step(std::unique_lock<std::mutex>& lock) {
             if (!r.ok()) {
                 fault_ = r.error;
                 ++failures_;
+                ++news_;
                 if (r.fault == Fault::Damaged) db_.reset();
                 done_.notify_all();
                 return false;
             }
         }
         fault_.clear();
+        ++news_;
         done_.notify_all();
     }
     if (freeze_) {
@@ -308,12 +314,14 @@ bool Store::step(std::unique_lock<std::mutex>& lock) {
             queue_.push_front(std::move(b));
             fault_ = r.error;
             ++failures_;
+            ++news_;
             if (r.fault == Fault::Damaged) db_.reset();  // opened again, so moved aside
             done_.notify_all();
             return false;
         }
         for (const Change& c : b.changes) apply(mirror_, c);
         committed_ = b.seq;
+        if (!fault_.empty()) ++news_;
         fault_.clear();
         done_.notify_all();
     }

@@ -54,13 +54,15 @@ public:
     // Several changes in one transaction (an import), applied here at once.
     void submit(std::vector<Change> batch);
 
-    // What the screen tells the player.
+    // What the screen tells the player, as of the last pump().
     struct Status {
-        bool saved = true;   // every change is in the file
+        bool saved = false;  // every change is in the file
         std::string fault;   // why the last write failed ("" when it did not)
         std::string notice;  // a file that was moved aside: where and why
     };
-    Status status() const;
+    const Status& status() const { return status_; }
+    // Counts the changes of status(), for what shows it.
+    std::uint64_t statusRevision() const { return statusRevision_; }
     // Batches handed to the writer, and those it committed.
     std::uint64_t submitted() const { return submitted_; }
     std::uint64_t committed() const;
@@ -93,7 +95,9 @@ private:
     std::uint64_t revision_ = 0;
     std::uint64_t submitted_ = 0;
     std::vector<Batch> early_;  // batches made before the file was read, to lay over it
-    std::string loggedFault_;
+    Status status_;
+    std::uint64_t statusRevision_ = 0;
+    std::uint64_t newsSeen_ = 0;
 
     // Shared with the writer, under mutex_.
     mutable std::mutex mutex_;
@@ -103,6 +107,7 @@ private:
     std::optional<UserData> read_;  // the file's contents, for the frame to take
     std::uint64_t committed_ = 0;
     std::uint64_t failures_ = 0;  // writes and openings that failed
+    std::uint64_t news_ = 0;      // counts the changes of read_, fault_ and notice_
     std::string fault_;
     std::string notice_;
     bool stop_ = false;

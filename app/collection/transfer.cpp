@@ -434,8 +434,13 @@ ImportPlan planImport(const UserData& now, const UserData& incoming, ImportMode 
     // What it does, counted on the data as it will be.
     UserData after = now;
     for (const Change& c : plan.changes) apply(after, c);
+    // A collection that kept its id but not its name counts as one gone and one added.
+    auto same = [](const UserData& in, const Collection& c) {
+        const Collection* k = in.find(c.id);
+        return k && k->name == c.name ? k : nullptr;
+    };
     for (const Collection& c : after.collections) {
-        const Collection* before = now.find(c.id);
+        const Collection* before = same(now, c);
         if (!before) {
             ++plan.collectionsAdded;
             plan.marksAdded += static_cast<int>(c.marks.size());
@@ -452,7 +457,7 @@ ImportPlan planImport(const UserData& now, const UserData& incoming, ImportMode 
             if (!c.marks.count(id)) ++plan.marksRemoved;
     }
     for (const Collection& c : now.collections)
-        if (!after.find(c.id)) {
+        if (!same(after, c)) {
             ++plan.collectionsRemoved;
             plan.marksRemoved += static_cast<int>(c.marks.size());
         }

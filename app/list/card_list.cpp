@@ -223,6 +223,79 @@ inline void CardList::giveRecord(int s, int record) {
 void CardList::settle(int s) {
     const Mark& mark = marks_[s];
     if (mark.record >= 0 && mark.drawn != mark.record) drawParts(slots_[s], marks_[s].drawn, mark.record);
+    drawMark(s);
+}
+
+void CardList::drawMark(int s) {
+    Slot& slot = slots_[s];
+    Mark& mark = marks_[s];
+    if (!slot.markFace) return;
+    const int id = mark.record >= 0 && mark.record < static_cast<int>(indexes_.size()) ? indexes_[mark.record].id
+                   : mark.index                                                        ? mark.index->id
+                                                                                       : 0;
+    const collection::Mark* m = userData ? userData->markOf(id) : nullptr;
+    const int shown = m && m->caught ? 1 : 0;
+    if (shown == mark.markShown) return;
+    mark.markShown = shown;
+    // Caught: the ball's red with a white tick; else a pale disc with a grey ring's tick.
+    slot.markFace->color = shown ? engine::Color{0.863f, 0.039f, 0.176f, 1} : engine::Color{0.933f, 0.945f, 0.973f, 1};
+    if (slot.markGlyph) slot.markGlyph->color = shown ? engine::Color::white() : engine::Color{0.76f, 0.78f, 0.84f, 1};
+}
+
+void CardList::toggleCaught(int s) {
+    if (!userData || s < 0 || s >= static_cast<int>(marks_.size())) return;
+    const Mark& mark = marks_[s];
+    const int id = mark.record >= 0 ? indexes_[mark.record].id : mark.index ? mark.index->id : 0;
+    if (id <= 0) return;
+    const collection::Mark* m = userData->markOf(id);
+    userData->setMark(id, collection::MarkField::Caught, !(m && m->caught));
+    drawMark(s);
+}
+
+void CardList::refreshMarks() {
+    if (!userData || userData->revision() == marksDrawn_) return;
+    marksDrawn_ = userData->revision();
+    auto* helper = static_cast<engine::ui::ScrollOcclusion*>(helper_.get());
+    if (!helper || !helper->initialized()) {
+        for (int s : listed_) drawMark(s);
+        return;
+    }
+    // The cards out of view draw theirs as they come into view.
+    for (Mark& mark : marks_) mark.markShown = -1;
+    const auto [first, last] = helper->shownRun();
+    for (int k = std::max(first, 0); k < last && k < static_cast<int>(laidOut_.size()); ++k) drawMark(laidOut_[k]);
+}
+
+CardList::DexProgress CardList::progress(Filter by) const {
+    DexProgress out;
+    const Order* row = orderOf(by);
+    const collection::Collection* marks = userData ? userData->current() : nullptr;
+    auto caughtIn = [&](auto listed) {
+        int n = 0;
+        if (!marks) return n;
+        for (const auto& entry : marks->marks)
+            if (entry.second.caught && listed(entry.first)) ++n;
+        return n;
+    };
+    const DexRecords& all = records();
+    if (row && row->key == OrderKey::Galar && all.extras.loaded()) {
+        auto dex = [&](std::string_view name, int SpeciesExtra::*number) {
+            Progress p{name, 0, 0};
+            for (int id = 1; id <= kNationalCount; ++id)
+                if (const SpeciesExtra* e = all.galarInfo(id); e && e->*number > 0) ++p.total;
+            p.caught = caughtIn([&](int id) {
+                const SpeciesExtra* e = id <= kNationalCount ? all.galarInfo(id) : nullptr;
+                return e && e->*number > 0;
+            });
+            return p;
+        };
+        out.main = dex("Galar", &SpeciesExtra::g);
+        out.more.push_back(dex("Isle of Armor", &SpeciesExtra::ia));
+        out.more.push_back(dex("Crown Tundra", &SpeciesExtra::ct));
+        return out;
+    }
+    out.main = {"National", caughtIn([](int id) { return id >= 1 && id <= kNationalCount; }), kNationalCount};
+    return out;
 }
 
 void CardList::settleCards() {
@@ -316,6 +389,12 @@ void CardList::makeCards(engine::Vec3 at, const std::function<void()>& onTap) {
             b.icon = partOf<engine::ui::Image>(b.object, 0);
             b.label = partOf<engine::ui::Text>(b.object, 1);
         }
+        engine::ui::Button* markButton = nullptr;
+        if (engine::Object* markObj = card->child(kMarkChild)) {
+            slot.markFace = markObj->getComponent<engine::ui::Image>();
+            slot.markGlyph = partOf<engine::ui::Text>(markObj, 0);
+            markButton = markObj->getComponent<engine::ui::Button>();
+        }
         slot.handle = card->handle();
         const int s = static_cast<int>(slots_.size());
         Mark mark;
@@ -329,6 +408,7 @@ void CardList::makeCards(engine::Vec3 at, const std::function<void()>& onTap) {
         listCard(s);
         giveRecord(s, static_cast<int>(k));
         if (auto* button = card->getComponent<engine::ui::Button>()) button->onClick.addListener(onTap);
+        if (markButton) markButton->onClick.addListener([this, s] { toggleCaught(s); });
         if (auto* mask = card->getComponent<engine::ui::Mask>()) mask->showMaskGraphic = true;
     }
     relayout();
@@ -725,7 +805,7 @@ void CardList::forgetList(engine::Object& owner) {
         query->stopAllTasks();
         query->ClickMask = query->sortbox = nullptr;
         query->ListFade = nullptr;
-        query->filterDrop = query->sortDrop = nullptr;
+        query->filterDrop = query->sortDrop = query->markDrop = nullptr;
     }
     if (auto* search = owner.getComponent<SearchHandler>()) {
         search->search = nullptr;

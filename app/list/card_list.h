@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/collection/store.h"
 #include "app/dex/dex_records.h"
 #include "app/list/orders.h"
 #include "engine/core/object.h"
@@ -24,6 +25,8 @@ namespace app {
 class CardIndex;
 class CardPooling;
 class queryDex;
+
+inline constexpr int kNationalCount = 898;  // the national dex, 1 to 898
 
 // Puts a picture into an image; without one the image draws nothing (not a blank box).
 void showPicture(engine::ui::Image* image, engine::SpritePtr picture);
@@ -51,6 +54,26 @@ public:
     std::vector<CardIndex*> currentList;
     CardPooling* pool = nullptr;             // on the store's object
     queryDex* order = nullptr;               // the list's order and filter, on the store's object
+    collection::Store* userData = nullptr;   // the player's marks, the dex store's
+
+    // What a card's mark control shows of its record, drawn again as the marks change.
+    static constexpr int kMarkChild = 7;  // the card's child that is its mark control
+    // Toggles "caught" of the record on the card of slot s.
+    void toggleCaught(int s);
+    // Draws the mark controls of the cards in view again when the marks changed since.
+    void refreshMarks();
+    // Caught of total for the dex an order lists by: the national dex for the number and
+    // name orders; for the Galar dex order the Galar dex, then the Isle of Armor's and the
+    // Crown Tundra's (in `more`). Species only: a caught form counts for none.
+    struct Progress {
+        std::string_view dex;
+        int caught = 0, total = 0;
+    };
+    struct DexProgress {
+        Progress main;
+        std::vector<Progress> more;
+    };
+    DexProgress progress(Filter order) const;
 
     // The records the cards show.
     virtual const DexRecords& records() const = 0;
@@ -112,6 +135,8 @@ private:
         engine::ui::Text* name = nullptr;
         engine::ui::Image* picture = nullptr;
         Badge badges[2];
+        engine::ui::Image* markFace = nullptr;  // the mark control's disc and glyph
+        engine::ui::Text* markGlyph = nullptr;
         engine::Handle<engine::Object> handle;
     };
     // What the list's passes read of a card, kept apart from its parts so that a pass over
@@ -125,6 +150,7 @@ private:
         bool inUse = false;   // as its CardIndex says
         unsigned placing = 0;  // the placing its transform was set for (0: not yet)
         float top = 0;         // and the top it was given
+        int markShown = -1;    // what its mark control shows (caught 1), -1 not drawn yet
     };
     // What a record's CardIndex says, by the record's position: its name in the list's names.
     struct RecordIndex {
@@ -159,6 +185,7 @@ private:
     // Slot s gets the record (or `poke`, when record is -1) and shows it at once.
     void drawNow(int s, int record, const PokemonData* poke);
     void settle(int s);  // draws the parts of slot s when they lag behind its record
+    void drawMark(int s);  // the mark control of slot s, when it lags behind the marks
     void settleShown();  // settle for the cards that show
     void drawInfo(Slot& s, int& drawn, const PokemonData& poke);
     void drawBadge(Badge& badge, int type);
@@ -204,6 +231,7 @@ private:
     std::vector<int> order_, held_;
     std::vector<std::uint32_t> keys_;
     std::vector<std::uint32_t> counts_;
+    std::uint64_t marksDrawn_ = 0;  // the marks' revision the cards in view show
 
     // The last layout: the cards in use in order, and their places, as the occlusion helper
     // has them.

@@ -26,6 +26,13 @@ void queryDex::FilterByType(int) {
     startTask(FilterType());
 }
 
+void queryDex::FilterByMark(int i) {
+    if (i < 0 || i >= static_cast<int>(markFilters.size())) return;
+    markFilter = markFilters[static_cast<std::size_t>(i)].filter;
+    showClickMask(true);
+    startTask(FilterType());
+}
+
 void queryDex::SwitchSwordShield() {
     if (!galarReady()) return;
     onlySwordShield = !onlySwordShield;
@@ -94,6 +101,10 @@ std::vector<const PokemonData*> queryDex::filterRecords(int v) const {
     std::vector<const PokemonData*> out = cards->recordsOfType(v);
     if (onlySwordShield)
         std::erase_if(out, [this](const PokemonData* p) { return !inSwordShield(cards->records().galarInfo(p->id)); });
+    if (markFilter != MarkFilter::All) {
+        const collection::Store* marks = cards->userData;
+        std::erase_if(out, [&](const PokemonData* p) { return !keeps(markFilter, marks ? marks->markOf(p->id) : nullptr); });
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "app/list/mark_filter.h"
 #include "app/list/orders.h"
 #include "engine/core/object.h"
 
@@ -28,9 +29,14 @@ public:
     CardList* cards = nullptr;  // the list it orders and filters; set by the dex store
     // The switch's state: only the monsters in Sword/Shield are listed.
     bool onlySwordShield = false;
+    // Which of the player's marks the list keeps, and its drop-down (markFilters' options).
+    MarkFilter markFilter = MarkFilter::All;
+    engine::ui::Dropdown* markDrop = nullptr;
 
     void OrderBy();
     void FilterByType(int i);
+    // Option i of the mark drop-down (markFilters' row i) filters the list.
+    void FilterByMark(int i);
     void MountFilterDrop();
     // Fills the order drop-down with the labels of the rows of `orders` whose needs are met,
     // in table order, keeping the row it shows; the dex store calls it at start-up.
@@ -44,7 +50,7 @@ public:
     void FilterReorder(const std::vector<CardIndex*>& query);
 
     // The records that filter option v shows: the records of one type, or all of them for 0;
-    // those in Sword/Shield only while the switch is on.
+    // those in Sword/Shield only while the switch is on; those the mark filter keeps.
     std::vector<const PokemonData*> filterRecords(int v) const;
 
     // The switch's control: turns it over and lists again (nothing before the extras).
@@ -60,12 +66,14 @@ public:
     template <class F>
     void fields(F& f) {
         f.show("onlySwordShield", onlySwordShield);
+        f.state("markFilter", [this] { return static_cast<int>(markFilter); });
         f.state("galarReady", [this] { return galarReady(); });
         f.ref("ClickMask", ClickMask);
         f.ref("sortbox", sortbox);
         f.ref("ListFade", ListFade);
         f.ref("filterDrop", filterDrop);
         f.ref("sortDrop", sortDrop);
+        f.ref("markDrop", markDrop);
         f.keep("cards", cards);
     }
 

@@ -3,6 +3,7 @@
 #include "app/common/fade.h"
 #include "app/list/card_index.h"
 #include "app/list/card_pooling.h"
+#include "app/list/mark_filter.h"
 #include "app/list/query_dex.h"
 #include "app/list/search_handler.h"
 #include "app/scenes/dex_art.h"
@@ -29,7 +30,7 @@ namespace {
 using namespace engine;
 using namespace app::widgets;
 
-constexpr float kHeaderHeight = 252;
+constexpr float kHeaderHeight = 316;
 constexpr float kCardHeight = 136;
 constexpr float kBadgesX = 266, kBadgeWidth = 132, kBadgeHeight = 34, kBadgeGap = 10;
 
@@ -81,8 +82,108 @@ public:
     }
 };
 
+// What the player has caught of the dex the list is ordered by: a line of counts over a bar,
+// drawn again when the marks, the order or the extras change.
+class ListProgress : public ComponentOf<ListProgress> {
+public:
+    PokeDataFromJSON* store = nullptr;
+    queryDex* query = nullptr;
+    ui::Dropdown* sortDrop = nullptr;
+    ui::Text* label = nullptr;
+    Object* fill = nullptr;
+    float barWidth = 0;
+    const char* typeName() const override { return "ListProgress"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("store", store);
+        f.ref("query", query);
+        f.ref("sortDrop", sortDrop);
+        f.ref("label", label);
+        f.ref("fill", fill);
+        f.show("barWidth", barWidth);
+        f.fresh(drawnRevision_);
+        f.fresh(drawnOrder_);
+        f.fresh(drawnExtras_);
+    }
+    void update() override {
+        if (!store || !query || !sortDrop || !label || !fill || !store->userStore()) return;
+        const std::uint64_t revision = store->userStore()->revision();
+        const int order = static_cast<int>(query->orderAt(sortDrop->value()));
+        const bool extras = store->extras.loaded();
+        if (revision == drawnRevision_ && order == drawnOrder_ && extras == drawnExtras_) return;
+        drawnRevision_ = revision;
+        drawnOrder_ = order;
+        drawnExtras_ = extras;
+        const CardList::DexProgress p = store->progress(static_cast<Filter>(order));
+        auto counts = [](const CardList::Progress& d) {
+            return std::string(d.dex) + " " + std::to_string(d.caught) + "/" + std::to_string(d.total);
+        };
+        std::string text = p.more.empty() ? "Caught: " + counts(p.main) : counts(p.main);
+        for (const CardList::Progress& more : p.more) text += " \u00B7 " + counts(more);
+        label->text = text;
+        const float share = p.main.total > 0 ? static_cast<float>(p.main.caught) / static_cast<float>(p.main.total) : 0;
+        Transform& t = fill->transform();
+        t.sizeDelta.x = barWidth * share;
+        t.localPosition.x = t.pivot.x * t.sizeDelta.x;
+        fill->setActive(p.main.caught > 0);
+    }
+
+private:
+    std::uint64_t drawnRevision_ = ~std::uint64_t(0);
+    int drawnOrder_ = -1;
+    bool drawnExtras_ = false;
+};
+
+// The banner at the foot of the list: the marks are not saved (and why; they are tried
+// again), or the file was moved aside and a fresh one started (until tapped away).
+class SaveBanner : public ComponentOf<SaveBanner> {
+public:
+    PokeDataFromJSON* store = nullptr;
+    Object* banner = nullptr;
+    ui::Image* face = nullptr;
+    ui::Text* text = nullptr;
+    const char* typeName() const override { return "SaveBanner"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("store", store);
+        f.ref("banner", banner);
+        f.ref("face", face);
+        f.ref("text", text);
+        f.fresh(drawn_);
+        f.fresh(dismissed_);
+    }
+    // A tap on the banner puts a notice away; a fault stays while it lasts.
+    void dismiss() {
+        dismissed_ = true;
+        drawn_ = ~std::uint64_t(0);
+    }
+    void update() override {
+        collection::Store* user = store ? store->userStore() : nullptr;
+        if (!user || !banner || !text || !face) return;
+        if (user->statusRevision() == drawn_) return;
+        drawn_ = user->statusRevision();
+        const collection::Store::Status& s = user->status();
+        if (!s.fault.empty()) {
+            text->text = "Not saved yet: " + s.fault + ". Your marks are kept and saving is tried again.";
+            face->color = kInk;
+        } else if (!s.notice.empty() && !dismissed_) {
+            text->text = "Your collection file could not be read, so a fresh one was started; the old file was kept "
+                         "beside it. Tap to close.";
+            face->color = kRedDark;
+        } else {
+            banner->setActive(false);
+            return;
+        }
+        banner->setActive(true);
+    }
+
+private:
+    std::uint64_t drawn_ = ~std::uint64_t(0);
+    bool dismissed_ = false;
+};
+
 // The card template: button, mask and CardIndex on the root; decoration, number, name and
-// picture as children 0 to 3, the chevron, then two type badges.
+// picture as children 0 to 3, the chevron, then two type badges and the mark control.
 Object* makeCardTemplate(Scene& scene, Object* parent) {
     constexpr float cardW = ui::kCanvasWidth - 48;
     Object* card = box(scene, {.name = "CardTemplate", .parent = parent, .at = {24, 0}, .size = {cardW, kCardHeight}});
@@ -103,7 +204,7 @@ Object* makeCardTemplate(Scene& scene, Object* parent) {
                   .font = 28,
                   .color = kMuted,
                   .bold = true});
-    label(scene, {.name = "CardName", .parent = card, .at = {176, 58}, .size = {440, 56}, .font = 40, .bold = true});
+    label(scene, {.name = "CardName", .parent = card, .at = {176, 58}, .size = {360, 56}, .font = 40, .bold = true});
     // Small monsters fill the circle as large ones do.
     picture(scene, {.name = "CardPicture", .parent = card, .at = {22, 18}, .size = {124, 100}, .fitOpaque = true});
     label(scene, {.name = "CardChevron",
@@ -135,6 +236,23 @@ Object* makeCardTemplate(Scene& scene, Object* parent) {
                       .bold = true});
         badge->setActive(false);
     }
+
+    // The mark control (child 7): a disc with a tick, red once caught; a tap marks or unmarks.
+    constexpr float markSide = 60;
+    auto* mark = button(scene, {.name = "CardMark",
+                                .parent = card,
+                                .at = {cardW - 64 - markSide, (kCardHeight - markSide) / 2 + 10},
+                                .size = {markSide, markSide},
+                                .color = kSoft,
+                                .radius = markSide / 2});
+    label(scene, {.name = "CardMarkGlyph",
+                  .parent = &mark->object(),
+                  .text = "\u2713",
+                  .size = {markSide, markSide},
+                  .font = 34,
+                  .color = hex(0xC3C8D6),
+                  .align = TextAlign::Center,
+                  .bold = true});
     card->setActive(false);
     return card;
 }
@@ -260,6 +378,39 @@ void buildDex(Scene& scene) {
                   .color = Color::white(),
                   .bold = true});
 
+    // Beside the switch, which marks the list keeps.
+    std::vector<std::string> markOptions;
+    for (const MarkFilterRow& row : markFilters) markOptions.emplace_back(row.label);
+    auto* markDrop = dropdown(scene, {.name = "markDrop",
+                                      .parent = header,
+                                      .at = {370, 186},
+                                      .size = {326, 52},
+                                      .font = 24,
+                                      .itemHeight = 56,
+                                      .options = markOptions});
+
+    // What is caught of the dex the list is ordered by, over a bar.
+    auto* progressLabel = label(scene, {.name = "ProgressLabel",
+                                        .parent = header,
+                                        .at = {24, 248},
+                                        .size = {672, 32},
+                                        .font = 22,
+                                        .color = Color::white(),
+                                        .bold = true,
+                                        .minFont = 17});
+    constexpr float barW = ui::kCanvasWidth - 48;
+    Object* bar = &panel(scene, {.name = "ProgressBar",
+                                 .parent = header,
+                                 .at = {24, 284},
+                                 .size = {barW, 12},
+                                 .color = kRedDark,
+                                 .radius = 6})
+                       ->object();
+    Object* barFill =
+        &panel(scene, {.name = "ProgressFill", .parent = bar, .size = {0, 12}, .color = Color::white(), .radius = 6})
+             ->object();
+    barFill->setActive(false);
+
     // The search field over the title; shown by SearchButton, hidden by its close control.
     // Its strip in the header's colour covers the title, which would show round the
     // field's ends otherwise.
@@ -327,6 +478,23 @@ void buildDex(Scene& scene) {
     switchLook->knobImage = knobImage;
     switchLook->track = trackImage;
 
+    // The banner at the foot: the marks are not saved, or the file was moved aside.
+    auto* bannerButton = button(scene, {.name = "SaveBanner",
+                                        .parent = canvas,
+                                        .at = {24, ui::kCanvasHeight - 156},
+                                        .size = {ui::kCanvasWidth - 48, 132},
+                                        .color = kInk,
+                                        .radius = 24});
+    auto* bannerText = label(scene, {.name = "SaveBannerText",
+                                     .parent = &bannerButton->object(),
+                                     .at = {28, 12},
+                                     .size = {ui::kCanvasWidth - 104, 108},
+                                     .font = 24,
+                                     .color = Color::white(),
+                                     .wrap = true,
+                                     .minFont = 18});
+    bannerButton->object().setActive(false);
+
     Object* clickMask = box(scene, {.name = "ClickMask", .parent = canvas, .size = kScreen});
     panel(clickMask, {.color = Color::clear(), .catchesTaps = true});
     clickMask->setActive(false);
@@ -358,7 +526,22 @@ void buildDex(Scene& scene) {
     search->helper = query;
     search->noMatch = noMatch;
 
+    query->markDrop = markDrop;
     filterDrop->onValueChanged.addListener([query](int i) { query->FilterByType(i); });
+    markDrop->onValueChanged.addListener([query](int i) { query->FilterByMark(i); });
+    auto* progress = canvas->addComponent<ListProgress>();
+    progress->store = store;
+    progress->query = query;
+    progress->sortDrop = sortDrop;
+    progress->label = progressLabel;
+    progress->fill = barFill;
+    progress->barWidth = barW;
+    auto* saveBanner = canvas->addComponent<SaveBanner>();
+    saveBanner->store = store;
+    saveBanner->banner = &bannerButton->object();
+    saveBanner->face = bannerButton->object().getComponent<ui::Image>();
+    saveBanner->text = bannerText;
+    bannerButton->onClick.addListener([saveBanner] { saveBanner->dismiss(); });
     sortDrop->onValueChanged.addListener([query, sortDrop, orderLabel](int) {
         orderLabel->text = sortDrop->options[sortDrop->value()];
         query->OrderBy();

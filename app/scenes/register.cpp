@@ -1,6 +1,7 @@
 #include "app/scenes/scenes.h"
 
 #include "app/language/language.h"
+#include "app/store/user_data.h"
 #include "engine/runtime/runtime.h"
 
 // Each scene file declares its register function here and adds one call below.
@@ -24,5 +25,6 @@ void registerAllScenes() {
 }
 
 void registerLanguages() { engine::runtime::setLanguageCodes(language::codes()); }
+void registerDataCommands() { engine::runtime::setDataCommands({exportUserData, importUserData}); }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/store/poke_data_from_json.h"
 
+#include "app/store/user_data.h"
 #include "app/entry/dex_handler.h"
 #include "app/list/card_index.h"
 #include "app/list/card_pooling.h"
@@ -25,7 +26,12 @@ void PokeDataFromJSON::startUp() {
     engine::scenes::loadAsync("Loading", engine::LoadMode::Additive);
     // Entering the list again makes a new store: the earlier one, whose list went with its
     // scene, goes, so one store holds the cards (as one title manager plays the theme).
-    if (dex && dex != this) engine::destroy(&dex->object());
+    if (dex && dex != this) {
+        userStore_.store = std::move(dex->userStore_.store);
+        engine::destroy(&dex->object());
+    }
+    if (!userStore_.store) userStore_.store = openUserStore();
+    userData = userStore_.store.get();
     dex = this;
     page = this;
     CardIndex::formSwitch = this;
@@ -82,12 +88,14 @@ void PokeDataFromJSON::forgetList() {
 }
 
 void PokeDataFromJSON::update() {
+    if (userStore_.store) userStore_.store->pump();
     // Another scene replaced the list (the online page, the title): nothing here to show,
     // and the back key belongs to that scene.
     if (listGone()) {
         forgetList();
         return;
     }
+    refreshMarks();
     if (!engine::input::backKeyDown()) return;
     if (pageOpening()) return;  // the page is on its way; it takes the next press
     if (engine::scenes::count() == 2) {

@@ -1,7 +1,9 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/collection/store.h"
 #include "app/dex/dex_loader.h"
 #include "app/dex/dex_records.h"
 #include "app/entry/page_drawer.h"
@@ -44,6 +46,9 @@ public:
     bool GetAllPokemon();
     void ConvertGalarToNational(const std::vector<GalarPokemon>& galardex);
     std::vector<CardIndex*>& GetCurrentList() { return currentList; }
+    // The player's marks: one store for the run, handed on to the dex store of a list entered
+    // again.
+    collection::Store* userStore() { return userStore_.store.get(); }
     // Reads the extras now (start-up does it in the frame after the list is up) and tells
     // the list and the page they are there.
     void readExtras();
@@ -75,6 +80,15 @@ private:
     engine::Task ReadExtras();
     // Another scene replaced the list: nothing of the list's scene is held any more.
     void forgetList();
+
+    // One owner: a copy of the component starts without one.
+    struct OwnStore {
+        std::unique_ptr<collection::Store> store;
+        OwnStore() = default;
+        OwnStore(const OwnStore&) {}
+        OwnStore& operator=(const OwnStore&) { return *this; }
+    };
+    OwnStore userStore_;
 };
 
 }  // namespace app

@@ -23,6 +23,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
+#include "engine/core/user_data.h"
 #include "engine/core/world.h"
 #include "engine/net/http.h"
 #include "engine/render/render.h"
@@ -74,7 +75,16 @@ struct Options {
     std::string apiBase;
     std::string adGameId;
     std::string language;
+    std::string dataDir;
+    std::string exportFile;
+    std::string importFile;
+    bool replace = false;
 };
+
+DataCommands& dataCommands() {
+    static DataCommands commands;
+    return commands;
+}
 
 std::string envOr(const char* name, const std::string& given) {
     if (!given.empty()) return given;
@@ -155,6 +165,16 @@ public:
             settings::setAdGameId(id);
         }
         if (!opt_.language.empty()) settings::setLanguage(opt_.language);
+
+        if (!opt_.dataDir.empty()) userdata::setDir(opt_.dataDir);
+        // --export and --import do their work without a window, and the program ends.
+        if (!opt_.exportFile.empty() || !opt_.importFile.empty()) {
+            const DataCommands& commands = dataCommands();
+            const int code = !opt_.exportFile.empty()
+                                 ? (commands.exportTo ? commands.exportTo(opt_.exportFile) : 1)
+                                 : (commands.importFrom ? commands.importFrom(opt_.importFile, opt_.replace) : 1);
+            return log::fileFailed() ? 1 : code;
+        }
 
         std::optional<ScriptRunner>& script = script_;
         if (!opt_.script.empty()) {
@@ -325,6 +345,7 @@ void setWindowLook(std::string title, int iconWidth, int iconHeight, std::vector
 }
 
 void setLanguageCodes(std::vector<std::string> codes) { languageCodes() = std::move(codes); }
+void setDataCommands(DataCommands commands) { dataCommands() = std::move(commands); }
 
 int main(int argc, char** argv, void (*registerScenes)(), const char* firstScene) {
     Options opt;
@@ -345,6 +366,14 @@ int main(int argc, char** argv, void (*registerScenes)(), const char* firstScene
     if (!languageCodes().empty())
         app.add_option("--language", opt.language, "The language of the run, instead of the kept or the system's")
             ->check(CLI::IsMember(languageCodes()));
+    app.add_option("--data-dir", opt.dataDir, "The folder of the player's data (default $XDG_DATA_HOME/galardex)");
+    auto* exportOption = app.add_option("--export", opt.exportFile,
+                                        "Write the player's data to FILE (JSON, or CSV of the caught marks for a .csv) and exit");
+    auto* importOption =
+        app.add_option("--import", opt.importFile, "Read the player's data from FILE (JSON or CSV), merging, and exit");
+    app.add_flag("--replace", opt.replace, "With --import: the data becomes the file's instead of merging")
+        ->needs(importOption);
+    exportOption->excludes(importOption);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,14 @@ void setWindowLook(std::string title, int iconWidth, int iconHeight, std::vector
 // The codes --language takes ("en", "ja", ...), the app's languages; without them the
 // program has no such flag. Set before main().
 void setLanguageCodes(std::vector<std::string> codes);
+// What the program does for --export FILE and --import FILE: the app's own, run without a
+// window once the engine and the resources are set up. Each returns the exit code (0 done,
+// 1 it could not, 2 a file that is refused). Set before main().
+struct DataCommands {
+    std::function<int(const std::string& file)> exportTo;
+    std::function<int(const std::string& file, bool replace)> importFrom;
+};
+void setDataCommands(DataCommands commands);
 
 // The galardex program: parses the command line, sets the engine up, registers the
 // engine's and the app's scenes, loads the first scene and runs the frame loop in a

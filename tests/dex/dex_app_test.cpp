@@ -30,7 +30,7 @@ ProgramRun runGalardex(const std::string& name, const std::string& script) {
     fs::create_directories(r.dir);
     std::ofstream(r.dir / "script.txt") << script;
     const std::string cmd = "cd '" + r.dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                            std::string(GALARDEX_BINARY_DIR) + "/galardex' --headless --fps 30 --resources '" +
+                            std::string(GALARDEX_BINARY_DIR) + "/galardex' --headless --fps 30 --data-dir data --resources '" +
                             std::string(GALARDEX_RESOURCES_DIR) + "' --script script.txt > run.log 2>&1";
     const int status = std::system(cmd.c_str());
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -288,6 +288,81 @@ dump search-back.json
     EXPECT_EQ(searchBack.currentList(), matching);
     EXPECT_EQ(std::string(Dump::component(searchBack.object("search"), "InputField")["text"].asString()), "char");
     // The folder keeps the screenshots of the filtered and the searched list for a look.
+}
+
+}  // namespace
+
+namespace {
+
+// The player's data from the command line: an import merges or replaces and says what it
+// changed; an export writes it back; a refused file changes nothing and names its key.
+struct Command {
+    int exitCode = -1;
+    std::string log;
+};
+
+Command galardexCommand(const fs::path& dir, const std::string& args) {
+    const std::string cmd = "cd '" + dir.string() + "' && '" + std::string(GALARDEX_BINARY_DIR) +
+                            "/galardex' --data-dir data --resources '" + std::string(GALARDEX_RESOURCES_DIR) + "' " +
+                            args + " > command.log 2>&1";
+    const int status = std::system(cmd.c_str());
+    Command c;
+    c.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(dir / "command.log");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    c.log = ss.str();
+    return c;
+}
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(GalardexProgram, ImportAndExportThePlayersDataWithoutAWindow) {
+    if (!builtResources()) GTEST_SKIP() << "the dex resources are not built";
+    const fs::path dir = fs::temp_directory_path() / ("dex-app-data-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "mine.json")
+        << R"({"format":"galardex","version":1,"collections":[)"
+        << R"({"id":1,"name":"My dex","marks":[{"id":25,"caught":true,"note":"Viridian"},{"id":10161,"shiny":true,"caught":true}]},)"
+        << R"({"id":9,"name":"Tundra","marks":[{"id":890,"favourite":true}]}]})";
+    Command in = galardexCommand(dir, "--import mine.json");
+    ASSERT_EQ(in.exitCode, 0) << in.log;
+    EXPECT_NE(in.log.find("1 collection added, 3 marks added"), std::string::npos) << in.log;
+
+    Command out = galardexCommand(dir, "--export out.csv");
+    ASSERT_EQ(out.exitCode, 0) << out.log;
+    EXPECT_EQ(readAll(dir / "out.csv"),
+              "collection,number,name,caught,shiny\n"
+              "My dex,25,pikachu,1,0\n"
+              "My dex,10161,meowth-galar,1,1\n");
+
+    // Naming a monster no record has: refused with its key, nothing changed.
+    std::ofstream(dir / "bad.json") << R"({"format":"galardex","version":1,"collections":[)"
+                                    << R"({"id":1,"name":"My dex","marks":[{"id":25},{"id":4242}]}]})";
+    Command bad = galardexCommand(dir, "--import bad.json --replace");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.log.find("collections[0].marks[1].id: no monster or form has the number 4242"), std::string::npos)
+        << bad.log;
+    ASSERT_EQ(galardexCommand(dir, "--export again.json").exitCode, 0);
+    const std::string again = readAll(dir / "again.json");
+    EXPECT_NE(again.find(R"("note":"Viridian")"), std::string::npos) << again;
+    EXPECT_NE(again.find(R"("name":"Tundra")"), std::string::npos) << again;
+
+    // Replacing: the data becomes the file's.
+    std::ofstream(dir / "only.csv") << "collection,number,name,caught,shiny\nShield,1,bulbasaur,1,0\n";
+    Command replace = galardexCommand(dir, "--import only.csv --replace");
+    ASSERT_EQ(replace.exitCode, 0) << replace.log;
+    EXPECT_NE(replace.log.find("1 collection added, 2 collections removed, 1 mark added, 3 marks removed"),
+              std::string::npos) << replace.log;
+    ASSERT_EQ(galardexCommand(dir, "--export last.csv").exitCode, 0);
+    EXPECT_EQ(readAll(dir / "last.csv"), "collection,number,name,caught,shiny\nShield,1,bulbasaur,1,0\n");
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -222,6 +222,11 @@ void DexTest::openDex(bool waitForOverlay) {
     frame();
     if (waitForOverlay) {
         ASSERT_TRUE(runUntil([] { return scenes::get("Loading") == nullptr; }));
+        // The player's marks are read off the frame: they are in before the test goes on.
+        if (app::PokeDataFromJSON::dex && app::PokeDataFromJSON::dex->userStore()) {
+            ASSERT_TRUE(app::PokeDataFromJSON::dex->userStore()->settle(10));
+        }
+        frame();
     }
 }
 

@@ -63,7 +63,8 @@ protected:
     static void pressBack();
     static void type(const std::string& text);
 
-    // Loads "Dex" directly and lets start-up and the overlay finish.
+    // Loads "Dex" directly and lets start-up, the overlay and the reading of the player's
+    // marks finish.
     void openDex(bool waitForOverlay = true);
     // Starts afresh on the standard fixture as `spoil` leaves it and opens the list: one case
     // of a table of broken files.

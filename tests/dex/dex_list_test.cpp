@@ -499,7 +499,7 @@ TEST_F(ListTest, EveryChangeOfTheListShowsItsTop) {
         ASSERT_FALSE(store().currentList.empty());
         Object* top = &store().currentList.front()->object();
         EXPECT_TRUE(top->activeInHierarchy());
-        EXPECT_NEAR(top->worldRect().y, 252 + 16, 1);  // right under the header
+        EXPECT_NEAR(top->worldRect().y, 316 + 16, 1);  // right under the header
     }
 }
 

@@ -50,7 +50,7 @@ namespace {
 using namespace engine;
 
 constexpr float kStepDt = 0.1f;  // long frames: the fades and the page come in a few of them
-constexpr float kHeaderBottom = 252;
+constexpr float kHeaderBottom = 316;
 constexpr float kFirstCardTop = kHeaderBottom + 16;
 
 // The root (English) collation as the model knows it, for the characters the real names

@@ -98,7 +98,8 @@ protected:
     }
     int runApp(const std::string& script) {
         std::ofstream(dir / "script.txt") << script;
-        pid_t pid = spawn({GALARDEX_BINARY_DIR "/galardex", "--headless", "--scene", "Online", "--api-base",
+        pid_t pid = spawn({GALARDEX_BINARY_DIR "/galardex", "--headless", "--data-dir", (dir / "data").string(), "--scene",
+                           "Online", "--api-base",
                            "http://127.0.0.1:" + std::to_string(port) + "/", "--resources", GALARDEX_RESOURCES_DIR,
                            "--script", (dir / "script.txt").string()},
                           dir / "app.log");

@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 std::string runAndDump(std::vector<std::string> args, void (*registerScenes)(), const char* firstScene,
                        int expectedExit = 0) {
     const fs::path dump = fs::temp_directory_path() / ("galardex_main_" + std::to_string(getpid()) + ".json");
-    args.insert(args.begin(), {"galardex", "--headless", "--seconds", "0", "--dump-tree", dump.string()});
+    const fs::path data = fs::temp_directory_path() / ("galardex_main_data_" + std::to_string(getpid()));
+    args.insert(args.begin(), {"galardex", "--headless", "--seconds", "0", "--dump-tree", dump.string(), "--data-dir",
+                               data.string()});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     EXPECT_EQ(engine::runtime::main(static_cast<int>(argv.size()), argv.data(), registerScenes, firstScene),

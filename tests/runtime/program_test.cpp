@@ -37,7 +37,7 @@ protected:
 
     RunResult run(const std::string& args, const std::string& script = {}) {
         std::string cmd = std::string("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '") + GALARDEX_PROGRAM +
-                          "' --headless " + (args.find("--scene") == std::string::npos ? "--scene EngineDemo " : "") + args;
+                          "' --headless --data-dir '" + file("data") + "' " + (args.find("--scene") == std::string::npos ? "--scene EngineDemo " : "") + args;
         if (!script.empty()) {
             std::ofstream(file("script.txt")) << script;
             cmd += " --script '" + file("script.txt") + "'";

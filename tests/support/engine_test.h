@@ -11,13 +11,17 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/user_data.h"
 #include "engine/runtime/engine.h"
+#include "tests/support/files.h"
 
 namespace testsupport {
 
 // A quiet log (its lines kept in memory for the test to read), the default audio output,
-// an empty world; with ui, the event system and the layout pass in the frame.
+// an empty world; with ui, the event system and the layout pass in the frame. The player's
+// data goes to a fresh folder of the test's own.
 inline engine::EngineOptions quietEngine(bool ui = false) {
+    engine::userdata::setDir(scratchDir(".userdata").string());
     engine::EngineOptions options;
     options.echoLog = false;
     options.ui = ui;

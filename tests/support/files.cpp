@@ -10,6 +10,15 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
+namespace {
+// No test reaches the user's own data: a program a test starts without --data-dir, and a
+// store opened before a test chose its folder, write under build/test-scratch.
+const bool kUserDataFenced = [] {
+    setenv("XDG_DATA_HOME", GALARDEX_BINARY_DIR "/test-scratch/xdg-data-home", 1);
+    return true;
+}();
+}  // namespace
+
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream s;

@@ -1,5 +1,6 @@
 #pragma once
-// Files for tests: whole reads and writes, and a scratch folder per test.
+// Files for tests: whole reads and writes, and a scratch folder per test. Linking it points
+// XDG_DATA_HOME under build/test-scratch, so no test reaches the user's own data.
 #include <filesystem>
 #include <string>
 #include <string_view>

@@ -351,7 +351,8 @@ try {
     'key back', 'wait 1', 'tap name:SortButton', 'frames 2', 'tap text:A to Z', 'wait 1.5', 'dump native-atoz.json',
   ].join('\n');
   fs.writeFileSync(path.join(work, 'native.script'), script + '\n');
-  const run = spawnSync(program, ['--headless', '--script', 'native.script'], { cwd: work, encoding: 'utf8' });
+  const run = spawnSync(program, ['--headless', '--data-dir', path.join(work, 'native-data'), '--script', 'native.script'],
+    { cwd: work, encoding: 'utf8' });
   if (!check(run.status === 0, 'the native program makes the reference screenshots', run.stderr.slice(-500))) throw 0;
   const nativeOrder = store(JSON.parse(fs.readFileSync(path.join(work, 'native-atoz.json'), 'utf8'))).currentList;
   const sameOrder = moments.byName && JSON.stringify(moments.byName) === JSON.stringify(nativeOrder);
