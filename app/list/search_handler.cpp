@@ -25,14 +25,25 @@ std::string firstCharacters(const std::string& text, std::size_t count) {
 
 }  // namespace
 
-std::string SearchHandler::noMatchLine(const std::string& text, const std::string& type, bool swordShield) {
+std::string SearchHandler::noMatchLine(const std::string& text, const std::string& type, bool swordShield,
+                                       MarkFilter marks) {
     const std::string within = swordShield ? " in Sword/Shield" : "";
+    const char* kind = marks == MarkFilter::Caught       ? "caught "
+                       : marks == MarkFilter::NotCaught  ? "uncaught "
+                       : marks == MarkFilter::Favourites ? "favourite "
+                                                         : "";
     if (text.empty()) {
-        if (!type.empty()) return "No monster" + within + " has the type " + type;
+        if (!type.empty()) return std::string("No ") + kind + "monster" + within + " has the type " + type;
+        switch (marks) {
+            case MarkFilter::Caught: return "No monster" + within + " is marked caught";
+            case MarkFilter::NotCaught: return "Every monster" + within + " is caught";
+            case MarkFilter::Favourites: return "No monster" + within + " is a favourite";
+            case MarkFilter::All: break;
+        }
         return swordShield ? "No monster is in Sword/Shield" : std::string();
     }
     const std::string quoted = "\u201C" + firstCharacters(text, kQuotedCharacters) + "\u201D";
-    return (type.empty() ? std::string("No monster") : "No " + type + " monster") + within + " matches " + quoted;
+    return std::string("No ") + kind + (type.empty() ? "" : type + " ") + "monster" + within + " matches " + quoted;
 }
 
 void SearchHandler::Search() {
@@ -48,7 +59,8 @@ void SearchHandler::Search() {
     if (empty) {
         const int v = helper && helper->filterDrop ? helper->filterDrop->value() : 0;
         const std::string type = v > 0 ? std::string(typeNameText(static_cast<TypeName>(v - 1))) : std::string();
-        noMatch->text = noMatchLine(search->text(), type, helper && helper->onlySwordShield);
+        noMatch->text = noMatchLine(search->text(), type, helper && helper->onlySwordShield,
+                                    helper ? helper->markFilter : MarkFilter::All);
     }
     noMatch->object().setActive(empty && !noMatch->text.empty());
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/list/mark_filter.h"
 #include "engine/core/object.h"
 
 namespace engine::ui {
@@ -30,9 +31,11 @@ public:
     bool isOpen() const;
 
     // The line for an empty list: the text matched nothing (within the type, when one is
-    // chosen, and within Sword/Shield, when the switch is on), or the type has no monster.
-    // Long texts are cut so the line fits its box.
-    static std::string noMatchLine(const std::string& text, const std::string& type, bool swordShield = false);
+    // chosen, within Sword/Shield, when the switch is on, and among the marked ones, when
+    // the marks filter keeps some), or the type or the marks leave no monster. Long texts
+    // are cut so the line fits its box.
+    static std::string noMatchLine(const std::string& text, const std::string& type, bool swordShield = false,
+                                   MarkFilter marks = MarkFilter::All);
 
     const char* typeName() const override { return "SearchHandler"; }
     template <class F>

@@ -27,11 +27,11 @@ void PokeDataFromJSON::startUp() {
     // Entering the list again makes a new store: the earlier one, whose list went with its
     // scene, goes, so one store holds the cards (as one title manager plays the theme).
     if (dex && dex != this) {
-        userStore_.store = std::move(dex->userStore_.store);
+        userStore_ = std::move(dex->userStore_);
         engine::destroy(&dex->object());
     }
-    if (!userStore_.store) userStore_.store = openUserStore();
-    userData = userStore_.store.get();
+    if (!userStore_) userStore_ = openUserStore();
+    userData = userStore_.get();
     dex = this;
     page = this;
     CardIndex::formSwitch = this;
@@ -88,7 +88,7 @@ void PokeDataFromJSON::forgetList() {
 }
 
 void PokeDataFromJSON::update() {
-    if (userStore_.store) userStore_.store->pump();
+    if (userStore_) userStore_->pump();
     // Another scene replaced the list (the online page, the title): nothing here to show,
     // and the back key belongs to that scene.
     if (listGone()) {

@@ -48,7 +48,7 @@ public:
     std::vector<CardIndex*>& GetCurrentList() { return currentList; }
     // The player's marks: one store for the run, handed on to the dex store of a list entered
     // again.
-    collection::Store* userStore() { return userStore_.store.get(); }
+    collection::Store* userStore() { return userStore_.get(); }
     // Reads the extras now (start-up does it in the frame after the list is up) and tells
     // the list and the page they are there.
     void readExtras();
@@ -81,14 +81,7 @@ private:
     // Another scene replaced the list: nothing of the list's scene is held any more.
     void forgetList();
 
-    // One owner: a copy of the component starts without one.
-    struct OwnStore {
-        std::unique_ptr<collection::Store> store;
-        OwnStore() = default;
-        OwnStore(const OwnStore&) {}
-        OwnStore& operator=(const OwnStore&) { return *this; }
-    };
-    OwnStore userStore_;
+    std::unique_ptr<collection::Store> userStore_;
 };
 
 }  // namespace app

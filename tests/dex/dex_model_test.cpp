@@ -2,7 +2,9 @@
 // and the page drive the real app over the real data (taps, typing, the back key, as a
 // user would), and after every step the app must agree with a small model written from the
 // list's rules: the listed cards are the chosen type's records (those in Sword/Shield only
-// while that switch is on) that the search text finds, in the chosen order; the page shows
+// while that switch is on, those the marks filter kept when the list was last filtered)
+// that the search text finds, in the chosen order; each card shows its mark, and the header
+// what is caught of the order's dex; the marks outlive the app; the page shows
 // the listed card it was opened on and Next and Back walk the listed cards; a member of the
 // evolution chain opens its page when it is listed; the tabs choose the panel, which stays
 // while the page walks; the back key closes the top-most thing (the search shown is one).
@@ -21,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string_view>
 
@@ -30,15 +33,18 @@
 #include "app/entry/evolution_panel.h"
 #include "app/entry/panel_tabs.h"
 #include "app/list/card_index.h"
+#include "app/list/mark_filter.h"
 #include "app/list/query_dex.h"
 #include "app/list/search_handler.h"
 #include "engine/core/input.h"
 #include "engine/core/platform.h"
 #include "engine/core/scene.h"
+#include "engine/core/user_data.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
@@ -162,16 +168,58 @@ struct Model {
     bool panelOpen = false;
     int tab = tabOf(app::AboutPanel::kTab);  // the panel under the hero, by its tab's place
     bool quit = false;
+    // The player's marks: the records marked caught, and favourites (none are set here yet).
+    std::set<int> caught;
+    // The marks filter (its drop-down's option: all, caught, not caught, favourites) and the
+    // caught marks as they were when the list was last filtered, which is what it kept.
+    int markFilter = 0;
+    std::set<int> caughtWhenFiltered;
+    int filtered = 0;  // counts the filterings
+
+    // The list is filtered again (the type filter, the switch or the marks filter changed).
+    void filterAgain() {
+        caughtWhenFiltered = caught;
+        ++filtered;
+    }
+    bool keptByMarks(const Record& r) const {
+        const bool wasCaught = caughtWhenFiltered.count(r.id) > 0;
+        switch (markFilter) {
+            case 1: return wasCaught;
+            case 2: return !wasCaught;
+            case 3: return false;  // no favourites are marked on the list
+            default: return true;
+        }
+    }
+    // What the header says: caught of total for the order's dex; the Galar dex order counts
+    // the three regional dexes, the others the national 898.
+    std::string progress() const {
+        auto count = [this](const char* name, auto listedThere) {
+            int have = 0, total = 0;
+            for (const Record& r : *records)
+                if (r.id <= 898 && listedThere(r)) {
+                    ++total;
+                    have += caught.count(r.id) > 0;
+                }
+            return std::string(name) + " " + std::to_string(have) + "/" + std::to_string(total);
+        };
+        if (app::orders[order].key == app::OrderKey::Galar)
+            return count("Galar", [](const Record& r) { return r.galar > 0; }) + " \u00B7 " +
+                   count("Isle of Armor", [](const Record& r) { return r.isleOfArmor > 0; }) + " \u00B7 " +
+                   count("Crown Tundra", [](const Record& r) { return r.crownTundra > 0; });
+        return "Caught: " + count("National", [](const Record&) { return true; });
+    }
 
     std::vector<const Record*> listed() const {
-        const std::string key = std::to_string(order) + "/" + std::to_string(type) + "/" + std::to_string(swordShield) + "/" + text;
+        const std::string key = std::to_string(order) + "/" + std::to_string(type) + "/" + std::to_string(swordShield) +
+                                "/" + std::to_string(markFilter) + "/" + std::to_string(filtered) + "/" + text;
         if (key == listedKey_) return listed_;
         std::vector<const Record*> out;
         const std::string wantedType = type > 0 ? std::string(app::typeNames[type - 1]) : std::string();
         for (const Record& r : *records) {
             const bool ofType =
                 wantedType.empty() || std::find(r.types.begin(), r.types.end(), wantedType) != r.types.end();
-            if (ofType && (!swordShield || r.swordShield) && found(text, r.id, r.foldedName)) out.push_back(&r);
+            if (ofType && (!swordShield || r.swordShield) && keptByMarks(r) && found(text, r.id, r.foldedName))
+                out.push_back(&r);
         }
         const app::Order& row = app::orders[order];
         std::stable_sort(out.begin(), out.end(), [&row](const Record* a, const Record* b) {
@@ -188,7 +236,7 @@ private:
     mutable std::vector<const Record*> listed_;
 };
 
-enum class Op { Order, Filter, SwordShield, Type, Delete, Clear, Scroll, OpenCard, Next, Back, Ability, Leave, BackKey, DropDownBack, Tab, ChainMember };
+enum class Op { Order, Filter, SwordShield, MarkFilter, Mark, Type, Delete, Clear, Scroll, OpenCard, Next, Back, Ability, Leave, BackKey, DropDownBack, Tab, ChainMember };
 
 // One step as drawn from the seed; its numbers are resolved when it runs (a card is the
 // k-th one on screen then), so any part of a sequence can be replayed.
@@ -225,10 +273,15 @@ protected:
         scenes::load("Dex");
         frame();
         runUntil([] { return scenes::get("Loading") == nullptr; }, 400, 0.25f);
+        // The marks are read off the frame; the user sees them once they are in.
+        if (app::collection::Store* user = store().userStore()) user->settle(10);
+        frame(kStepDt);
         query_ = findComponent<app::queryDex>();
         search_ = findComponent<app::SearchHandler>();
     }
-    void restart() {
+    // The app started again: on the same player's data, or (for a new sequence) on none.
+    void restart(bool freshData = true) {
+        if (freshData) engine::userdata::setDir(testsupport::scratchDir(".userdata" + std::to_string(++dataRuns_)).string());
         DexTest::SetUp();
         useBuiltResources();
         start();
@@ -302,6 +355,8 @@ protected:
         switch (s.op) {
             case Op::Order: return out + " " + std::string(app::orders[s.a].label);
             case Op::Filter: return out + " " + (s.a == 0 ? std::string("All types") : std::string(app::typeNames[s.a - 1]));
+            case Op::MarkFilter: return out + " " + std::string(app::markFilters[s.a].label);
+            case Op::Mark: return out + " " + std::to_string(s.a) + " (on screen)";
             case Op::Type: return out + " \"" + s.text + "\"";
             case Op::Delete: return out + " " + std::to_string(s.a);
             case Op::Scroll: return out + " " + std::to_string(s.a);
@@ -329,9 +384,12 @@ protected:
             o.expect(m, s, seen);
             if (auto e = settle()) return Failure{k, *e};
             if (auto e = check(m)) return Failure{k, *e};
-            if (m.quit) {  // the app ended; the user starts it again
-                restart();
-                m = freshModel();
+            if (m.quit) {  // the app ended; the user starts it again, and finds the marks
+                restart(false);
+                Model next = freshModel();
+                next.caught = m.caught;
+                next.caughtWhenFiltered = m.caught;
+                m = next;
             }
         }
         return std::nullopt;
@@ -401,6 +459,7 @@ protected:
     }
 
     std::vector<Record> records_;
+    int dataRuns_ = 0;
     app::queryDex* query_ = nullptr;
     app::SearchHandler* search_ = nullptr;
 };
@@ -436,6 +495,11 @@ std::optional<std::string> ModelTest::check(const Model& m) const {
         const std::string name = card->child(2)->getComponent<ui::Text>()->text;
         if (number != app::PokeDataFromJSON::numberText(index->id) || name != index->name)
             return "card " + std::to_string(index->id) + " reads " + number + " " + name;
+        // The mark control: red once caught, pale else.
+        const engine::Color face = card->child(app::CardList::kMarkChild)->getComponent<ui::Image>()->color;
+        const bool showsCaught = face.r > 0.8f && face.g < 0.2f;
+        if (showsCaught != (m.caught.count(index->id) > 0))
+            return "card " + std::to_string(index->id) + (showsCaught ? " shows caught" : " does not show caught");
     }
     if (inUse != wantIds) return "the cards in use are " + ids(inUse) + ", the rules give " + ids(wantIds);
 
@@ -456,6 +520,10 @@ std::optional<std::string> ModelTest::check(const Model& m) const {
     const std::string shownOrder = orderShown ? sortDrop.options[sortDrop.value()] : "";
     if (shownOrder != app::orders[m.order].label) return "the order drop-down shows \"" + shownOrder + "\"";
     if (query_->filterDrop->value() != m.type) return "the filter drop-down shows " + std::to_string(query_->filterDrop->value());
+    if (query_->markDrop->value() != m.markFilter)
+        return "the marks drop-down shows " + std::to_string(query_->markDrop->value());
+    if (text("ProgressLabel") != m.progress())
+        return "the header says \"" + text("ProgressLabel") + "\", the rules give \"" + m.progress() + "\"";
     if (query_->onlySwordShield != m.swordShield)
         return std::string("the \"In Sword/Shield\" switch is ") + (query_->onlySwordShield ? "on" : "off");
     if (search_->search->text() != m.text) return "the search field holds \"" + search_->search->text() + "\"";
@@ -537,7 +605,10 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
          },
          [tapElsewhere](Model& m, const Step& s, int) {
              tapElsewhere(m);
-             if (m.type != s.a) m.atTop = true;
+             if (m.type != s.a) {
+                 m.atTop = true;
+                 m.filterAgain();
+             }
              m.type = s.a;
          }},
         {Op::SwordShield, "the \"In Sword/Shield\" switch", 3, [](const Model& m) { return m.onList(); },
@@ -550,6 +621,40 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
              tapElsewhere(m);
              m.swordShield = !m.swordShield;
              m.atTop = true;
+             m.filterAgain();
+         }},
+        {Op::MarkFilter, "marks filter", 3, [](const Model& m) { return m.onList(); },
+         [pick](std::mt19937& r) { return Step{Op::MarkFilter, pick(r, static_cast<int>(app::markFilters.size()))}; },
+         [](ModelTest& t, const Step& s) {
+             t.tapAt(t.query_->markDrop->object());
+             chooseOption(*t.query_->markDrop, std::string(app::markFilters[s.a].label));
+             return 0;
+         },
+         [tapElsewhere](Model& m, const Step& s, int) {
+             tapElsewhere(m);
+             if (m.markFilter != s.a) {
+                 m.atTop = true;
+                 m.filterAgain();
+             }
+             m.markFilter = s.a;
+         }},
+        // A tap on a card's mark control marks it caught, or no longer; the card stays listed.
+        {Op::Mark, "mark", 6, [](const Model& m) { return m.onList() && !m.listed().empty(); },
+         [pick](std::mt19937& r) { return Step{Op::Mark, pick(r, 8)}; },
+         [](ModelTest&, const Step& s) {
+             std::vector<Object*> cards;
+             for (Object* card : cardsOnScreen())
+                 if (card->child(app::CardList::kMarkChild)->worldRect().center().y < ui::kCanvasHeight - 8)
+                     cards.push_back(card);
+             if (cards.empty()) return -1;
+             Object* card = cards[s.a % cards.size()];
+             tapAt(*card->child(app::CardList::kMarkChild));
+             return card->getComponent<app::CardIndex>()->id;
+         },
+         [tapElsewhere](Model& m, const Step&, int id) {
+             if (id < 0) return;
+             tapElsewhere(m);
+             if (!m.caught.erase(id)) m.caught.insert(id);
          }},
         {Op::Type, "type", 6, [](const Model& m) { return m.onList(); },
          [pick](std::mt19937& r) {
