@@ -1,5 +1,7 @@
 #include "app/entry/dex_handler.h"
 
+#include "app/entry/mark_controls.h"
+
 #include "app/common/advertising.h"
 #include "app/common/fade.h"
 #include "app/entry/page_drawer.h"
@@ -52,6 +54,10 @@ void DexHandler::ReturnToDexList() {
 }
 
 void DexHandler::closeTopMost() {
+    if (marks && marks->editorOpen() && !leaving_) {
+        marks->closeEditor();
+        return;
+    }
     if (abPanel && abPanel->object().activeSelf() && !leaving_) {
         AbPanelExit();
         return;

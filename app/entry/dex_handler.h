@@ -16,6 +16,7 @@ namespace app {
 class Fade;
 class FormsHandler;
 class GalarNumbers;
+class MarkControls;
 class PanelTabs;
 
 // The entry page's controller: holds the page's widgets for the store, fades the page in
@@ -50,6 +51,7 @@ public:
     // The tab bar with the panels under the hero, and the hero's Galar numbers.
     PanelTabs* panels = nullptr;
     GalarNumbers* galarNumbers = nullptr;
+    MarkControls* marks = nullptr;  // the hero's mark controls and the note editor
 
     void ReturnToDexList();
     void QuitApp();
@@ -93,6 +95,7 @@ public:
         f.ref("forms", forms);
         f.ref("panels", panels);
         f.ref("galarNumbers", galarNumbers);
+        f.ref("marks", marks);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "app/entry/dex_handler.h"
 #include "app/entry/forms_handler.h"
 #include "app/entry/galar_numbers.h"
+#include "app/entry/mark_controls.h"
 #include "app/entry/panel_tabs.h"
 #include "app/list/card_index.h"
 #include "engine/core/resources.h"
@@ -143,6 +144,7 @@ void PageDrawer::drawPanels(const PokemonData& shown, const PokemonData& species
     if (!h) return;
     const ShownMonster monster{records(), shown, species, cards()};
     if (h->galarNumbers) h->galarNumbers->draw(monster);
+    if (h->marks) h->marks->draw(monster);
     if (h->panels) h->panels->draw(monster);
 }
 
@@ -187,6 +189,7 @@ void PageDrawer::extrasArrived() {
     const ShownMonster monster{records(), shown ? *shown : *species, *species, cards()};
     DexHandler* h = handler.get();
     if (h->galarNumbers) h->galarNumbers->extrasArrived(monster);
+    if (h->marks) h->marks->extrasArrived(monster);
     if (h->panels) h->panels->extrasArrived(monster);
 }
 

@@ -134,8 +134,8 @@ private:
     bool drawnExtras_ = false;
 };
 
-// The banner at the foot of the list: the marks are not saved (and why; they are tried
-// again), or the file was moved aside and a fresh one started (until tapped away).
+// The banner over the header's progress line: the marks are not saved (and why; they are
+// tried again), or the file was moved aside and a fresh one started (until tapped away).
 class SaveBanner : public ComponentOf<SaveBanner> {
 public:
     PokeDataFromJSON* store = nullptr;
@@ -164,11 +164,11 @@ public:
         drawn_ = user->statusRevision();
         const collection::Store::Status& s = user->status();
         if (!s.fault.empty()) {
-            text->text = "Not saved yet: " + s.fault + ". Your marks are kept and saving is tried again.";
+            text->text = "Not saved yet (" + s.fault + "). Your marks are kept; saving is tried again.";
             face->color = kInk;
         } else if (!s.notice.empty() && !dismissed_) {
-            text->text = "Your collection file could not be read, so a fresh one was started; the old file was kept "
-                         "beside it. Tap to close.";
+            text->text = "Your collection file could not be read: a fresh one was started, the old one kept beside "
+                         "it. Tap to close.";
             face->color = kRedDark;
         } else {
             banner->setActive(false);
@@ -411,6 +411,25 @@ void buildDex(Scene& scene) {
              ->object();
     barFill->setActive(false);
 
+    // Over the progress line while it has something to say: the marks are not saved, or the
+    // file was moved aside. In the header, so that no card runs under it.
+    auto* bannerButton = button(scene, {.name = "SaveBanner",
+                                        .parent = header,
+                                        .at = {16, 242},
+                                        .size = {ui::kCanvasWidth - 32, 62},
+                                        .color = kInk,
+                                        .radius = 18});
+    auto* bannerText = label(scene, {.name = "SaveBannerText",
+                                     .parent = &bannerButton->object(),
+                                     .at = {18, 4},
+                                     .size = {ui::kCanvasWidth - 68, 54},
+                                     .font = 19,
+                                     .color = Color::white(),
+                                     .align = TextAlign::Center,
+                                     .wrap = true,
+                                     .minFont = 13});
+    bannerButton->object().setActive(false);
+
     // The search field over the title; shown by SearchButton, hidden by its close control.
     // Its strip in the header's colour covers the title, which would show round the
     // field's ends otherwise.
@@ -477,23 +496,6 @@ void buildDex(Scene& scene) {
     switchLook->knob = &knobImage->object();
     switchLook->knobImage = knobImage;
     switchLook->track = trackImage;
-
-    // The banner at the foot: the marks are not saved, or the file was moved aside.
-    auto* bannerButton = button(scene, {.name = "SaveBanner",
-                                        .parent = canvas,
-                                        .at = {24, ui::kCanvasHeight - 156},
-                                        .size = {ui::kCanvasWidth - 48, 132},
-                                        .color = kInk,
-                                        .radius = 24});
-    auto* bannerText = label(scene, {.name = "SaveBannerText",
-                                     .parent = &bannerButton->object(),
-                                     .at = {28, 12},
-                                     .size = {ui::kCanvasWidth - 104, 108},
-                                     .font = 24,
-                                     .color = Color::white(),
-                                     .wrap = true,
-                                     .minFont = 18});
-    bannerButton->object().setActive(false);
 
     Object* clickMask = box(scene, {.name = "ClickMask", .parent = canvas, .size = kScreen});
     panel(clickMask, {.color = Color::clear(), .catchesTaps = true});

@@ -7,6 +7,7 @@
 #include "app/entry/dex_handler.h"
 #include "app/entry/forms_handler.h"
 #include "app/entry/galar_numbers.h"
+#include "app/entry/mark_controls.h"
 #include "app/entry/page_panel.h"
 #include "app/entry/panel_tabs.h"
 #include "app/widgets/widgets.h"
@@ -151,6 +152,7 @@ void buildHero(Scene& scene, Object* page, DexHandler& h) {
                             .color = kMuted,
                             .align = TextAlign::Center});
     h.galarNumbers = GalarNumbers::build(scene, hero);
+    h.marks = MarkControls::build(scene, hero);
 }
 
 // The ability panel over everything; a tap outside the card or on Close shuts it. The
@@ -232,7 +234,7 @@ void buildAbilityPanel(Scene& scene, Object* page, DexHandler& h) {
 }
 
 // The page: the back control and the hero over the backdrop; the tab bar and the panels
-// under the hero; the ability panel over all.
+// under the hero; the ability panel and the note editor over all.
 void buildPage(Scene& scene, DexHandler& h) {
     Object* canvas = ui::createCanvas(scene, "PageCanvas", 10);
     Object* page = box(scene, {.name = "DexPage", .parent = canvas, .size = kScreen});
@@ -256,6 +258,7 @@ void buildPage(Scene& scene, DexHandler& h) {
     buildHero(scene, page, h);
     h.panels = PanelTabs::build({.scene = scene, .page = page, .handler = h});
     buildAbilityPanel(scene, page, h);
+    h.marks->buildEditor(scene, page);
 }
 
 void buildDexJson(Scene& scene) {

@@ -236,7 +236,7 @@ private:
     mutable std::vector<const Record*> listed_;
 };
 
-enum class Op { Order, Filter, SwordShield, MarkFilter, Mark, Type, Delete, Clear, Scroll, OpenCard, Next, Back, Ability, Leave, BackKey, DropDownBack, Tab, ChainMember };
+enum class Op { Order, Filter, SwordShield, MarkFilter, Mark, PageMark, Type, Delete, Clear, Scroll, OpenCard, Next, Back, Ability, Leave, BackKey, DropDownBack, Tab, ChainMember };
 
 // One step as drawn from the seed; its numbers are resolved when it runs (a card is the
 // k-th one on screen then), so any part of a sequence can be replayed.
@@ -546,6 +546,9 @@ std::optional<std::string> ModelTest::check(const Model& m) const {
         return "the page reads " + text("Number") + " " + text("Name") + ", the rules give " + shown.name;
     if (h->abPanel->object().activeSelf() != m.panelOpen)
         return m.panelOpen ? "the ability panel is closed" : "the ability panel is open";
+    const engine::Color caughtFace = object("MarkCaught")->getComponent<ui::Image>()->color;
+    if ((caughtFace.r > 0.8f && caughtFace.g < 0.2f) != (m.caught.count(shown.id) > 0))
+        return "the page's caught control does not show the mark of " + shown.name;
     if (h->panels->shown() != m.tab)
         return std::string("the page shows the panel ") + h->panels->shownTab() + ", the rules give " + tabName(m.tab);
     return std::nullopt;
@@ -725,6 +728,18 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
                      m.panelOpen = false;
                      m.tab = tabOf(app::AboutPanel::kTab);  // a page opens on About
                  }
+         }},
+        // The page's caught control marks the monster shown, or no longer (the ability panel's
+        // card covers it while it is open).
+        {Op::PageMark, "caught on the page", 3, [](const Model& m) { return m.pageOpen && !m.panelOpen; },
+         [](std::mt19937&) { return Step{Op::PageMark}; },
+         [](ModelTest&, const Step&) {
+             tapAt(*object("MarkCaught"));
+             return 0;
+         },
+         [](Model& m, const Step&, int) {
+             const int id = m.listed()[m.poke]->id;
+             if (!m.caught.erase(id)) m.caught.insert(id);
          }},
         {Op::Next, "Next", 5, [](const Model& m) { return m.pageOpen; },
          [](std::mt19937&) { return Step{Op::Next}; },

@@ -17,6 +17,7 @@
 #include "app/common/fade.h"
 #include "app/entry/ability_info.h"
 #include "app/entry/dex_handler.h"
+#include "app/entry/mark_controls.h"
 #include "app/entry/moves_panel.h"
 #include "app/entry/panel_tabs.h"
 #include "app/list/query_dex.h"
@@ -28,6 +29,7 @@
 #include "engine/core/input.h"
 #include "engine/core/scene.h"
 #include "engine/core/settings.h"
+#include "engine/core/user_data.h"
 #include "engine/core/world.h"
 #include "engine/net/http.h"
 #include "engine/render/render.h"
@@ -44,6 +46,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/files.h"
 #include "tools/pokeapi-mirror/mirror.h"
 
 namespace fs = std::filesystem;
@@ -404,6 +407,107 @@ TEST_F(LayoutSweep, TitleLoadingListMenusSearchAndTheAdvertisement) {
     frames(2);
     ASSERT_NE(findObject("NoMatch"), nullptr);
     checkScene("Dex", "the search matching nothing");
+}
+
+// The player's marks in every state: a file moved aside (its notice), an empty collection
+// under every marks filter, then every record caught, shiny and a favourite with the
+// longest note of wide letters: the list in every order with its progress line, the lines
+// that say nothing is left, a page with every mark set, the note editor, and the banner of a
+// disk that takes nothing more.
+TEST_F(LayoutSweep, ThePlayersMarksEmptyFullWithLongNotesAndTheirBanners) {
+    testsupport::writeFile(fs::path(engine::userdata::dir()) / "collection.db", "not a database at all");
+    openDex();
+    auto& store = *app::PokeDataFromJSON::dex;
+    app::collection::Store& user = *store.userStore();
+    ASSERT_TRUE(user.settle(10));
+    frames(2);
+    ASSERT_NE(findObject("SaveBanner"), nullptr) << "the notice of the file moved aside";
+    checkScene("Dex", "the list with the notice of a file moved aside");
+    tapAt(*findObject("SaveBanner"));
+    frames(2);
+    EXPECT_EQ(findObject("SaveBanner"), nullptr) << "a tap puts the notice away";
+
+    auto* query = findComponent<app::queryDex>();
+    ASSERT_NE(query, nullptr);
+    auto filterBy = [&](int option) {
+        query->markDrop->setValue(option);
+        ASSERT_TRUE(runUntil([&] { return !findObject("ClickMask"); }));
+    };
+    query->markDrop->show();
+    check(*query->markDrop->openList(), "the marks filter's list");
+    query->markDrop->hide();
+    for (int option = 0; option < static_cast<int>(app::markFilters.size()); ++option) {
+        filterBy(option);
+        checkScene("Dex", std::string("an empty collection, ") + std::string(app::markFilters[option].label));
+    }
+
+    // Everything marked, with the longest notes.
+    std::vector<app::collection::Change> all;
+    for (const auto* records : {&store.pokemon, &store.formPokemon})
+        for (const app::PokemonData& p : *records)
+            for (auto field : {app::collection::MarkField::Caught, app::collection::MarkField::Shiny,
+                               app::collection::MarkField::Favourite}) {
+                all.push_back({.field = field, .flag = true, .pokemon = p.id});
+                all.push_back({.field = app::collection::MarkField::Note,
+                               .pokemon = p.id,
+                               .text = std::string(app::collection::kNoteBytes, 'W')});
+            }
+    user.submit(std::move(all));
+    for (int option = 0; option < static_cast<int>(app::markFilters.size()); ++option) {
+        filterBy(option);
+        checkScene("Dex", std::string("a full collection, ") + std::string(app::markFilters[option].label));
+    }
+    filterBy(0);
+    ui::Dropdown* sortDrop = query->sortDrop;
+    for (int order = 0; order < static_cast<int>(sortDrop->options.size()); ++order) {
+        sortDrop->setValue(order);
+        ASSERT_TRUE(runUntil([&] { return !findObject("ClickMask"); }));
+        checkScene("Dex", "a full collection in order " + sortDrop->options[order]);
+    }
+    // The longest line that says nothing is left: uncaught, of the widest type, in
+    // Sword/Shield, for a text of wide letters.
+    filterBy(2);
+    query->filterDrop->setValue(static_cast<int>(app::TypeName::electric) + 1);
+    ASSERT_TRUE(runUntil([&] { return !findObject("ClickMask"); }));
+    tapAt(*findObject("SwordShieldSwitch"));
+    ASSERT_TRUE(runUntil([&] { return !findObject("ClickMask"); }));
+    tapAt(*findObject("SearchButton"));
+    input::addText("WWWWWWWWWWWWWWWWWWWW");
+    frames(2);
+    ASSERT_NE(findObject("NoMatch"), nullptr);
+    checkScene("Dex", "nothing left to catch, searched");
+    tapAt(*findObject("SearchClose"));
+    query->filterDrop->setValue(0);
+    ASSERT_TRUE(runUntil([&] { return !findObject("ClickMask"); }));
+    filterBy(0);
+
+    // A page with every mark set, and its note editor on the longest note.
+    tapAt(*store.currentList.front()->object().child(2));
+    ASSERT_TRUE(runUntil([&] {
+        app::DexHandler* h = store.handler.get();
+        return h && h->fade && h->fade->ui && h->fade->ui->alpha >= 1;
+    }));
+    frame();
+    app::DexHandler* page = store.handler.get();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->marks, nullptr);
+    checkScene("DexJSON", "a page with every mark set");
+    page->marks->openEditor();
+    frames(2);
+    check(*page->marks->editor, "the note editor on a note of 500 wide letters");
+    page->marks->closeEditor();
+
+    // A disk that takes nothing more: the banner says the marks are not saved.
+    page->ReturnToDexList();
+    ASSERT_TRUE(runUntil([] { return scenes::get("DexJSON") == nullptr; }));
+    user.freezeFileSize(true);
+    user.chooseCollection(user.addCollection("Second run"));
+    for (int id = 1; id <= 200; ++id) user.setNote(id, std::string(400, 'n'));
+    user.settle(10);
+    frames(2);
+    ASSERT_NE(findObject("SaveBanner"), nullptr) << "the banner of changes not saved";
+    checkScene("Dex", "the list with the banner of changes not saved");
+    user.freezeFileSize(false);
 }
 
 TEST_F(LayoutSweep, TheOnlinePageOnTheMirrorForEveryMonster) {
