@@ -19,7 +19,7 @@ DEX_SOURCE_SEEN := $(BUILD_DIR)/dex-source.txt
 
 DEB_PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev \
   libsimdjson-dev libcurl4-openssl-dev libicu-dev libstb-dev libcli11-dev \
-  libcpp-httplib-dev libsqlite3-dev zlib1g-dev libsoxr-dev libfontconfig-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev \
+  libcpp-httplib-dev libsqlite3-dev zlib1g-dev libsoxr-dev libfontconfig-dev fonts-dejavu-core fonts-noto-cjk libgtest-dev libgmock-dev libbenchmark-dev \
   ca-certificates xdg-utils clang libclang-rt-14-dev
 
 # The browser build (make web) and its test: Debian's emscripten, chromium and oggenc; npm

@@ -81,7 +81,10 @@ struct DrawCommand {
     Color dissolveEdge{};
     // Text: lines joined by '\n', at a pixel size; they stay in the text's own storage.
     std::string_view text;
-    int pixelSize = 0;
+    int pixelSize = 0;  // output pixels
+    // The block's width as laid out (canvas units): drawn no wider, as glyph widths do not
+    // scale exactly with the pixel size.
+    float textWidth = 0;
     bool bold = false;
     TextAlign align = TextAlign::Center;
     float caretWidth = 0;  // a caret after the last line's end when above 0 (canvas units)

@@ -1,4 +1,5 @@
-// The browser build's fonts: DejaVu Sans, carried in the data package.
+// The browser build's fonts: DejaVu Sans and the glyphs of Noto Sans CJK that the app's
+// texts use, carried in the data package.
 #include <filesystem>
 
 #include "engine/core/log.h"
@@ -7,21 +8,28 @@
 namespace engine::render {
 
 namespace {
-std::string bundled(const char* file) {
+void bundled(const char* file, std::vector<FontFace>& chain) {
     const std::string path = std::string("/fonts/") + file;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         log::error("No font for texts: the data package holds no " + path);
-        return {};
+        return;
     }
-    return path;
+    chain.push_back({path, 0});
+}
+
+std::vector<FontFace> chainOf(const char* latin, const char* cjk) {
+    std::vector<FontFace> chain;
+    bundled(latin, chain);
+    bundled(cjk, chain);
+    return chain;
 }
 }  // namespace
 
-const std::string& fontFile(bool bold) {
-    static const std::string regular = bundled("DejaVuSans.ttf");
-    static const std::string boldFile = bundled("DejaVuSans-Bold.ttf");
-    return bold ? boldFile : regular;
+const std::vector<FontFace>& fontChain(bool bold) {
+    static const std::vector<FontFace> regular = chainOf("DejaVuSans.ttf", "NotoSansCJK-Regular.otf");
+    static const std::vector<FontFace> boldChain = chainOf("DejaVuSans-Bold.ttf", "NotoSansCJK-Bold.otf");
+    return bold ? boldChain : regular;
 }
 
 }  // namespace engine::render

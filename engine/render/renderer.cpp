@@ -431,7 +431,10 @@ struct Renderer::Impl {
         const std::uint32_t rgb = (std::uint32_t(byte(c.r)) << 16) | (std::uint32_t(byte(c.g)) << 8) | byte(c.b);
         TextTexture t;
         if (!cmd.text.empty()) {
-            t = texts.get(cmd.text, cmd.pixelSize, cmd.bold, 0, hAlignOf(cmd.align), rgb);
+            // Rasterised at the output's size, a text may come out a pixel or two wider than
+            // laid out: it is then made that little smaller.
+            const int widest = cmd.textWidth > 0 ? static_cast<int>(std::lround(cmd.textWidth * map.scale)) : 0;
+            t = texts.get(cmd.text, cmd.pixelSize, cmd.bold, 0, hAlignOf(cmd.align), rgb, widest);
             if (!t.texture && !caret) return;
         }
         const float w = t.w / map.scale;

@@ -130,15 +130,18 @@ private:
         Color c = text.drawColor();
         c.a *= alpha;
         if (c.a <= 0 || (text.text.empty() && !text.caret) || text.fontSize <= 0) return;
-        // Laid out at the output's pixel size, so it fits in a window as it does headless.
-        const TextLayout& laid = text.layout(scale_);
-        if (laid.pixelSize < 1) return;
+        // The lines laid out in canvas units, drawn at the output's pixels: a window of any
+        // size shows the text as the layout pass measured it.
+        const TextLayout& laid = text.layout();
+        const int pixelSize = static_cast<int>(std::lround(static_cast<float>(laid.pixelSize) * scale_));
+        if (laid.pixelSize < 1 || pixelSize < 1) return;
         render::DrawCommand& cmd = add(render::DrawKind::Text);
         cmd.rect = rect;
         cmd.color = c;
         cmd.turn = m;
         cmd.text = laid.shown;
-        cmd.pixelSize = laid.pixelSize;
+        cmd.pixelSize = pixelSize;
+        cmd.textWidth = static_cast<float>(laid.width);
         cmd.bold = text.bold;
         cmd.align = text.alignment;
         if (text.caret) cmd.caretWidth = std::max(2.0f / scale_, text.fontSize * std::fabs(o.lossyScale().y) * 0.07f);

@@ -14,49 +14,35 @@ namespace {
 constexpr float kEdgeSlack = 0.5f;  // canvas units a block may stick out by rounding alone
 }  // namespace
 
-const TextLayout& Text::layout(float pixelsPerUnit) const {
+const TextLayout& Text::layout() const {
     const Rect r = object().worldRect();
     const float scaleY = std::fabs(object().lossyScale().y);
     TextBox box;
-    box.width = static_cast<int>(std::floor(r.w * pixelsPerUnit + 1e-3f));
-    box.height = static_cast<int>(std::floor((fitHeight ? std::max(r.h, maxHeight) : r.h) * pixelsPerUnit + 1e-3f));
-    box.pixelSize = static_cast<int>(std::lround(fontSize * scaleY * pixelsPerUnit));
-    box.minPixelSize = std::min(box.pixelSize, static_cast<int>(std::lround(minFontSize * scaleY * pixelsPerUnit)));
+    box.width = static_cast<int>(std::floor(r.w + 1e-3f));
+    box.height = static_cast<int>(std::floor((fitHeight ? std::max(r.h, maxHeight) : r.h) + 1e-3f));
+    box.pixelSize = static_cast<int>(std::lround(fontSize * scaleY));
+    box.minPixelSize = std::min(box.pixelSize, static_cast<int>(std::lround(minFontSize * scaleY)));
     // A field keeps room for its caret whether it blinks on or off, so its text holds still.
-    if (keepEnd || caret) box.width -= static_cast<int>(std::ceil(fontSize * scaleY * pixelsPerUnit * 0.14f));
+    if (keepEnd || caret) box.width -= static_cast<int>(std::ceil(fontSize * scaleY * 0.14f));
     box.bold = bold;
     box.wrap = wrap;
     box.keepEnd = keepEnd;
-    const bool sameText = laidOutText_ == text;
-    if (sameText)
-        for (int i = 0; i < 2; ++i)
-            if (laidOut_[i].valid && laidOut_[i].box == box) {
-                lastLaidOut_ = i;
-                return laidOut_[i].layout;
-            }
-    if (!sameText) {
-        laidOutText_ = text;
-        laidOut_[0].valid = laidOut_[1].valid = false;
-    }
-    // The one used longer ago makes way.
-    const int slot = 1 - lastLaidOut_;
-    LaidOut& made = laidOut_[slot];
-    const bool saidCut = laidOut_[lastLaidOut_].valid && laidOut_[lastLaidOut_].layout.capped;
-    made.layout = layoutText(text, box, fontMetrics());
-    made.box = box;
-    made.valid = true;
-    lastLaidOut_ = slot;
-    // Said once per text, not once for each size it is laid out at.
-    if (made.layout.capped && !saidCut)
+    if (laidOutValid_ && laidOutBox_ == box && laidOutText_ == text) return laidOut_;
+    // Said once per text, not once for each box it is laid out in.
+    const bool saidCut = laidOutValid_ && laidOut_.capped && laidOutText_ == text;
+    laidOutText_ = text;
+    laidOut_ = layoutText(text, box, fontMetrics());
+    laidOutBox_ = box;
+    laidOutValid_ = true;
+    if (laidOut_.capped && !saidCut)
         log::warning("The text of " + object().name() + " (" + std::to_string(text.size()) + " bytes) is drawn from its first " +
                      std::to_string(kMaxTextBytes) + " bytes");
-    return made.layout;
+    return laidOut_;
 }
 
-Rect Text::drawnRect(float pixelsPerUnit) const {
-    const TextLayout& l = layout(pixelsPerUnit);
-    const float k = pixelsPerUnit > 0 ? pixelsPerUnit : 1;
-    return placeText(object().worldRect(), static_cast<float>(l.width) / k, static_cast<float>(l.height) / k, alignment);
+Rect Text::drawnRect() const {
+    const TextLayout& l = layout();
+    return placeText(object().worldRect(), static_cast<float>(l.width), static_cast<float>(l.height), alignment);
 }
 
 bool Text::outsideCanvas() const {

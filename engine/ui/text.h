@@ -31,11 +31,12 @@ public:
     Text(const Text&) = default;
     ~Text() override;
 
-    // The text laid out in its rectangle, at pixelsPerUnit output pixels per canvas unit
-    // (1: canvas units). Kept until the text, its settings or its rectangle change.
-    const TextLayout& layout(float pixelsPerUnit = 1) const;
+    // The text laid out in its rectangle, in canvas units. Kept until the text, its settings
+    // or its rectangle change. A window draws these lines at its own pixels, so a text
+    // breaks and fits alike at every window size.
+    const TextLayout& layout() const;
     // Where that block of lines is drawn, in canvas units.
-    Rect drawnRect(float pixelsPerUnit = 1) const;
+    Rect drawnRect() const;
     // Drawn past the canvas's edges; text in a scroll view's content only counts sideways,
     // since scrolling brings the rest into view.
     bool outsideCanvas() const;
@@ -52,16 +53,10 @@ public:
 
 private:
     void describeLayout(Description& d) const;
-    // Laid out in canvas units (the layout pass, the tree dump) and at the output's pixels
-    // (the drawing): each keeps its own, so a window's frame lays out nothing anew.
-    struct LaidOut {
-        TextBox box{};
-        TextLayout layout;
-        bool valid = false;
-    };
-    mutable std::string laidOutText_;  // what both were laid out from
-    mutable LaidOut laidOut_[2];
-    mutable int lastLaidOut_ = 0;
+    mutable std::string laidOutText_;  // what the layout was made from
+    mutable TextBox laidOutBox_{};
+    mutable TextLayout laidOut_;
+    mutable bool laidOutValid_ = false;
 };
 
 }  // namespace engine::ui

@@ -13,6 +13,7 @@
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
 #include "engine/core/world.h"
+#include "engine/render/font_metrics.h"
 #include "engine/render/picture_cache.h"
 #include "engine/render/render.h"
 #include "engine/render/text_cache.h"
@@ -287,6 +288,63 @@ bool samePixels(const Shot& s, int x0, int y0, int w, int h, int dy) {
             if (a.r != b.r || a.g != b.g || a.b != b.b) return false;
         }
     return true;
+}
+
+// Each character comes from the first face of the chain that has it (DejaVu Sans, then
+// Noto Sans CJK); one that no face has, as most emoji, is left out, never drawn as a box.
+TEST_F(RenderTest, CharactersNoFaceHasAreLeftOutAndCjkOnesDrawFromTheNextFace) {
+    auto* installed = dynamic_cast<TextCache*>(render::fonts());
+    ASSERT_NE(installed, nullptr) << "the renderer's text cache measures";
+    TextCache& fonts = *installed;
+    const std::string emoji = "\xF0\x9F\x94\xA5";  // U+1F525, in none of the faces
+    EXPECT_EQ(fonts.width(emoji, 30, false), 0);
+    EXPECT_EQ(fonts.width("A" + emoji + "B", 30, false), fonts.width("AB", 30, false));
+    EXPECT_EQ(fonts.fit("A" + emoji + "B", 30, false, 1000), 6u) << "all of it fits, the emoji taking no room";
+    for (const char* cjk : {"\xE6\xBC\xA2", "\xE3\x83\x94", "\xED\x94\xBC"}) {  // 漢 ピ 피
+        const int one = fonts.width(cjk, 30, false);
+        EXPECT_GT(one, 20) << cjk << ": an ideograph, kana or hangul is about a square wide";
+        EXPECT_LE(one, 31) << cjk;
+        EXPECT_EQ(fonts.width(std::string(cjk) + cjk, 30, true), 2 * fonts.width(cjk, 30, true)) << cjk;
+    }
+    const std::string mixed = "Pika \xE3\x83\x94\xE3\x82\xAB";  // Pika ピカ
+    EXPECT_EQ(fonts.width(mixed, 30, false),
+              fonts.width("Pika ", 30, false) + fonts.width("\xE3\x83\x94\xE3\x82\xAB", 30, false));
+    EXPECT_EQ(fonts.fit(mixed, 30, false, fonts.width("Pika \xE3\x83\x94", 30, false)),
+              std::string("Pika \xE3\x83\x94").size());
+
+    build([&](Scene& s, Object* canvas) {
+        auto text = [&](const char* name, float y, const std::string& t) {
+            auto* c = box(s, name, canvas, 0, y, 720, 80)->addComponent<ui::Text>();
+            c->text = t;
+            c->fontSize = 40;
+            c->color = Color::white();
+            c->alignment = ui::TextAlign::Left;
+        };
+        text("Kan", 0, "\xE6\xBC\xA2");   // 漢
+        text("Ji", 100, "\xE5\xAD\x97");  // 字
+        text("AB", 200, "AB");
+        text("AEmojiB", 300, "A" + emoji + "B");
+        text("Mixed", 400, mixed);
+        text("Latin", 500, "Pika ");
+        text("Smile", 600, "\xF0\x9F\x98\x80");  // U+1F600
+        text("Heart", 700, "\xE2\x9D\xA4");      // U+2764
+    });
+    auto shot = draw();
+    EXPECT_GT(shot->countUnlike(0, 0, 80, 80, kBlack), 100) << "the ideograph draws";
+    EXPECT_FALSE(samePixels(*shot, 0, 0, 80, 80, 100)) << "two ideographs are two glyphs, not one box twice";
+    // The emoji draws nothing (the letters are drawn apart, so their kerning may move B by a pixel).
+    const auto ab = shot->inkSpan(200, 280, kBlack), aEmojiB = shot->inkSpan(300, 380, kBlack);
+    EXPECT_EQ(aEmojiB.first, ab.first);
+    EXPECT_NEAR(aEmojiB.second, ab.second, 1) << "the emoji draws nothing";
+    EXPECT_NEAR(shot->countUnlike(0, 300, 720, 380, kBlack), shot->countUnlike(0, 200, 720, 280, kBlack), 20);
+    EXPECT_GT(shot->countUnlike(0, 600, 720, 680, kBlack), 100) << "one DejaVu Sans has draws from it";
+    EXPECT_FALSE(samePixels(*shot, 0, 600, 80, 80, 100)) << "as a glyph of its own";
+    // The Latin part of the mixed line is drawn as it is alone, on the same baseline.
+    const int latinRight = shot->inkSpan(500, 580, kBlack).second;
+    ASSERT_GT(latinRight, 0);
+    EXPECT_TRUE(samePixels(*shot, 0, 400, latinRight + 1, 80, 100));
+    EXPECT_GT(shot->countUnlike(latinRight + 1, 400, 720, 480, kBlack), 200) << "and the kana after it";
+    EXPECT_EQ(shot->countUnlike(latinRight + 1, 480, 720, 500, kBlack), 0) << "within the line";
 }
 
 TEST_F(RenderTest, SoftHyphensDrawAsNothingOrAsTheHyphenOfTheLineBreakingThere) {

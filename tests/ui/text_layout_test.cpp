@@ -1,11 +1,14 @@
 // Text layout on fonts of fixed advance, so every break and size is known in advance.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/core/description.h"
+#include "engine/render/draw_list.h"
 #include "engine/render/font_metrics.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/draw.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/text.h"
@@ -269,7 +272,10 @@ TEST_F(TextComponentTest, AFittingTextTakesTheHeightOfItsLinesInsideAGroup) {
     EXPECT_FLOAT_EQ(a->object().rectSize().y, 0);
 }
 
-TEST_F(TextComponentTest, LaidOutInCanvasUnitsAndAtAWindowsPixelsItKeepsBothUntilItsTextChanges) {
+// A window of another size draws the lines the layout pass made, at its own pixel size: a
+// text that fits in canvas units is never cut or broken anew at a window's pixels (there,
+// rounded sizes and glyph widths differ by a few percent).
+TEST_F(TextComponentTest, AWindowDrawsTheLinesLaidOutInCanvasUnitsAtItsOwnPixelSize) {
     Text* t = nullptr;
     makeScene([&](Scene& s) {
         Object* o = s.createObject("T", createCanvas(s, "Canvas"));
@@ -278,17 +284,21 @@ TEST_F(TextComponentTest, LaidOutInCanvasUnitsAndAtAWindowsPixelsItKeepsBothUnti
         t->text = "one two three four five";
         t->fontSize = 20;
     });
-    EXPECT_EQ(t->layout(1).pixelSize, 20);
-    EXPECT_EQ(t->layout(0.5f).pixelSize, 10);
+    EXPECT_EQ(t->layout().pixelSize, 20);
+    EXPECT_EQ(t->layout().shown, "one two three four\nfive");
     const long long measured = metrics_.calls;
-    for (int frame = 0; frame < 3; ++frame) {  // the layout pass, then the drawing
-        EXPECT_EQ(t->layout(1).lines, 2);
-        EXPECT_EQ(t->layout(0.5f).lines, 2);
+    render::DrawList list;
+    for (float scale : {0.5f, 0.75f, 1.33f, 1.0f}) {
+        buildDrawList(list, scale);
+        ASSERT_EQ(list.commands.size(), 1u);
+        EXPECT_EQ(list.commands[0].text, "one two three four\nfive") << scale;
+        EXPECT_EQ(list.commands[0].pixelSize, static_cast<int>(std::lround(20 * scale))) << scale;
+        EXPECT_FLOAT_EQ(list.commands[0].textWidth, 180) << "drawn no wider than laid out, at " << scale;
     }
     EXPECT_EQ(metrics_.calls, measured) << "nothing laid out again";
     t->text = "one";
-    EXPECT_EQ(t->layout(0.5f).shown, "one");
-    EXPECT_EQ(t->layout(1).shown, "one");
+    buildDrawList(list, 0.5f);
+    EXPECT_EQ(list.commands[0].text, "one");
 }
 
 }  // namespace
