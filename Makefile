@@ -23,9 +23,9 @@ DEB_PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-im
   ca-certificates xdg-utils clang libclang-rt-14-dev
 
 # The browser build (make web) and its test: Debian's emscripten, chromium and oggenc; npm
-# for playwright-core, pinned in tests/web/package-lock.json; the libraries' sources beside
+# for playwright-core, pinned in tests/web/package-lock.json; fonttools to cut the CJK font; the libraries' sources beside
 # the repository. WEB_HOST and WEB_PORT: where make serve-web listens.
-WEB_DEB_PACKAGES := emscripten chromium vorbis-tools
+WEB_DEB_PACKAGES := emscripten chromium vorbis-tools python3-fonttools
 WEB_VENDOR ?= ../shared/vendor/web
 WEB_HOST  ?= 127.0.0.1
 WEB_PORT  ?= 8080

@@ -51,6 +51,7 @@ set(GALARDEX_WEB_SITE "" CACHE PATH "Where the page goes (build-web)")
 set(GALARDEX_WEB_RESOURCES "" CACHE PATH "The resources the desktop build made (build/resources)")
 set(GALARDEX_WEB_ICON_TOOL "" CACHE FILEPATH "The desktop build's app-icon")
 set(GALARDEX_WEB_FONTS "/usr/share/fonts/truetype/dejavu" CACHE PATH "DejaVu Sans, bundled with the data")
+set(GALARDEX_WEB_CJK_FONTS "/usr/share/fonts/opentype/noto" CACHE PATH "Noto Sans CJK, whose glyphs in use are bundled")
 
 function(galardex_web_site program)
   foreach(setting GALARDEX_WEB_SITE GALARDEX_WEB_RESOURCES GALARDEX_WEB_ICON_TOOL)
@@ -70,9 +71,19 @@ function(galardex_web_site program)
     # a file, as a $ in the command line does not reach emcc whole.
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/sdl-library-functions.json")
 
-  # The data package: the resources, their music as Ogg Vorbis, and the font (fonts_web.cpp).
+  # The data package: the resources, their music as Ogg Vorbis, and the fonts (fonts_web.cpp):
+  # of Noto Sans CJK only the glyphs the resources and catalogues use (Debian's fonttools).
   set(res "${GALARDEX_WEB_RESOURCES}")
   set(stage "${CMAKE_BINARY_DIR}/package")
+  set(cjk "${CMAKE_BINARY_DIR}/cjk-font/NotoSansCJK-Regular.otf")
+  file(GLOB catalogues "${CMAKE_SOURCE_DIR}/po/*.po")
+  add_custom_command(
+    OUTPUT "${cjk}"
+    COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/web/subset-cjk.py" "${CMAKE_BINARY_DIR}/cjk-font"
+            "${GALARDEX_WEB_FONTS}" "${GALARDEX_WEB_CJK_FONTS}" "${res}/Data" "${CMAKE_SOURCE_DIR}/po"
+    DEPENDS "${CMAKE_SOURCE_DIR}/web/subset-cjk.py" "${res}/Data/pokemonData.json" ${catalogues}
+    COMMENT "Cutting the glyphs in use out of Noto Sans CJK"
+    VERBATIM)
   add_custom_command(
     OUTPUT "${site}/galardex.data" "${site}/galardex.data.js"
     COMMAND "${CMAKE_SOURCE_DIR}/web/package-resources.sh" "${res}" "${stage}"
@@ -80,10 +91,11 @@ function(galardex_web_site program)
             --preload "${stage}/resources@/resources"
             "${GALARDEX_WEB_FONTS}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
             "${GALARDEX_WEB_FONTS}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf"
+            "${cjk}@/fonts/NotoSansCJK-Regular.otf"
             "--js-output=${site}/galardex.data.js" --use-preload-cache --no-node
     DEPENDS "${CMAKE_SOURCE_DIR}/web/package-resources.sh" "${res}/Data/pokemonData.json"
             "${res}/Type/PokeTypes.png" "${res}/Atlas/Cards.png" "${res}/Music/title.wav"
-            "${res}/Music/demo/demo.json"
+            "${res}/Music/demo/demo.json" "${cjk}"
     COMMENT "Packing the resources into ${site}/galardex.data"
     VERBATIM)
 

@@ -8,7 +8,8 @@ namespace engine::render {
 
 struct FontFace {
     std::string file;
-    long index = 0;  // the face within a font collection
+    long index = 0;         // the face within a font collection
+    bool embolden = false;  // a regular face standing in for the bold one, drawn bolder
 };
 
 // The faces a character is looked for in, in order: DejaVu Sans (the face the layout is made

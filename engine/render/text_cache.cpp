@@ -78,6 +78,7 @@ TTF_Font* TextCache::font(int pixelSize, bool bold, int face) {
     if (face < 0 || face >= static_cast<int>(chain.size())) return fonts_[key] = nullptr;
     const FontFace& f = chain[static_cast<std::size_t>(face)];
     TTF_Font* opened = TTF_OpenFontIndex(f.file.c_str(), pixelSize, f.index);
+    if (opened && f.embolden) TTF_SetFontStyle(opened, TTF_STYLE_BOLD);
     if (!opened && !fontMissingLogged_) {
         fontMissingLogged_ = true;
         log::error("Cannot open the font " + f.file + ": " + TTF_GetError());

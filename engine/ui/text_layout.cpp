@@ -1,5 +1,6 @@
-#include "engine/render/font_metrics.h"
 #include "engine/ui/text_layout.h"
+#include "engine/render/font_metrics.h"
+#include "engine/text/line_breaks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +110,20 @@ Prepared prepare(std::string_view in) {
     while (end > 0 && (p.text[end - 1] == ' ' || p.text[end - 1] == '\n')) --end;
     p.text.resize(end);
     while (!p.breaks.empty() && p.breaks.back().at >= end) p.breaks.pop_back();
+    // Chinese, Japanese and Korean break between their characters too, as the platform says.
+    static std::vector<std::size_t> between;
+    text::lineBreaks(p.text, between);
+    if (!between.empty()) {
+        std::vector<Break> merged;
+        merged.reserve(p.breaks.size() + between.size());
+        auto it = p.breaks.begin();
+        for (std::size_t at : between) {
+            for (; it != p.breaks.end() && it->at <= at; ++it) merged.push_back(*it);
+            if (merged.empty() || merged.back().at != at) merged.push_back({at, BreakKind::After});
+        }
+        merged.insert(merged.end(), it, p.breaks.end());
+        p.breaks = std::move(merged);
+    }
     return p;
 }
 

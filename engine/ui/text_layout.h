@@ -1,5 +1,6 @@
 #pragma once
-// Text laid out into a box: wrapped at blanks, hyphens and soft hyphens, shrunk toward a
+// Text laid out into a box: wrapped at blanks, hyphens and soft hyphens (and between the
+// characters of Chinese, Japanese and Korean, engine/text/line_breaks.h), shrunk toward a
 // smallest size while it does not fit, then cut with an ellipsis. The renderer draws the
 // lines this gives; the tree dump reports whether they fit. Measuring goes through the
 // font service the renderer installs (an estimate while there is none).

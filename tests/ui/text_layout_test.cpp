@@ -91,6 +91,36 @@ TEST(TextLayoutTest, WrapsAtBlanksHyphensAndSoftHyphensOnly) {
     }
 }
 
+// Chinese, Japanese and Korean break between their characters, but never before closing
+// punctuation nor after opening punctuation; Latin words among them stay whole. Every
+// character is 10 pixels wide here, so a box 100 wide holds 10.
+TEST(TextLayoutTest, CjkBreaksBetweenCharactersButNeverBeforeClosingPunctuation) {
+    FixedMetrics m;
+    struct Case {
+        const char* what;
+        std::string text;
+        int width;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"between kana", "ふしぎなたねがうまれたときからせなかに", 100, "ふしぎなたねがうまれ\nたときからせなかに"},
+        {"not before a full stop", "あいうえおかきくけこ。さしす", 100, "あいうえおかきくけ\nこ。さしす"},
+        {"not before a comma", "あいうえおかきくけこ、さしす", 100, "あいうえおかきくけ\nこ、さしす"},
+        {"not before a closing bracket", "あいうえおかきくけ「こ」さし", 100, "あいうえおかきくけ\n「こ」さし"},
+        {"not after an opening bracket", "あいうえおかきくけ「こさし", 100, "あいうえおかきくけ\n「こさし"},
+        {"between ideographs", "妙蛙种子的背上有颗奇怪的种子", 50, "妙蛙种子的\n背上有颗奇\n怪的种子"},
+        {"a Latin word stays whole", "あいうえおかきPikachu", 100, "あいうえおかき\nPikachu"},
+        {"hangul at its blanks or between syllables", "이상해씨는 풀 타입이다", 50, "이상해씨는\n풀 타입이\n다"},
+        {"Latin text alone as before", "the quick brown fox", 100, "the quick\nbrown fox"},
+    };
+    for (const Case& c : cases) {
+        const TextLayout l = layoutText(c.text, box(c.width, 1000), m);
+        EXPECT_EQ(l.shown, c.shown) << c.what;
+        EXPECT_FALSE(l.overflow) << c.what;
+        EXPECT_FALSE(l.ellipsis) << c.what;
+    }
+}
+
 TEST(TextLayoutTest, TooLongShrinksToTheFloorThenEndsInAnEllipsis) {
     FixedMetrics m;
     // 26 characters: 260 pixels at size 20, 130 at size 10.
