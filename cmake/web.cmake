@@ -80,7 +80,7 @@ function(galardex_web_site program)
   add_custom_command(
     OUTPUT "${cjk}"
     COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/web/subset-cjk.py" "${CMAKE_BINARY_DIR}/cjk-font"
-            "${GALARDEX_WEB_FONTS}" "${GALARDEX_WEB_CJK_FONTS}" "${res}/Data" "${CMAKE_SOURCE_DIR}/po"
+            "${GALARDEX_WEB_FONTS}" "${GALARDEX_WEB_CJK_FONTS}" "${res}/Data" ${catalogues}
     DEPENDS "${CMAKE_SOURCE_DIR}/web/subset-cjk.py" "${res}/Data/pokemonData.json" ${catalogues}
     COMMENT "Cutting the glyphs in use out of Noto Sans CJK"
     VERBATIM)
