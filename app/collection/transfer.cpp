@@ -110,7 +110,8 @@ struct JsonReader {
 
     bool read(std::string_view text, UserData& out) {
         engine::json::Document doc;
-        if (auto e = engine::json::parse(text, doc)) return fail(lineOf(text, e->offset), "not JSON: " + e->message);
+        if (const engine::Status parsed = engine::json::parse(text, doc); !parsed.ok())
+            return fail(lineOf(text, parsed.error().offset), "not JSON: " + parsed.message());
         const auto root = doc.root();
         if (!root.isObject()) return fail("", "the file is not an object");
         for (const auto& member : root.members()) {

@@ -31,9 +31,9 @@ bool parseFile(const TextResource& file, engine::json::Document& doc) {
         engine::log::error(file.name + ": the file is missing");
         return false;
     }
-    if (auto err = engine::json::parse(*file.text, doc)) {
-        engine::log::error(file.name + ": not valid JSON at byte " + std::to_string(err->offset) + ": " +
-                           err->message);
+    if (const engine::Status parsed = engine::json::parse(*file.text, doc); !parsed.ok()) {
+        engine::log::error(file.name + ": not valid JSON at byte " + std::to_string(parsed.error().offset) + ": " +
+                           parsed.message());
         return false;
     }
     return true;
@@ -44,10 +44,10 @@ bool parseFile(const TextResource& file, engine::json::Document& doc) {
 template <class T, class Where>
 bool mapValue(const TextResource& file, Where where, const engine::json::Value& v, T& out,
               const engine::json::KeptDocument& document = nullptr) {
-    if (auto err = engine::json::read(v, out, document)) {
+    if (const engine::Status read = engine::json::read(v, out, document); !read.ok()) {
         std::string at = where();
-        if (!err->key.empty()) at += (at.empty() ? "" : " ") + err->key;
-        engine::log::error(file.name + ": " + (at.empty() ? "" : at + ": ") + err->message);
+        if (!read.error().field.empty()) at += (at.empty() ? "" : " ") + read.error().field;
+        engine::log::error(file.name + ": " + (at.empty() ? "" : at + ": ") + read.message());
         return false;
     }
     return true;

@@ -395,8 +395,8 @@ bool readPieceText(std::string_view text, const fs::path& clipFolder, MusicSecti
                    std::vector<std::string>* warnings) {
     PieceRecord piece;
     json::Document doc;
-    if (auto err = json::parse(text, doc)) {
-        error = "malformed JSON at byte " + std::to_string(err->offset) + ": " + err->message;
+    if (const engine::Status parsed = json::parse(text, doc); !parsed.ok()) {
+        error = "malformed JSON at byte " + std::to_string(parsed.error().offset) + ": " + parsed.message();
         return false;
     }
     if (!doc.root().isObject()) {
@@ -404,8 +404,8 @@ bool readPieceText(std::string_view text, const fs::path& clipFolder, MusicSecti
         return false;
     }
     if (warnings) unknownKeys<PieceRecord>(doc.root(), "", *warnings);
-    if (auto err = json::read(doc.root(), piece)) {
-        error = err->message;
+    if (const engine::Status read = json::read(doc.root(), piece); !read.ok()) {
+        error = read.message();
         return false;
     }
     Check check;

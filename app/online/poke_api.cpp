@@ -62,7 +62,7 @@ template <class T>
 bool readAnswer(const net::Request& r, T& out) {
     if (r.transportFailed) return false;
     T copy = out;
-    if (json::fromText(r.body, copy)) return false;
+    if (!json::fromText(r.body, copy).ok()) return false;
     out = std::move(copy);
     return true;
 }

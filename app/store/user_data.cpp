@@ -74,9 +74,8 @@ int exportUserData(const std::string& file) {
     } else {
         text = collection::exportJson(store.data(), static_cast<std::int64_t>(std::time(nullptr)));
     }
-    std::string error;
-    if (!engine::files::writeWhole(file, text, error)) {
-        engine::log::error("Cannot write " + file + ": " + error);
+    if (const engine::Status written = engine::files::writeWhole(file, text); !written.ok()) {
+        engine::log::error("Cannot write " + file + ": " + written.message());
         return 1;
     }
     std::size_t marks = 0;
@@ -89,9 +88,9 @@ int exportUserData(const std::string& file) {
 }
 
 int importUserData(const std::string& file, bool replace) {
-    const engine::files::ReadResult read = engine::files::readRegular(file, collection::kImportCap);
+    const engine::Result<std::string> read = engine::files::readRegular(file, collection::kImportCap);
     if (!read.ok()) {
-        engine::log::error("Cannot import " + file + ": " + read.error);
+        engine::log::error("Cannot import " + file + ": " + read.message());
         return 2;
     }
     const RecordNames records = readRecords();
@@ -101,7 +100,7 @@ int importUserData(const std::string& file, bool replace) {
     }
     collection::UserData incoming;
     if (const auto error = collection::readImport(
-            read.text, [&](int id) { return records.names.count(id) > 0; }, incoming)) {
+            *read, [&](int id) { return records.names.count(id) > 0; }, incoming)) {
         engine::log::error("Cannot import " + file + ": " + error->text() + "; nothing changed");
         return 2;
     }

@@ -94,7 +94,9 @@ void mixSixteenStreamed(benchmark::State& state, int clipRate) {
         for (int i = 0; i < 16; ++i) {
             const ClipPtr noise = noiseClip(clipRate, 3.0 + 0.1 * i, 17u + i);
             const auto file = dir / ("noise" + std::to_string(i) + ".wav");
-            writeWav(file, noise->data.floats(), noise->lengthSamples, 2, clipRate);
+            if (const Status written = writeWav(file, noise->data.floats(), noise->lengthSamples, 2, clipRate);
+                !written.ok())
+                state.SkipWithError(written.message().c_str());
             auto* s = holder.addComponent<AudioSource>();
             s->clip = loadClipFile(file, ClipLoading::Streamed);
             s->loop = true;

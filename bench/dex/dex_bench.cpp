@@ -86,7 +86,7 @@ fs::path syntheticData(int total) {
         engine::json::Document doc;
         resources::setRoot(kBuilt);
         const auto national = resources::loadText("Data/pokemonData");
-        if (national && !engine::json::parse(*national, doc))
+        if (national && engine::json::parse(*national, doc).ok())
             for (int id = 1; id <= 807; ++id)
                 names.emplace_back(doc.root()["pokemon"][std::to_string(id)]["N"].asString());
     }

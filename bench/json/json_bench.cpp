@@ -88,7 +88,7 @@ void BM_ParseAndMapSpecies(benchmark::State& state) {
     Species s;
     for (auto _ : state) {
         for (const auto& t : texts) {
-            if (!engine::json::parse(t, doc)) benchmark::DoNotOptimize(engine::json::read(doc.root(), s));
+            if (engine::json::parse(t, doc).ok()) benchmark::DoNotOptimize(engine::json::read(doc.root(), s));
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());

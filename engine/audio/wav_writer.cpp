@@ -23,23 +23,23 @@ bool fits(std::int64_t written, std::int64_t more, int channels) {
 
 }  // namespace
 
-bool WavWriter::open(const std::filesystem::path& file, int channels, int sampleRate) {
+Status WavWriter::open(const std::filesystem::path& file, int channels, int sampleRate) {
     channels_ = channels;
     rate_ = sampleRate;
     frames_ = 0;
     error_.clear();
     if (channels < 1 || channels > 0xFFFF || sampleRate < 1) {
         fail("a WAV file needs at least one channel and a positive rate");
-        return false;
+        return Error(error_);
     }
     out_.open(file, std::ios::binary | std::ios::trunc);
     if (!out_) {
         fail("the file cannot be made");
-        return false;
+        return Error(error_);
     }
     header(0);
     buffer_.reserve(kBuffer);
-    return true;
+    return {};
 }
 
 void WavWriter::write(const float* interleaved, std::int64_t frames) {
@@ -59,14 +59,15 @@ void WavWriter::write(const float* interleaved, std::int64_t frames) {
     frames_ += frames;
 }
 
-bool WavWriter::close() {
-    if (!out_.is_open()) return false;
+Status WavWriter::close() {
+    if (!out_.is_open()) return Error(error_.empty() ? "the file is not open" : error_);
     flush();
     out_.seekp(0);
     header(static_cast<std::uint32_t>(bytesOf(frames_, channels_)));
     out_.close();
     if (out_.fail()) fail("the file cannot be written");
-    return error_.empty();
+    if (!error_.empty()) return Error(error_);
+    return {};
 }
 
 void WavWriter::header(std::uint32_t dataBytes) {
@@ -101,19 +102,14 @@ void WavWriter::fail(std::string why) {
     if (error_.empty()) error_ = std::move(why);
 }
 
-bool writeWav(const std::filesystem::path& file, const float* interleaved, std::int64_t frames, int channels,
-              int sampleRate, std::string* why) {
-    auto refuse = [&](std::string message) {
-        if (why) *why = std::move(message);
-        return false;
-    };
-    if (frames < 0) return refuse("a negative length");
-    if (channels >= 1 && !fits(0, frames, channels)) return refuse(kTooLong);
+Status writeWav(const std::filesystem::path& file, const float* interleaved, std::int64_t frames, int channels,
+                int sampleRate) {
+    if (frames < 0) return Error("a negative length");
+    if (channels >= 1 && !fits(0, frames, channels)) return Error(kTooLong);
     WavWriter w;
-    if (!w.open(file, channels, sampleRate)) return refuse(w.error());
+    if (Status opened = w.open(file, channels, sampleRate); !opened.ok()) return opened;
     w.write(interleaved, frames);
-    if (!w.close()) return refuse(w.error());
-    return true;
+    return w.close();
 }
 
 }  // namespace engine::audio

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/error.h"
+
 namespace engine::audio {
 
 // The most sample bytes a WAV file can hold: its sizes are 32-bit and count the header too.
@@ -19,18 +21,16 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Makes (or empties) the file; false, with error(), when it cannot.
-    [[nodiscard]] bool open(const std::filesystem::path& file, int channels, int sampleRate);
+    // Makes (or empties) the file.
+    Status open(const std::filesystem::path& file, int channels, int sampleRate);
     // A block that would take the file past what a WAV file can hold is left out whole, and so
     // is every block after it; close() then fails.
     void write(const float* interleaved, std::int64_t frames);
-    // Sets the header's sizes to what was written; false, with error(), when anything could
-    // not be written.
-    [[nodiscard]] bool close();
+    // Sets the header's sizes to what was written; an error, as a user reads it, when anything
+    // could not be written.
+    Status close();
 
     std::int64_t frames() const { return frames_; }
-    // Why the file is not whole, as a user reads it; empty while nothing went wrong.
-    const std::string& error() const { return error_; }
 
 private:
     void header(std::uint32_t dataBytes);
@@ -42,12 +42,12 @@ private:
     int channels_ = 0;
     int rate_ = 0;
     std::int64_t frames_ = 0;
-    std::string error_;
+    std::string error_;  // the first fault; empty while nothing went wrong
 };
 
-// The whole file at once; false when it cannot be written, or when the frames are more than
-// a WAV file can hold (then no file is made). `why`, when given, says which.
-bool writeWav(const std::filesystem::path& file, const float* interleaved, std::int64_t frames, int channels,
-              int sampleRate, std::string* why = nullptr);
+// The whole file at once; an error when it cannot be written, or when the frames are more
+// than a WAV file can hold (then no file is made).
+Status writeWav(const std::filesystem::path& file, const float* interleaved, std::int64_t frames, int channels,
+                int sampleRate);
 
 }  // namespace engine::audio

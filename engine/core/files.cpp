@@ -10,45 +10,29 @@
 
 namespace engine::files {
 
-namespace {
-
-ReadResult refused(std::string error) {
-    ReadResult r;
-    r.status = ReadResult::Status::Refused;
-    r.error = std::move(error);
-    return r;
-}
-
-}  // namespace
-
 std::string sizeText(std::size_t bytes) {
     if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MB";
     if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KB";
     return std::to_string(bytes) + " bytes";
 }
 
-ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::size_t room) {
+Result<std::string> readRegular(const std::string& path, std::size_t maxBytes, std::size_t room) {
     // Non-blocking, so that opening a FIFO does not wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) {
-            ReadResult r;
-            r.error = "missing";
-            return r;
-        }
-        return refused(std::string("cannot be opened: ") + std::strerror(errno));
+        if (errno == ENOENT || errno == ENOTDIR) return Error::absent("missing");
+        return Error(std::string("cannot be opened: ") + std::strerror(errno));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return refused(S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file");
+        return Error(S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file");
     }
     if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
         ::close(fd);
-        return refused("larger than " + sizeText(maxBytes));
+        return Error("larger than " + sizeText(maxBytes));
     }
-    ReadResult r;
-    std::string& text = r.text;
+    std::string text;
     // The size stated may be stale: reading goes on to the end, never past the cap. One byte
     // more than the cap tells a file that grew past it.
     text.resize(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), maxBytes) + 1 + room);
@@ -58,7 +42,7 @@ ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::size_
         if (got == area) {
             if (got > maxBytes) {
                 ::close(fd);
-                return refused("larger than " + sizeText(maxBytes));
+                return Error("larger than " + sizeText(maxBytes));
             }
             text.resize(std::min(area * 2 + 4096, maxBytes + 1) + room);
             continue;
@@ -68,7 +52,7 @@ ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::size_
         if (n < 0) {
             const int e = errno;
             ::close(fd);
-            return refused(std::string("cannot be read: ") + std::strerror(e));
+            return Error(std::string("cannot be read: ") + std::strerror(e));
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -76,32 +60,25 @@ ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::size_
     ::close(fd);
     std::fill(text.begin() + static_cast<std::ptrdiff_t>(got), text.end(), '\0');
     text.resize(got);  // the capacity, with its zeroed room, stays
-    r.status = ReadResult::Status::Ok;
-    return r;
+    return text;
 }
 
-bool writeWhole(const std::string& path, const std::string& bytes, std::string& error) {
+Status writeWhole(const std::string& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+    if (fd < 0) return Error(std::strerror(errno));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            error = n < 0 ? std::strerror(errno) : "nothing written";
+            Error error(n < 0 ? std::strerror(errno) : "nothing written");
             ::close(fd);
-            return false;
+            return error;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
+    if (::close(fd) != 0) return Error(std::strerror(errno));
+    return {};
 }
 
 }  // namespace engine::files

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "engine/core/error.h"
+
 namespace engine::files {
 
 inline constexpr std::size_t kMiB = std::size_t(1) << 20;
@@ -13,22 +15,17 @@ inline constexpr std::size_t kDataFileCap = 64 * kMiB;
 inline constexpr std::size_t kPictureFileCap = 16 * kMiB;
 inline constexpr std::size_t kScriptFileCap = 1 * kMiB;
 
-struct ReadResult {
-    enum class Status { Ok, Missing, Refused } status = Status::Missing;
-    std::string text;
-    std::string error;  // why it is missing or refused ("not a regular file", "larger than 1 MB")
-    bool ok() const { return status == Status::Ok; }
-};
-
 // The whole file, if it is a regular file of at most maxBytes. room zeroed bytes are kept
-// in the capacity after the text's end (for parsers that read ahead).
-ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::size_t room = 0);
+// in the capacity after the text's end (for parsers that read ahead). Otherwise why it is
+// refused ("not a regular file", "larger than 1 MB"), or "missing" (Error::missing) when
+// there is no such file.
+Result<std::string> readRegular(const std::string& path, std::size_t maxBytes, std::size_t room = 0);
 
 // "64 MB", "256 KB", "100 bytes".
 std::string sizeText(std::size_t bytes);
 
-// Writes bytes to path (created or truncated) and closes it; false with error when any of
-// it did not reach the file (a full disk, /dev/full, a folder, no permission).
-bool writeWhole(const std::string& path, const std::string& bytes, std::string& error);
+// Writes bytes to path (created or truncated) and closes it; an error when any of it did
+// not reach the file (a full disk, /dev/full, a folder, no permission).
+Status writeWhole(const std::string& path, const std::string& bytes);
 
 }  // namespace engine::files

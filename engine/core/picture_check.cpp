@@ -28,24 +28,17 @@ bool hasSignature(const void* bytes, std::size_t size) {
 
 // What stb_image's PNG header reader (stbi_info's) found, in the door's words. A size it
 // refuses as too large (w and h are then what the header states) is above the cap too.
-std::optional<PngSize> judge(int ok, int w, int h, std::string& error) {
+Result<PngSize> judge(int ok, int w, int h) {
     if (!ok) {
         const char* reason = stbi_failure_reason();
         reason = reason ? reason : "unknown";
-        if (std::strcmp(reason, "0-pixel image") == 0) {
-            error = "a PNG of no pixels";
-            return std::nullopt;
-        }
-        if (std::strcmp(reason, "too large") != 0) {
-            error = std::string("a PNG with a broken header (") + reason + ")";
-            return std::nullopt;
-        }
+        if (std::strcmp(reason, "0-pixel image") == 0) return Error("a PNG of no pixels");
+        if (std::strcmp(reason, "too large") != 0)
+            return Error(std::string("a PNG with a broken header (") + reason + ")");
     }
-    if (!ok || w > kMaxSide || h > kMaxSide) {
-        error = "a PNG of " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than " +
-                std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide);
-        return std::nullopt;
-    }
+    if (!ok || w > kMaxSide || h > kMaxSide)
+        return Error("a PNG of " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than " +
+                     std::to_string(kMaxSide) + " x " + std::to_string(kMaxSide));
     return PngSize{w, h};
 }
 
@@ -115,27 +108,24 @@ std::string walkChunks(std::uint64_t size, bool toEnd, Peek&& peek) {
 
 }  // namespace
 
-std::optional<PngSize> checkPng(std::string_view bytes, std::string& error) {
-    if (!hasSignature(bytes.data(), bytes.size())) {
-        error = "not a PNG";
-        return std::nullopt;
-    }
+Result<PngSize> checkPng(std::string_view bytes) {
+    if (!hasSignature(bytes.data(), bytes.size())) return Error("not a PNG");
     int w = 0, h = 0, channels = 0;
-    const int ok = engine_png_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                         static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX)), &w, &h,
-                                         &channels);
-    auto size = judge(ok, w, h, error);
-    if (!size) return std::nullopt;
+    const int ok =
+        engine_png_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                    static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX)), &w, &h, &channels);
+    Result<PngSize> size = judge(ok, w, h);
+    if (!size.ok()) return size;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    error = walkChunks(bytes.size(), true, [data](std::uint64_t at, unsigned char* out) {
+    std::string fault = walkChunks(bytes.size(), true, [data](std::uint64_t at, unsigned char* out) {
         std::memcpy(out, data + at, 8);
         return true;
     });
-    if (!error.empty()) return std::nullopt;
+    if (!fault.empty()) return Error(std::move(fault));
     return size;
 }
 
-std::optional<PngSize> checkPngFile(int fd, std::string& error) {
+Result<PngSize> checkPngFile(int fd) {
     char head[256];  // a whole header but a palette's, in one read
     std::size_t got = 0;
     bool atEnd = false;
@@ -148,77 +138,59 @@ std::optional<PngSize> checkPngFile(int fd, std::string& error) {
         }
         got += static_cast<std::size_t>(n);
     }
-    if (!hasSignature(head, got)) {
-        error = "not a PNG";
-        return std::nullopt;
-    }
+    if (!hasSignature(head, got)) return Error("not a PNG");
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
+    if (::fstat(fd, &st) != 0) return Error(std::strerror(errno));
     // The chunk lengths up to the image data, read a block at a time (a file may hold many
     // small chunks); the file's own position stays where stb_image expects it.
     unsigned char block[4096];
     std::size_t blockSize = 0;
     std::uint64_t blockAt = 0;
-    error = walkChunks(static_cast<std::uint64_t>(st.st_size), false, [&](std::uint64_t at, unsigned char* out) {
-        if (blockSize == 0 || at < blockAt || at + 8 > blockAt + blockSize) {
-            const ssize_t n = ::pread(fd, block, sizeof block, static_cast<off_t>(at));
-            blockSize = n > 0 ? static_cast<std::size_t>(n) : 0;
-            blockAt = at;
-            if (blockSize < 8) return false;
-        }
-        std::memcpy(out, block + (at - blockAt), 8);
-        return true;
-    });
-    if (!error.empty()) return std::nullopt;
+    std::string fault =
+        walkChunks(static_cast<std::uint64_t>(st.st_size), false, [&](std::uint64_t at, unsigned char* out) {
+            if (blockSize == 0 || at < blockAt || at + 8 > blockAt + blockSize) {
+                const ssize_t n = ::pread(fd, block, sizeof block, static_cast<off_t>(at));
+                blockSize = n > 0 ? static_cast<std::size_t>(n) : 0;
+                blockAt = at;
+                if (blockSize < 8) return false;
+            }
+            std::memcpy(out, block + (at - blockAt), 8);
+            return true;
+        });
+    if (!fault.empty()) return Error(std::move(fault));
     FileReader reader{fd, head, got};
     reader.atEnd = atEnd;
     const stbi_io_callbacks io{&FileReader::read, &FileReader::skip, &FileReader::eof};
     int w = 0, h = 0, channels = 0;
     const int ok = engine_png_info_from_callbacks(&io, &reader, &w, &h, &channels);
-    return judge(ok, w, h, error);
+    return judge(ok, w, h);
 }
 
-SDL_Surface* decodePng(std::string_view bytes, std::string& error) {
-    const auto size = checkPng(bytes, error);
-    if (!size) return nullptr;
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        error = "too many bytes";
-        return nullptr;
-    }
+Result<SDL_Surface*> decodePng(std::string_view bytes) {
+    const Result<PngSize> size = checkPng(bytes);
+    if (!size.ok()) return size.error();
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return Error("too many bytes");
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) {
-        error = SDL_GetError();
-        return nullptr;
-    }
+    if (!rw) return Error(SDL_GetError());
     // The PNG decoder by name: the bytes are never sniffed for another format.
     SDL_Surface* decoded = IMG_LoadPNG_RW(rw);
     SDL_RWclose(rw);
-    if (!decoded) {
-        error = std::string("a broken PNG (") + IMG_GetError() + ")";
-        return nullptr;
-    }
+    if (!decoded) return Error(std::string("a broken PNG (") + IMG_GetError() + ")");
     if (decoded->w != size->width || decoded->h != size->height) {
         SDL_FreeSurface(decoded);
-        error = "a PNG whose pixels do not match its header";
-        return nullptr;
+        return Error("a PNG whose pixels do not match its header");
     }
     if (decoded->format->format == SDL_PIXELFORMAT_RGBA32) return decoded;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(decoded);
-    if (!rgba) error = std::string("cannot convert the picture (") + SDL_GetError() + ")";
+    if (!rgba) return Error(std::string("cannot convert the picture (") + SDL_GetError() + ")");
     return rgba;
 }
 
-std::string encodePng(SDL_Surface* surface, std::string& error) {
+Result<std::string> encodePng(SDL_Surface* surface) {
     std::string out;
     SDL_RWops* rw = surface ? SDL_AllocRW() : nullptr;
-    if (!rw) {
-        error = surface ? SDL_GetError() : "no pixels";
-        return {};
-    }
+    if (!rw) return Error(surface ? SDL_GetError() : "no pixels");
     rw->type = SDL_RWOPS_UNKNOWN;
     rw->hidden.unknown.data1 = &out;
     rw->size = [](SDL_RWops* ctx) -> Sint64 { return static_cast<Sint64>(static_cast<std::string*>(ctx->hidden.unknown.data1)->size()); };
@@ -235,25 +207,16 @@ std::string encodePng(SDL_Surface* surface, std::string& error) {
         SDL_FreeRW(ctx);
         return 0;
     };
-    if (IMG_SavePNG_RW(surface, rw, 1) != 0) {
-        error = IMG_GetError();
-        return {};
-    }
+    if (IMG_SavePNG_RW(surface, rw, 1) != 0) return Error(IMG_GetError());
     return out;
 }
 
-std::string encodePng(int w, int h, const std::uint32_t* rgba, std::string& error) {
-    if (w <= 0 || h <= 0 || !rgba) {
-        error = "no pixels";
-        return {};
-    }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(rgba), w, h, 32, w * 4,
-                                                        SDL_PIXELFORMAT_RGBA8888);
-    if (!s) {
-        error = SDL_GetError();
-        return {};
-    }
-    std::string out = encodePng(s, error);
+Result<std::string> encodePng(int w, int h, const std::uint32_t* rgba) {
+    if (w <= 0 || h <= 0 || !rgba) return Error("no pixels");
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(rgba), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA8888);
+    if (!s) return Error(SDL_GetError());
+    Result<std::string> out = encodePng(s);
     SDL_FreeSurface(s);
     return out;
 }

@@ -3,9 +3,10 @@
 // only after its signature and the size its header states have passed, so that no
 // picture can ask for more memory than the cap allows.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/core/error.h"
 
 struct SDL_Surface;
 
@@ -20,22 +21,21 @@ struct PngSize {
 };
 
 // The size a PNG states in its header, as stb_image reads it (stbi_info) once the PNG
-// signature is there; nullopt with error when the bytes are no PNG, the header is broken,
-// a side is above kMaxSide, or a chunk runs past the end or IEND is missing.
-std::optional<PngSize> checkPng(std::string_view bytes, std::string& error);
+// signature is there; an error when the bytes are no PNG, the header is broken, a side is
+// above kMaxSide, or a chunk runs past the end or IEND is missing.
+Result<PngSize> checkPng(std::string_view bytes);
 // The same for a file open for reading at its start; it reads only as far as the header
 // goes (a paletted PNG's runs on to its palette) and checks the chunk lengths up to the
 // image data (the rest is checked when the pixels are decoded).
-std::optional<PngSize> checkPngFile(int fd, std::string& error);
+Result<PngSize> checkPngFile(int fd);
 
-// Decodes PNG bytes that pass checkPng into a new RGBA32 surface (the caller frees it);
-// null with error otherwise.
-SDL_Surface* decodePng(std::string_view bytes, std::string& error);
+// Decodes PNG bytes that pass checkPng into a new RGBA32 surface (the caller frees it).
+Result<SDL_Surface*> decodePng(std::string_view bytes);
 
 // PNG bytes of a surface (any format), made in memory so that a file of them is written
-// and checked in one go; empty, with error, when they cannot be made.
-std::string encodePng(SDL_Surface* surface, std::string& error);
+// and checked in one go.
+Result<std::string> encodePng(SDL_Surface* surface);
 // PNG bytes of w x h pixels, each 0xRRGGBBAA, row by row.
-std::string encodePng(int w, int h, const std::uint32_t* rgba, std::string& error);
+Result<std::string> encodePng(int w, int h, const std::uint32_t* rgba);
 
 }  // namespace engine::pictures

@@ -36,17 +36,11 @@ struct SheetFile {
 };
 
 // The rectangles of a sheet's text; false with a line that says where the text is wrong.
-bool readSheet(const std::string& text, SheetFile& sheet, std::string& error) {
+Status readSheet(const std::string& text, SheetFile& sheet) {
     json::Document doc;
-    if (auto err = json::parse(text, doc)) {
-        error = "not valid JSON at byte " + std::to_string(err->offset) + ": " + err->message;
-        return false;
-    }
-    if (auto err = json::read(doc.root(), sheet)) {
-        error = err->message;
-        return false;
-    }
-    return true;
+    if (Status parsed = json::parse(text, doc); !parsed.ok())
+        return Error("not valid JSON at byte " + std::to_string(parsed.error().offset) + ": " + parsed.message());
+    return json::read(doc.root(), sheet);
 }
 
 int pixels(double d) {
@@ -123,18 +117,17 @@ constexpr std::size_t kTextRoom = 64;
 
 // A file the loaders may not read (a FIFO, a device, a folder, too large) gives one
 // warning line; a plain miss gives none.
-void warnRefused(const std::string& what, const std::string& name, const files::ReadResult& r) {
-    if (r.status == files::ReadResult::Status::Refused)
-        log::warning("Refused the " + what + " \"" + printable(name) + "\": " + r.error);
+void warnRefused(const std::string& what, const std::string& name, const Error& error) {
+    if (!error.missing) log::warning("Refused the " + what + " \"" + printable(name) + "\": " + error.message);
 }
 
 std::shared_ptr<const std::string> readText(const std::string& file, const std::string& name) {
-    files::ReadResult r = files::readRegular(file, files::kDataFileCap, kTextRoom);
+    Result<std::string> r = files::readRegular(file, files::kDataFileCap, kTextRoom);
     if (!r.ok()) {
-        warnRefused("file", name, r);
+        warnRefused("file", name, r.error());
         return nullptr;
     }
-    return std::make_shared<const std::string>(std::move(r.text));
+    return std::make_shared<const std::string>(std::move(r).value());
 }
 
 SpritePtr wholeSprite(std::shared_ptr<PictureData> picture, const std::string& name) {
@@ -156,15 +149,17 @@ SDL_Surface* toRgba(SDL_Surface* surface) {
 
 // The pixels of a picture file; null (and one warning line) when it is refused or no PNG.
 SDL_Surface* decodeFile(const std::string& file, const std::string& name) {
-    files::ReadResult r = files::readRegular(file, files::kPictureFileCap);
+    const Result<std::string> r = files::readRegular(file, files::kPictureFileCap);
     if (!r.ok()) {
-        log::warning("Refused the picture \"" + printable(name) + "\": " + r.error);
+        log::warning("Refused the picture \"" + printable(name) + "\": " + r.message());
         return nullptr;
     }
-    std::string error;
-    SDL_Surface* surface = pictures::decodePng(r.text, error);
-    if (!surface) log::warning("Refused the picture \"" + printable(name) + "\": " + error);
-    return surface;
+    const Result<SDL_Surface*> surface = pictures::decodePng(*r);
+    if (!surface.ok()) {
+        log::warning("Refused the picture \"" + printable(name) + "\": " + surface.message());
+        return nullptr;
+    }
+    return *surface;
 }
 
 // The size a picture file states, read from its header; nullopt (and one warning
@@ -177,17 +172,19 @@ std::optional<pictures::PngSize> pictureFileSize(const std::string& file, const 
         return std::nullopt;
     }
     struct stat st {};
-    std::string error;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file";
-    } else if (static_cast<unsigned long long>(st.st_size) > files::kPictureFileCap) {
-        error = "larger than " + files::sizeText(files::kPictureFileCap);
-    }
-    std::optional<pictures::PngSize> size;
-    if (error.empty()) size = pictures::checkPngFile(fd, error);
+    Result<pictures::PngSize> size = Error();
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        size = Error(S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file");
+    else if (static_cast<unsigned long long>(st.st_size) > files::kPictureFileCap)
+        size = Error("larger than " + files::sizeText(files::kPictureFileCap));
+    else
+        size = pictures::checkPngFile(fd);
     ::close(fd);
-    if (!size) log::warning("Refused the picture \"" + printable(name) + "\": " + error);
-    return size;
+    if (!size.ok()) {
+        log::warning("Refused the picture \"" + printable(name) + "\": " + size.message());
+        return std::nullopt;
+    }
+    return *size;
 }
 
 // A picture of a file, of the size its header states, decoded at the first read of its pixels.
@@ -212,9 +209,8 @@ const Atlas& atlasOf(const std::string& path) {
     auto text = readText(c.rootPrefix + path + ".json", path + ".json");
     if (!text) return atlas;  // no atlas: every picture comes from its own file
     SheetFile sheet;
-    std::string error;
-    if (!readSheet(*text, sheet, error)) {
-        log::warning("The picture atlas \"" + path + "\" has a bad .json: " + error);
+    if (Status read = readSheet(*text, sheet); !read.ok()) {
+        log::warning("The picture atlas \"" + path + "\" has a bad .json: " + read.message());
         return atlas;
     }
     const auto size = pictureFileSize(png, path);
@@ -278,13 +274,12 @@ int pictureHeight(const PictureData& p) { return p.height; }
 
 SpritePtr spriteFromImageBytes(const std::string& bytes, const std::string& name) {
     if (bytes.empty()) return nullptr;
-    std::string error;
-    SDL_Surface* surface = pictures::decodePng(bytes, error);
-    if (!surface) {
-        log::warning("Refused the picture \"" + printable(name) + "\": " + error);
+    const Result<SDL_Surface*> surface = pictures::decodePng(bytes);
+    if (!surface.ok()) {
+        log::warning("Refused the picture \"" + printable(name) + "\": " + surface.message());
         return nullptr;
     }
-    auto picture = makePicture(surface, name);
+    auto picture = makePicture(*surface, name);
     return picture ? wholeSprite(std::move(picture), name) : nullptr;
 }
 
@@ -379,9 +374,9 @@ const std::vector<SpritePtr>& loadSheet(const std::string& path) {
     }
     auto text = readText(jsonFile->string(), path + ".json");
     SheetFile sheet;
-    std::string error;
-    if (!text || !readSheet(*text, sheet, error)) {
-        log::warning("The picture sheet \"" + path + "\" has a bad .json: " + error);
+    const Status read = text ? readSheet(*text, sheet) : Status();
+    if (!text || !read.ok()) {
+        log::warning("The picture sheet \"" + path + "\" has a bad .json: " + (text ? read.message() : ""));
         return kEmpty;
     }
     const std::vector<SheetRect>& rects = sheet.sprites;

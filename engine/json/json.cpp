@@ -449,7 +449,7 @@ static_assert(kParsePadding == simdjson::SIMDJSON_PADDING);
 
 namespace {
 
-std::optional<Error> parseText(std::string_view text, bool padded, Document& out) {
+Status parseText(std::string_view text, bool padded, Document& out) {
     auto& impl = Access::impl(out);  // a document moved from gets a parser again
     impl.parsed = false;
     simdjson::error_code code;
@@ -457,19 +457,19 @@ std::optional<Error> parseText(std::string_view text, bool padded, Document& out
         code = impl.parser.parse(text.data(), text.size(), !padded).get(impl.root);
         if (code == simdjson::SUCCESS) {
             impl.parsed = true;
-            return std::nullopt;
+            return {};
         }
-        return Error{simdjson::error_message(code), faultOffset(text, code, impl.parser.max_depth()), {}};
+        return Error(simdjson::error_message(code), faultOffset(text, code, impl.parser.max_depth()));
     } catch (const std::exception& e) {  // allocation failure
-        return Error{e.what(), 0, {}};
+        return Error(e.what());
     }
 }
 
 }  // namespace
 
-std::optional<Error> parse(std::string_view text, Document& out) { return parseText(text, false, out); }
+Status parse(std::string_view text, Document& out) { return parseText(text, false, out); }
 
-std::optional<Error> detail::parseString(const std::string& text, Document& out) {
+Status detail::parseString(const std::string& text, Document& out) {
     return parseText(text, text.capacity() - text.size() >= kParsePadding, out);
 }
 
@@ -573,7 +573,7 @@ Error mismatch(const Path* p, const char* expected, const Value& got) {
                                  : std::to_chars(buf, buf + sizeof buf, got.asDouble());
         message += " (" + std::string(buf, r.ptr) + ")";
     }
-    return Error{std::move(message), 0, std::move(key)};
+    return Error(std::move(message), 0, std::move(key));
 }
 
 }  // namespace detail

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/error.h"
 #include "engine/json/fields.h"
 
 // JSON for the engine and its tools: a parsed document tree (simdjson's DOM underneath),
@@ -28,12 +29,6 @@
 //   bool readJson(const engine::json::Value&, T&);      // false: the value does not fit
 //   void writeJson(engine::json::Writer&, const T&);
 namespace engine::json {
-
-struct Error {
-    std::string message;
-    std::size_t offset = 0;  // byte position in the text, for malformed JSON
-    std::string key;         // the field path ("St[2].bs") when a value did not fit its field
-};
 
 class Document;
 class Value;
@@ -146,18 +141,18 @@ private:
 void releaseParsers();
 
 // Malformed text gives an Error with the byte position of the first fault; `out` is then empty.
-std::optional<Error> parse(std::string_view text, Document& out);
+Status parse(std::string_view text, Document& out);
 
 // The parser reads up to this many bytes past the end of the text. A std::string with that
 // much room left in its capacity (texts from resources::loadText have it) is parsed where
 // it is; any other text is copied into a larger buffer first.
 inline constexpr std::size_t kParsePadding = 64;
 namespace detail {
-std::optional<Error> parseString(const std::string& text, Document& out);
+Status parseString(const std::string& text, Document& out);
 }
 template <class S>
     requires std::same_as<S, std::string>
-std::optional<Error> parse(const S& text, Document& out) {
+Status parse(const S& text, Document& out) {
     return detail::parseString(text, out);
 }
 
@@ -268,7 +263,7 @@ public:
     bool pending() const { return document_ != nullptr; }
 
     // The mapping's own step (detail::readAt), for a value that is not null.
-    std::optional<Error> readFrom(const Value& v, const detail::Path* path, const KeptDocument* keep);
+    Status readFrom(const Value& v, const detail::Path* path, const KeptDocument* keep);
 
 private:
     void mapPending() const;
@@ -403,10 +398,10 @@ constexpr std::int64_t highest() {
 }
 
 template <class T>
-std::optional<Error> readAt(const Value& v, T& out, const Path* path, const KeptDocument* keep);
+Status readAt(const Value& v, T& out, const Path* path, const KeptDocument* keep);
 
 template <class T>
-std::optional<Error> readRecord(const Value& v, T& out, const Path* path, const KeptDocument* keep) {
+Status readRecord(const Value& v, T& out, const Path* path, const KeptDocument* keep) {
     if (!v.isObject()) return mismatch(path, "an object", v);
     using Mapped = MappedFields<T>;
     std::array<Value, Mapped::count> found;
@@ -414,32 +409,32 @@ std::optional<Error> readRecord(const Value& v, T& out, const Path* path, const 
     // The fields in their declared order, so that the first error is the same whatever the
     // order of the members in the text.
     auto members = fieldsOf(out);
-    std::optional<Error> err;
+    Status status;
     forEachMapped<T>([&](auto k, auto i) {
         const Value& child = found[k];
-        if (err || !child.valid()) return;
+        if (!status.ok() || !child.valid()) return;
         Path p{path, Mapped::keys[k]};
-        if (auto e = readAt(child, std::get<i>(members), &p, keep)) err = std::move(e);
+        status = readAt(child, std::get<i>(members), &p, keep);
     });
-    return err;
+    return status;
 }
 
 template <class T>
-std::optional<Error> readAt(const Value& v, T& out, const Path* path, const KeptDocument* keep) {
+Status readAt(const Value& v, T& out, const Path* path, const KeptDocument* keep) {
     if constexpr (IsOptional<T>::value) {
         if (v.isNull()) {
             out.reset();
-            return std::nullopt;
+            return {};
         }
         if (!out) out.emplace();
         return readAt(v, *out, path, keep);
     } else {
-        if (v.isNull()) return std::nullopt;  // null counts as absent
+        if (v.isNull()) return {};  // null counts as absent
         if constexpr (IsDeferred<T>::value) {
             return out.readFrom(v, path, keep);
         } else if constexpr (HasReadHook<T>) {
             if (!readJson(v, out)) return mismatch(path, "a valid value", v);
-            return std::nullopt;
+            return {};
         } else if constexpr (Record<T>) {
             return readRecord(v, out, path, keep);
         } else if constexpr (IsVector<T>::value) {
@@ -450,29 +445,29 @@ std::optional<Error> readAt(const Value& v, T& out, const Path* path, const Kept
             for (Value item : v.items()) {
                 Path p{path, {}, i++, true};
                 out.emplace_back();
-                if (auto err = readAt(item, out.back(), &p, keep)) {
+                if (Status element = readAt(item, out.back(), &p, keep); !element.ok()) {
                     out.pop_back();  // only whole elements stay
-                    return err;
+                    return element;
                 }
             }
-            return std::nullopt;
+            return {};
         } else if constexpr (std::is_same_v<T, bool>) {
             if (!v.isBool()) return mismatch(path, "true or false", v);
             out = v.asBool();
-            return std::nullopt;
+            return {};
         } else if constexpr (std::is_same_v<T, std::string>) {
             if (!v.isString()) return mismatch(path, "a string", v);
             out.assign(v.asString());
-            return std::nullopt;
+            return {};
         } else if constexpr (std::is_integral_v<T>) {
             std::int64_t n = 0;
             if (!readInt(v, lowest<T>(), highest<T>(), n)) return mismatch(path, "an integer in range", v);
             out = static_cast<T>(n);
-            return std::nullopt;
+            return {};
         } else if constexpr (std::is_floating_point_v<T>) {
             if (!v.isNumber()) return mismatch(path, "a number", v);
             out = static_cast<T>(v.asDouble());
-            return std::nullopt;
+            return {};
         } else {
             static_assert(sizeof(T) == 0,
                           "engine::json: no mapping for this type (make it an aggregate or add readJson)");
@@ -491,7 +486,7 @@ constexpr bool allTextFields() {
 }  // namespace detail
 
 template <class T>
-std::optional<Error> Deferred<T>::readFrom(const Value& v, const detail::Path* path, const KeptDocument* keep) {
+Status Deferred<T>::readFrom(const Value& v, const detail::Path* path, const KeptDocument* keep) {
     using Element = typename T::value_type;
     static_assert(IsVector<T>::value && Record<Element> && detail::allTextFields<Element>(),
                   "engine::json::Deferred holds a list of records of text fields");
@@ -500,7 +495,7 @@ std::optional<Error> Deferred<T>::readFrom(const Value& v, const detail::Path* p
         value_.clear();
         document_ = *keep;
         pendingValue_ = v;
-        return std::nullopt;
+        return {};
     }
     document_.reset();
     pendingValue_ = {};
@@ -518,23 +513,23 @@ void Deferred<T>::mapPending() const {
 // Overwrites the fields of `out` from `v`. On an error the fields read before it keep
 // their new values.
 template <class T>
-std::optional<Error> read(const Value& v, T& out) {
-    if (!v.valid()) return Error{"no value to read", 0, {}};
+Status read(const Value& v, T& out) {
+    if (!v.valid()) return Error("no value to read");
     return detail::readAt(v, out, nullptr, nullptr);
 }
 
 // The same, for a value of `document`: the Deferred members that cannot fail are left in it
 // (and keep it alive) until they are first asked for.
 template <class T>
-std::optional<Error> read(const Value& v, T& out, const KeptDocument& document) {
-    if (!v.valid()) return Error{"no value to read", 0, {}};
+Status read(const Value& v, T& out, const KeptDocument& document) {
+    if (!v.valid()) return Error("no value to read");
     return detail::readAt(v, out, nullptr, &document);
 }
 
 template <class T>
-std::optional<Error> fromText(std::string_view text, T& out) {
+Status fromText(std::string_view text, T& out) {
     Document doc;
-    if (auto err = parse(text, doc)) return err;
+    if (Status parsed = parse(text, doc); !parsed.ok()) return parsed;
     return read(doc.root(), out);
 }
 

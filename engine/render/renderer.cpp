@@ -57,14 +57,10 @@ Rect fitAspect(const Rect& r, float pictureW, float pictureH) {
 // Written from bytes made in memory, so that the file is written and checked in one go
 // (SDL's file writes report no failure of the buffered bytes, as on a full disk).
 bool writePng(SDL_Surface* surface, const std::string& path) {
-    std::string error;
-    const std::string bytes = pictures::encodePng(surface, error);
-    if (bytes.empty()) {
-        log::error("Cannot write the screenshot " + path + ": " + error);
-        return false;
-    }
-    if (!files::writeWhole(path, bytes, error)) {
-        log::error("Cannot write the screenshot " + path + ": " + error);
+    const Result<std::string> bytes = pictures::encodePng(surface);
+    const Status written = bytes.ok() ? files::writeWhole(path, *bytes) : Status(bytes.error());
+    if (!written.ok()) {
+        log::error("Cannot write the screenshot " + path + ": " + written.message());
         return false;
     }
     return true;

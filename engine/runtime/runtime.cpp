@@ -178,12 +178,12 @@ public:
 
         std::optional<ScriptRunner>& script = script_;
         if (!opt_.script.empty()) {
-            const files::ReadResult text = files::readRegular(opt_.script, files::kScriptFileCap);
+            const Result<std::string> text = files::readRegular(opt_.script, files::kScriptFileCap);
             if (!text.ok()) {
-                log::error("Cannot read the script " + opt_.script + ": " + text.error);
+                log::error("Cannot read the script " + opt_.script + ": " + text.message());
                 return 2;
             }
-            ParsedScript parsed = parseScript(text.text);
+            ParsedScript parsed = parseScript(*text);
             if (parsed.error) {
                 log::error(parsed.error->describe());
                 return 2;

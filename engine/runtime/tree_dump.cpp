@@ -96,9 +96,9 @@ std::string treeDumpJson() {
 }
 
 bool writeTreeDump(const std::string& file) {
-    std::string error;
-    if (files::writeWhole(file, treeDumpJson(), error)) return true;
-    log::error("Cannot write the tree dump " + file + ": " + error);
+    const Status written = files::writeWhole(file, treeDumpJson());
+    if (written.ok()) return true;
+    log::error("Cannot write the tree dump " + file + ": " + written.message());
     return false;
 }
 

@@ -110,7 +110,7 @@ TEST_F(Playing, StreamedSourcesOnTheDeviceAllocateNothingAndKeepUp) {
     std::filesystem::create_directories(dir);
     std::vector<float> d(44100 * 2 * 2);
     for (std::size_t k = 0; k < d.size(); ++k) d[k] = static_cast<float>(k % 300) / 600.0f;
-    ASSERT_TRUE(writeWav(dir / "long.wav", d.data(), 44100 * 2, 2, 44100));
+    ASSERT_TRUE(writeWav(dir / "long.wav", d.data(), 44100 * 2, 2, 44100).ok());
     // Converted for the device and streamed from the conversion's file, by the loader's thread.
     ClipPtr clip = loadClipFile(dir / "long.wav", ClipLoading::Streamed);
     ASSERT_TRUE(clip && clip->streamed());

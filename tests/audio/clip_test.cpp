@@ -93,7 +93,7 @@ TEST_F(AudioTest, WrittenWavReadsBackSampleForSample) {
     const auto dir = testsupport::scratchDir();
     std::vector<float> frames;
     for (int i = -32768; i < 32768; i += 7) frames.push_back(i / 32768.0f);
-    ASSERT_TRUE(writeWav(dir / "round.wav", frames.data(), static_cast<long long>(frames.size()) / 2, 2, 44100));
+    ASSERT_TRUE(writeWav(dir / "round.wav", frames.data(), static_cast<long long>(frames.size()) / 2, 2, 44100).ok());
     ClipPtr clip = loadClipFile(dir / "round.wav");
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->sampleRate, 44100);
@@ -110,7 +110,7 @@ TEST_F(AudioTest, ResourceClipsResolveTheirExtensionAndAreCachedByPath) {
     const auto dir = testsupport::scratchDir();
     std::filesystem::create_directories(dir / "Music");
     const float one[] = {0.5f, 0.5f};
-    ASSERT_TRUE(writeWav(dir / "Music" / "theme.wav", one, 2, 1, 48000));
+    ASSERT_TRUE(writeWav(dir / "Music" / "theme.wav", one, 2, 1, 48000).ok());
     resources::setRoot(dir);
     clearClipCache();
     ClipPtr a = loadClip("Music/theme");
@@ -148,7 +148,7 @@ TEST_F(AudioTest, AClipFromAFileHoldsOnlyWhatPlaysAtTheOutputsRate) {
     constexpr int kFrames = 4410;
     std::vector<float> frames(2 * kFrames);
     for (int k = 0; k < 2 * kFrames; ++k) frames[k] = static_cast<float>((k * 37) % 20000 - 10000) / 32768.0f;
-    ASSERT_TRUE(writeWav(file, frames.data(), kFrames, 2, 44100));
+    ASSERT_TRUE(writeWav(file, frames.data(), kFrames, 2, 44100).ok());
 
     openOfflineDevice(44100, 2);  // at its own rate: its 16-bit frames, nothing else
     ClipPtr own = loadClipFile(file);
@@ -185,7 +185,7 @@ TEST_F(AudioTest, AClipFromAFileHoldsOnlyWhatPlaysAtTheOutputsRate) {
 
     // A file that no longer holds the sound: silence and one warning line, not another sound.
     const float shorter[] = {0.5f, 0.5f};
-    ASSERT_TRUE(writeWav(file, shorter, 1, 2, 44100));
+    ASSERT_TRUE(writeWav(file, shorter, 1, 2, 44100).ok());
     openOfflineDevice(44100, 2);
     log::clear();
     s->clip = nullptr;

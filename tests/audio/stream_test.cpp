@@ -42,7 +42,7 @@ protected:
         for (long long k = 0; k < frames; ++k)
             for (int c = 0; c < channels; ++c) d[static_cast<std::size_t>(k * channels + c)] = valueAt(k, c);
         const auto file = dir_ / name;
-        EXPECT_TRUE(writeWav(file, d.data(), frames, channels, rate));
+        EXPECT_TRUE(writeWav(file, d.data(), frames, channels, rate).ok());
         return file;
     }
     std::filesystem::path dir_;

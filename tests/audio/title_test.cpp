@@ -50,7 +50,8 @@ TEST_F(AudioTest, TitleThemeLoopsThroughTheOfflineDeviceWithoutClipping) {
     EXPECT_GT(rmsDb, -24.0);
     EXPECT_LT(rmsDb, -10.0);
     EXPECT_LT(worstJump, 0.25);
-    writeWav(std::filesystem::path(GALARDEX_BINARY_DIR) / "title_through_offline_device.wav", out.data(), total, 2, 48000);
+    (void)writeWav(std::filesystem::path(GALARDEX_BINARY_DIR) / "title_through_offline_device.wav", out.data(), total,
+                   2, 48000);
 }
 
 TEST_F(AudioTest, TitleThemePlaysOnTheSdlDevice) {

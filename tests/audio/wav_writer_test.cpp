@@ -55,7 +55,7 @@ TEST(WavWriter, WritesTheHeaderAndEachValueAsThe16BitStepNearestIt) {
         samples += le16(static_cast<std::uint16_t>(c.written));
     }
     const fs::path file = testsupport::scratchDir() / "values.wav";
-    ASSERT_TRUE(writeWav(file, frames.data(), static_cast<std::int64_t>(frames.size()) / 3, 3, 22050));
+    ASSERT_TRUE(writeWav(file, frames.data(), static_cast<std::int64_t>(frames.size()) / 3, 3, 22050).ok());
     EXPECT_EQ(testsupport::readFile(file), header(3, 22050, static_cast<std::uint32_t>(samples.size())) + samples);
 }
 
@@ -63,17 +63,17 @@ TEST(WavWriter, BlocksWrittenAsTheyComeMakeTheSameFileAsOneWholeWrite) {
     std::vector<float> frames(2 * 70000);
     for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = std::sin(static_cast<float>(i) * 0.01f) * 0.8f;
     const fs::path dir = testsupport::scratchDir();
-    ASSERT_TRUE(writeWav(dir / "whole.wav", frames.data(), 70000, 2, 48000));
+    ASSERT_TRUE(writeWav(dir / "whole.wav", frames.data(), 70000, 2, 48000).ok());
     WavWriter w;
-    ASSERT_TRUE(w.open(dir / "blocks.wav", 2, 48000));
+    ASSERT_TRUE(w.open(dir / "blocks.wav", 2, 48000).ok());
     std::int64_t at = 0;
     for (std::int64_t block : {1, 0, 799, 40000, 29200}) {
         w.write(frames.data() + 2 * at, block);
         at += block;
     }
     EXPECT_EQ(w.frames(), 70000);
-    ASSERT_TRUE(w.close()) << w.error();
-    EXPECT_TRUE(w.error().empty());
+    const engine::Status closed = w.close();
+    ASSERT_TRUE(closed.ok()) << closed.message();
     const std::string whole = testsupport::readFile(dir / "whole.wav");
     EXPECT_EQ(whole.size(), 44u + 70000 * 4);
     EXPECT_EQ(testsupport::readFile(dir / "blocks.wav"), whole);
@@ -85,18 +85,19 @@ TEST(WavWriter, SoundLongerThanTheFormatHoldsIsRefusedWithTheReason) {
     // 2^30 stereo frames are 4 GiB of samples: one block more than the 32-bit sizes can count.
     // Neither writer reads a frame of a block it refuses, so a short buffer stands in for it.
     const std::int64_t tooMany = std::int64_t(1) << 30;
-    std::string why;
-    EXPECT_FALSE(writeWav(dir / "whole.wav", some, tooMany, 2, 44100, &why));
-    EXPECT_NE(why.find("longer than a WAV file can hold"), std::string::npos) << why;
+    const engine::Status whole = writeWav(dir / "whole.wav", some, tooMany, 2, 44100);
+    EXPECT_FALSE(whole.ok());
+    EXPECT_NE(whole.message().find("longer than a WAV file can hold"), std::string::npos) << whole.message();
     EXPECT_FALSE(fs::exists(dir / "whole.wav")) << "nothing is written of a file that cannot be whole";
 
     WavWriter w;
-    ASSERT_TRUE(w.open(dir / "stream.wav", 2, 44100));
+    ASSERT_TRUE(w.open(dir / "stream.wav", 2, 44100).ok());
     w.write(some, 2);
     w.write(some, tooMany - 1);
     w.write(some, 1);
-    EXPECT_FALSE(w.close());
-    EXPECT_NE(w.error().find("longer than a WAV file can hold"), std::string::npos) << w.error();
+    const engine::Status closed = w.close();
+    EXPECT_FALSE(closed.ok());
+    EXPECT_NE(closed.message().find("longer than a WAV file can hold"), std::string::npos) << closed.message();
     const std::string kept = testsupport::readFile(dir / "stream.wav");
     EXPECT_EQ(kept.substr(0, 44), header(2, 44100, 8)) << "the header counts what was written before";
     EXPECT_EQ(kept.size(), 44u + 8) << "nothing is written after the refused block";
@@ -105,15 +106,17 @@ TEST(WavWriter, SoundLongerThanTheFormatHoldsIsRefusedWithTheReason) {
 TEST(WavWriter, AFileThatCannotBeMadeIsNamedAsSuch) {
     const float one[2] = {0, 0};
     const fs::path missing = testsupport::scratchDir() / "no-such-folder" / "a.wav";
-    std::string why;
-    EXPECT_FALSE(writeWav(missing, one, 1, 2, 44100, &why));
-    EXPECT_EQ(why, "the file cannot be made");
+    const engine::Status whole = writeWav(missing, one, 1, 2, 44100);
+    EXPECT_FALSE(whole.ok());
+    EXPECT_EQ(whole.message(), "the file cannot be made");
     WavWriter w;
-    EXPECT_FALSE(w.open(missing, 2, 44100));
-    EXPECT_EQ(w.error(), "the file cannot be made");
-    EXPECT_FALSE(w.close());
-    EXPECT_FALSE(writeWav(missing.parent_path().parent_path() / "b.wav", one, 1, 0, 44100, &why));
-    EXPECT_NE(why.find("at least one channel"), std::string::npos) << why;
+    const engine::Status opened = w.open(missing, 2, 44100);
+    EXPECT_FALSE(opened.ok());
+    EXPECT_EQ(opened.message(), "the file cannot be made");
+    EXPECT_FALSE(w.close().ok());
+    const engine::Status noChannel = writeWav(missing.parent_path().parent_path() / "b.wav", one, 1, 0, 44100);
+    EXPECT_FALSE(noChannel.ok());
+    EXPECT_NE(noChannel.message().find("at least one channel"), std::string::npos) << noChannel.message();
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ public:
         std::stringstream ss;
         ss << in.rdbuf();
         text_ = ss.str();
-        ok_ = !engine::json::parse(text_, doc_);
+        ok_ = engine::json::parse(text_, doc_).ok();
     }
     bool ok() const { return ok_; }
     Value root() const { return doc_.root(); }

@@ -37,10 +37,9 @@ const char* const kTypes[] = {"bug",   "dark",  "dragon", "electric", "steel",  
 std::string quoted(const std::string& s) { return engine::json::quote(s); }
 
 std::string png(const app::art::Pixels& p) {
-    std::string error;
-    std::string bytes = engine::pictures::encodePng(p.w, p.h, p.rgba.data(), error);
-    EXPECT_FALSE(bytes.empty()) << error;
-    return bytes;
+    engine::Result<std::string> bytes = engine::pictures::encodePng(p.w, p.h, p.rgba.data());
+    EXPECT_TRUE(bytes.ok()) << bytes.message();
+    return bytes.ok() ? std::move(bytes).value() : std::string();
 }
 
 std::string joined(const std::vector<std::string>& items) {

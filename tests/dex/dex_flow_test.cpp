@@ -89,7 +89,7 @@ protected:
     static std::vector<int> dumpedList() {
         const std::string dump = runtime::treeDumpJson();
         json::Document doc;
-        EXPECT_FALSE(json::parse(dump, doc));
+        EXPECT_TRUE(json::parse(dump, doc).ok());
         std::vector<int> ids;
         for (json::Value o : doc.root()["objects"].items())
             for (json::Value c : o["components"].items())

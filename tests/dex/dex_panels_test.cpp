@@ -402,13 +402,13 @@ TEST_F(PanelsTest, CharizardsLearnsetIsTheSourcesSwordShieldLearnset) {
     const fs::path source = GALARDEX_DEX_SOURCE;
     if (!fs::is_directory(source)) GTEST_SKIP() << "the data source is not a folder";
     json::Document mon;
-    ASSERT_FALSE(json::parse(readSource(source / "api/v2/pokemon/6/index.json"), mon));
+    ASSERT_TRUE(json::parse(readSource(source / "api/v2/pokemon/6/index.json"), mon).ok());
     std::multiset<std::pair<int, std::string>> want[app::kMoveGroupCount];
     const std::map<std::string, int> groupOf = {{"level-up", 0}, {"machine", 1}, {"egg", 2}, {"tutor", 3}};
     for (json::Value m : mon.root()["moves"].items()) {
         const std::string url(m["move"]["url"].asString());
         json::Document move;
-        ASSERT_FALSE(json::parse(readSource(source / (url.substr(1) + "index.json")), move));
+        ASSERT_TRUE(json::parse(readSource(source / (url.substr(1) + "index.json")), move).ok());
         std::string english;
         for (json::Value n : move.root()["names"].items())
             if (n["language"]["name"].asString() == "en") english = n["name"].asString();

@@ -22,15 +22,15 @@ namespace {
 template <class T>
 T readRecord(json::Value v) {
     T out;
-    auto err = json::read(v, out);
-    EXPECT_FALSE(err) << err->message;
+    const engine::Status read = json::read(v, out);
+    EXPECT_TRUE(read.ok()) << read.message();
     return out;
 }
 
 json::Document parseFile(const path& file) {
     json::Document doc;
-    auto err = json::parse(readFile(file), doc);
-    EXPECT_FALSE(err) << file << ": " << err->message;
+    const engine::Status parsed = json::parse(readFile(file), doc);
+    EXPECT_TRUE(parsed.ok()) << file << ": " << parsed.message();
     return doc;
 }
 
@@ -132,7 +132,7 @@ TEST(Dexbuild, WritesEveryFieldOfTheSmallTree) {
 
     // Regional index: from 808 on although the Galar lists start later.
     app::GalarDex galar;
-    ASSERT_FALSE(json::fromText(readFile(out / "Data/GalarData.json"), galar));
+    ASSERT_TRUE(json::fromText(readFile(out / "Data/GalarData.json"), galar).ok());
     ASSERT_EQ(galar.pokedex.size(), 2u);
     const auto& rime = galar.pokedex[0];
     EXPECT_EQ(rime.id, 808);
@@ -149,7 +149,7 @@ TEST(Dexbuild, WritesEveryFieldOfTheSmallTree) {
 
     // Ability effects: only abilities with an English effect entry.
     app::AbEffect effects;
-    ASSERT_FALSE(json::fromText(readFile(out / "Data/AbData.json"), effects));
+    ASSERT_TRUE(json::fromText(readFile(out / "Data/AbData.json"), effects).ok());
     std::vector<int> abilityIds;
     for (const auto& a : effects.abilities) abilityIds.push_back(a.id);
     EXPECT_EQ(abilityIds, (std::vector<int>{1, 47, 65, 77, 80, 115}));
@@ -219,7 +219,7 @@ TEST(Dexbuild, WritesTheExtrasBesideTheFourFiles) {
     EXPECT_NE(r.out.find("DexExtras.json 5 moves, 1 chains, 2 learnsets, 1 later varieties"), std::string::npos) << r.out;
 
     app::DexExtrasFile x;
-    ASSERT_FALSE(json::fromText(readFile(out / "Data/DexExtras.json"), x));
+    ASSERT_TRUE(json::fromText(readFile(out / "Data/DexExtras.json"), x).ok());
     app::DexExtras extras;
     std::string problem;
     ASSERT_TRUE(extras.assign(x, problem)) << problem;
@@ -594,7 +594,7 @@ TEST(DexResources, RealDataHasWhatTheAppReads) {
     }
 
     app::GalarDex galar;
-    ASSERT_FALSE(json::fromText(readFile(res / "Data/GalarData.json"), galar));
+    ASSERT_TRUE(json::fromText(readFile(res / "Data/GalarData.json"), galar).ok());
     ASSERT_EQ(galar.pokedex.size(), 91u);
     for (std::size_t k = 0; k < galar.pokedex.size(); ++k) {
         const auto& g = galar.pokedex[k];
@@ -608,7 +608,7 @@ TEST(DexResources, RealDataHasWhatTheAppReads) {
     }
 
     app::DexExtrasFile x;
-    ASSERT_FALSE(json::fromText(readFile(res / "Data/DexExtras.json"), x));
+    ASSERT_TRUE(json::fromText(readFile(res / "Data/DexExtras.json"), x).ok());
     app::DexExtras extras;
     std::string problem;
     ASSERT_TRUE(extras.assign(x, problem)) << problem;

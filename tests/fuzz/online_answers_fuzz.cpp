@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app::Pokemon entry;
     entry.name = "bulbasaur";
     entry.url = "http://127.0.0.1/api/v2/pokemon/1/";
-    if (!json::fromText(body, entry)) {
+    if (json::fromText(body, entry).ok()) {
         (void)app::PokeApi::ShowPokeNumber(entry.id);
         for (const app::Stat& s : entry.stats) {
             const float base = static_cast<float>(s.base_stat);
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     app::Info info;
-    if (!json::fromText(body, info)) (void)app::PokeApi::descriptionOf(info);
+    if (json::fromText(body, info).ok()) (void)app::PokeApi::descriptionOf(info);
     engine::log::clear();
     return 0;
 }

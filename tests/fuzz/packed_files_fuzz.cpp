@@ -39,12 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::array<std::string, 4> parts = split(fuzz::text(data, size));
 
     json::Document doc;
-    if (!json::parse(parts[0], doc))
+    if (json::parse(parts[0], doc).ok())
         for (json::Member m : doc.root()["pokemon"].members()) {
             app::PokemonData p;
             (void)json::read(m.value, p);
         }
-    if (!json::parse(parts[1], doc))
+    if (json::parse(parts[1], doc).ok())
         for (json::Value v : doc.root()["pokemon-species"].items()) {
             app::PokeSpecieData s;
             (void)json::read(v, s);

@@ -36,17 +36,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(fuzz::text(data, size));
-    std::string error;
-    const auto stated = pictures::checkPng(bytes, error);
-    if (SDL_Surface* s = pictures::decodePng(bytes, error)) {
-        if (!stated || s->w != stated->width || s->h != stated->height) fuzz::broken("decoded a size the header does not state");
+    const engine::Result<pictures::PngSize> stated = pictures::checkPng(bytes);
+    if (const engine::Result<SDL_Surface*> decoded = pictures::decodePng(bytes); decoded.ok()) {
+        SDL_Surface* s = *decoded;
+        if (!stated.ok() || s->w != stated->width || s->h != stated->height)
+            fuzz::broken("decoded a size the header does not state");
         if (s->w > pictures::kMaxSide || s->h > pictures::kMaxSide) fuzz::broken("decoded past the size cap");
         if (s->format->format != SDL_PIXELFORMAT_RGBA32) fuzz::broken("decoded to another pixel format");
         SDL_FreeSurface(s);
     }
 
     if (engine::SpritePtr web = engine::spriteFromImageBytes(bytes, "http://127.0.0.1/sprites/x.png"))
-        if (!stated || web->w != stated->width || web->h != stated->height) fuzz::broken("a web picture of another size");
+        if (!stated.ok() || web->w != stated->width || web->h != stated->height)
+            fuzz::broken("a web picture of another size");
 
     std::ofstream(root / "Sprites" / "x.png", std::ios::binary | std::ios::trunc) << bytes;
     engine::resources::clearCache();
@@ -54,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // first read, and what it decodes to must then be what it was sized as.
     if (engine::SpritePtr file = engine::resources::loadSprite("Sprites/x")) {
         if (SDL_Surface* pixels = file->picture->surface.get()) {
-            if (!stated || file->w != stated->width || file->h != stated->height) fuzz::broken("a file picture of another size");
+            if (!stated.ok() || file->w != stated->width || file->h != stated->height)
+                fuzz::broken("a file picture of another size");
             if (pixels->w != file->w || pixels->h != file->h) fuzz::broken("a file picture decoded to another size");
         }
     }

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         if (e.path().extension() == ".wav") names.push_back(e.path().filename().string());
     std::vector<float> quarterSecond(44100 / 4 * 2, 0.25f);
     for (const std::string& name : names)
-        engine::audio::writeWav(clips / name, quarterSecond.data(), 44100 / 4, 2, 44100);
+        if (!engine::audio::writeWav(clips / name, quarterSecond.data(), 44100 / 4, 2, 44100).ok())
+            fuzz::broken("cannot write the clips");
     std::atexit([] {
         std::error_code ignored;
         fs::remove_all(clips, ignored);

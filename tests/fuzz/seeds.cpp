@@ -40,11 +40,11 @@ void packedSeeds(const fs::path& data) {
     json::Document doc;
     std::string national = "{\"pokemon\":{";
     const std::string nationalText = readFile(data / "pokemonData.json");
-    if (!json::parse(nationalText, doc)) {
+    if (json::parse(nationalText, doc).ok()) {
         bool first = true;
         for (const char* id : {"1", "6", "25", "150", "807", "10001"}) {
             app::PokemonData p;
-            if (json::read(doc.root()["pokemon"][id], p)) continue;
+            if (!json::read(doc.root()["pokemon"][id], p).ok()) continue;
             national += (first ? "\"" : ",\"") + std::string(id) + "\":" + json::toText(p);
             first = false;
         }
@@ -52,10 +52,10 @@ void packedSeeds(const fs::path& data) {
     national += "}}";
     std::string species = "{\"pokemon-species\":[";
     const std::string detailsText = readFile(data / "DetailsData.json");
-    if (!json::parse(detailsText, doc))
+    if (json::parse(detailsText, doc).ok())
         for (std::size_t k = 0; k < 3; ++k) {
             app::PokeSpecieData s;
-            if (json::read(doc.root()["pokemon-species"].at(k), s)) continue;
+            if (!json::read(doc.root()["pokemon-species"].at(k), s).ok()) continue;
             species += (k ? "," : "") + json::toText(s);
         }
     species += "]}";
@@ -74,7 +74,7 @@ void packedSeeds(const fs::path& data) {
 // The extras: a slice of the file that keeps its parts pointing at one another.
 void extrasSeeds(const fs::path& data) {
     app::DexExtrasFile x;
-    if (json::fromText(readFile(data / "DexExtras.json"), x)) return;
+    if (!json::fromText(readFile(data / "DexExtras.json"), x).ok()) return;
     if (x.moves.size() > 40) x.moves.resize(40);
     for (auto& l : x.learnsets) {
         std::vector<int> levels;

@@ -143,9 +143,10 @@ TEST(JsonFields, ARecordIsWrittenInDeclarationOrderWithNestedRecordsOptionalsAnd
 TEST(JsonFields, ARecordIsReadByItsMembersNames) {
     shapes::Mixed m;
     m.y = 4;
-    ASSERT_FALSE(json::fromText(R"({"h": 9, "T": {"slot": 2, "type": {"name": "ice"}}, "maybe": 5, "St": [{"bs": 8}],
+    ASSERT_TRUE(json::fromText(R"({"h": 9, "T": {"slot": 2, "type": {"name": "ice"}}, "maybe": 5, "St": [{"bs": 8}],
         "clips": [null, "b.wav"], "chart": [[4]], "mood": "bold", "N": "cd", "id": 11, "other": 1})",
-                                m));
+                               m)
+                    .ok());
     EXPECT_EQ(m.id, 11);
     EXPECT_EQ(m.N, "cd");
     ASSERT_EQ(m.St.size(), 1u);
@@ -173,8 +174,8 @@ TEST(JsonFields, ARecordIsReadByItsMembersNames) {
     for (const auto& f : faults) {
         shapes::Mixed fresh;
         auto err = json::fromText(f.text, fresh);
-        ASSERT_TRUE(err) << f.text;
-        EXPECT_EQ(err->key, f.key) << f.text;
+        ASSERT_FALSE(err.ok()) << f.text;
+        EXPECT_EQ(err.error().field, f.key) << f.text;
     }
 }
 
@@ -183,7 +184,7 @@ TEST(JsonFields, UnmappedMembersAreNeitherReadNorWritten) {
     a.seen = std::vector<int>{1, 2};
     a.Loaded = true;
     a.picture = std::make_shared<int>(5);
-    ASSERT_FALSE(json::fromText(R"({"id": 4, "seen": [9], "name": "x", "Loaded": false, "picture": 1})", a));
+    ASSERT_TRUE(json::fromText(R"({"id": 4, "seen": [9], "name": "x", "Loaded": false, "picture": 1})", a).ok());
     EXPECT_EQ(a.id, 4);
     EXPECT_EQ(a.name, "x");
     EXPECT_EQ(a.seen, (std::vector<int>{1, 2}));
@@ -193,7 +194,7 @@ TEST(JsonFields, UnmappedMembersAreNeitherReadNorWritten) {
     EXPECT_EQ(json::toText(a), R"({"id":4,"name":"x"})");
 
     // A wrong value under an unmapped member's key is no fault either.
-    EXPECT_FALSE(json::fromText(R"({"Loaded": {"deep": []}, "seen": "no"})", a));
+    EXPECT_TRUE(json::fromText(R"({"Loaded": {"deep": []}, "seen": "no"})", a).ok());
 
     // They still behave as the values they hold.
     a.picture = nullptr;
@@ -206,7 +207,7 @@ TEST(JsonFields, UnmappedMembersAreNeitherReadNorWritten) {
 
 TEST(JsonFields, ADeferredListReadWithoutItsDocumentIsMappedAtOnce) {
     shapes::Species s;
-    ASSERT_FALSE(json::fromText(R"({"texts": [{"v": "Red", "e": "one"}, null, {"v": "Blue"}], "G": "Seed"})", s));
+    ASSERT_TRUE(json::fromText(R"({"texts": [{"v": "Red", "e": "one"}, null, {"v": "Blue"}], "G": "Seed"})", s).ok());
     EXPECT_FALSE(s.texts.pending());
     ASSERT_EQ(s.texts.get().size(), 3u);
     EXPECT_EQ(s.texts.get()[0].e, "one");
@@ -218,13 +219,14 @@ TEST(JsonFields, ADeferredListReadWithoutItsDocumentIsMappedAtOnce) {
 
 TEST(JsonFields, ADeferredListWaitsInItsDocumentUntilItIsAskedFor) {
     auto doc = std::make_shared<json::Document>();
-    ASSERT_FALSE(json::parse(std::string(R"({"texts": [{"v": "Red", "e": "one", "note": 5}, {"v": "Blue", "e": "two"}],
+    ASSERT_TRUE(json::parse(std::string(R"({"texts": [{"v": "Red", "e": "one", "note": 5}, {"v": "Blue", "e": "two"}],
                                            "G": "Seed"})"),
-                             *doc));
+                            *doc)
+                    .ok());
     std::weak_ptr<const json::Document> watch = doc;
     const json::KeptDocument kept = std::move(doc);
     shapes::Species s;
-    ASSERT_FALSE(json::read(kept->root(), s, kept));
+    ASSERT_TRUE(json::read(kept->root(), s, kept).ok());
     EXPECT_TRUE(s.texts.pending());
     EXPECT_EQ(s.G, "Seed");
     shapes::Species copy = s;  // a copy waits on the same document
@@ -252,15 +254,15 @@ TEST(JsonFields, ADeferredListThatMightNotMapIsMappedAtOnceWithItsFault) {
     };
     for (const auto& c : cases) {
         auto doc = std::make_shared<json::Document>();
-        ASSERT_FALSE(json::parse(std::string(R"({"G": "g", "texts": )") + c.texts + "}", *doc)) << c.texts;
+        ASSERT_TRUE(json::parse(std::string(R"({"G": "g", "texts": )") + c.texts + "}", *doc).ok()) << c.texts;
         const json::KeptDocument kept = std::move(doc);
         shapes::Species s;
         auto err = json::read(kept->root(), s, kept);
         if (*c.key) {
-            ASSERT_TRUE(err) << c.texts;
-            EXPECT_EQ(err->key, c.key) << c.texts;
+            ASSERT_FALSE(err.ok()) << c.texts;
+            EXPECT_EQ(err.error().field, c.key) << c.texts;
         } else {
-            EXPECT_FALSE(err) << c.texts;
+            EXPECT_TRUE(err.ok()) << c.texts;
         }
         EXPECT_FALSE(s.texts.pending()) << c.texts;
         EXPECT_EQ(s.texts.get().size(), c.size) << c.texts;
@@ -269,11 +271,11 @@ TEST(JsonFields, ADeferredListThatMightNotMapIsMappedAtOnceWithItsFault) {
     // Null and absence leave the list as it is, with nothing to wait for.
     for (const char* text : {R"({"texts": null})", R"({"G": "only"})"}) {
         auto doc = std::make_shared<json::Document>();
-        ASSERT_FALSE(json::parse(std::string(text), *doc));
+        ASSERT_TRUE(json::parse(std::string(text), *doc).ok());
         const json::KeptDocument kept = std::move(doc);
         shapes::Species s;
         s.texts.edit().push_back({"Kept", "k"});
-        ASSERT_FALSE(json::read(kept->root(), s, kept)) << text;
+        ASSERT_TRUE(json::read(kept->root(), s, kept).ok()) << text;
         EXPECT_FALSE(s.texts.pending()) << text;
         ASSERT_EQ(s.texts.get().size(), 1u) << text;
         EXPECT_EQ(s.texts.get()[0].v, "Kept") << text;

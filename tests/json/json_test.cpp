@@ -57,9 +57,10 @@ TEST(JsonMapping, OverwritesPresentKeysAndLeavesAbsentOnesIgnoringUnknown) {
     o.name = "kept";
     o.inner = {"inner kept", 3};
     o.stats = {{1}, {2}, {3}};
-    ASSERT_FALSE(json::fromText(R"({"id": 12, "unknown": {"deep": [1, 2]}, "inner": {"count": 9, "other": true},
+    ASSERT_TRUE(json::fromText(R"({"id": 12, "unknown": {"deep": [1, 2]}, "inner": {"count": 9, "other": true},
                                     "stats": [{"bs": 45}], "numbers": null})",
-                                o));
+                               o)
+                    .ok());
     EXPECT_EQ(o.id, 12);
     EXPECT_EQ(o.name, "kept");
     EXPECT_EQ(o.inner.text, "inner kept");  // a nested record is overwritten field by field
@@ -71,10 +72,11 @@ TEST(JsonMapping, OverwritesPresentKeysAndLeavesAbsentOnesIgnoringUnknown) {
 
 TEST(JsonMapping, FillsEveryKindOfField) {
     Outer o;
-    ASSERT_FALSE(json::fromText(R"({"id": -3, "big": 9007199254740993, "flag": true, "ratio": 0.5, "precise": 3.0e-3,
+    ASSERT_TRUE(json::fromText(R"({"id": -3, "big": 9007199254740993, "flag": true, "ratio": 0.5, "precise": 3.0e-3,
         "name": "Mr. Rime \u00e9", "words": ["a", "", "c"], "numbers": [3, 1, 2], "maybe": {"text": "x"},
         "maybeInt": 4, "colour": "green", "colours": ["green", "red"], "stats": [{"bs": 1}, {}, {"bs": 3}]})",
-                                o));
+                               o)
+                    .ok());
     EXPECT_EQ(o.id, -3);
     EXPECT_EQ(o.big, 9007199254740993LL);
     EXPECT_TRUE(o.flag);
@@ -92,7 +94,7 @@ TEST(JsonMapping, FillsEveryKindOfField) {
     EXPECT_EQ(o.stats[1].bs, 0);  // an element without the key gets the default
     EXPECT_EQ(o.stats[2].bs, 3);
 
-    ASSERT_FALSE(json::fromText(R"({"maybe": null, "maybeInt": null, "id": 5.0})", o));
+    ASSERT_TRUE(json::fromText(R"({"maybe": null, "maybeInt": null, "id": 5.0})", o).ok());
     EXPECT_FALSE(o.maybe);
     EXPECT_FALSE(o.maybeInt);
     EXPECT_EQ(o.id, 5);  // an integral number written with a fraction still fits an int
@@ -123,37 +125,38 @@ TEST(JsonMapping, WrongTypeIsAnErrorNamingTheKey) {
     for (const auto& c : cases) {
         Outer o;
         auto err = json::fromText(c.text, o);
-        ASSERT_TRUE(err) << c.text;
-        EXPECT_EQ(err->key, c.key) << c.text;
-        EXPECT_NE(err->message.find(std::string("\"") + c.key + "\""), std::string::npos) << err->message;
+        ASSERT_FALSE(err.ok()) << c.text;
+        EXPECT_EQ(err.error().field, c.key) << c.text;
+        EXPECT_NE(err.message().find(std::string("\"") + c.key + "\""), std::string::npos) << err.message();
     }
     Outer o;
     auto err = json::fromText("[1, 2]", o);
-    ASSERT_TRUE(err);
-    EXPECT_NE(err->message.find("expected an object"), std::string::npos) << err->message;
+    ASSERT_FALSE(err.ok());
+    EXPECT_NE(err.message().find("expected an object"), std::string::npos) << err.message();
 }
 
 TEST(JsonMapping, TheFirstOfARepeatedKeyCountsAndErrorsFollowTheFieldOrder) {
     Outer o;
-    ASSERT_FALSE(json::fromText(R"({"name": "first", "id": 1, "n\u0061me": "second", "id": 2, "inner": {"count": 4},
+    ASSERT_TRUE(json::fromText(R"({"name": "first", "id": 1, "n\u0061me": "second", "id": 2, "inner": {"count": 4},
                                     "inner": {"count": 5}})",
-                                o));
+                               o)
+                    .ok());
     EXPECT_EQ(o.id, 1);
     EXPECT_EQ(o.name, "first");
     EXPECT_EQ(o.inner.count, 4);
-    ASSERT_FALSE(json::fromText(R"({"n\u0061me": "escaped"})", o));  // keys compare unescaped
+    ASSERT_TRUE(json::fromText(R"({"n\u0061me": "escaped"})", o).ok());  // keys compare unescaped
     EXPECT_EQ(o.name, "escaped");
 
     // Two wrong fields: the one listed first in the record is named, whatever the text's order.
     auto err = json::fromText(R"({"name": 5, "id": "x"})", o);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->key, "id");
+    ASSERT_FALSE(err.ok());
+    EXPECT_EQ(err.error().field, "id");
 
     // A list that fails keeps the whole elements read before the fault, and only those.
     Outer partial;
     err = json::fromText(R"({"stats": [{"bs": 1}, {"bs": 2}, {"bs": "x"}, {"bs": 4}]})", partial);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->key, "stats[2].bs");
+    ASSERT_FALSE(err.ok());
+    EXPECT_EQ(err.error().field, "stats[2].bs");
     ASSERT_EQ(partial.stats.size(), 2u);
     EXPECT_EQ(partial.stats[1].bs, 2);
 }
@@ -180,7 +183,7 @@ TEST(JsonDocument, AListOfTextRecordsIsTold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         json::Document doc;
-        ASSERT_FALSE(json::parse(std::string(c.text), doc));
+        ASSERT_TRUE(json::parse(std::string(c.text), doc).ok());
         EXPECT_EQ(json::isListOfTextRecords(doc.root(), keys), c.textRecords);
     }
     EXPECT_FALSE(json::isListOfTextRecords(json::Value(), keys));
@@ -207,12 +210,12 @@ TEST(JsonParse, AStringEndsAtItsSizeWhateverItsBufferHoldsAfterIt) {
         ASSERT_GE(text.capacity() - text.size(), json::kParsePadding);
         json::Document doc;
         auto err = json::parse(text, doc);
-        EXPECT_EQ(!err, c.ok) << c.text;
+        EXPECT_EQ(err.ok(), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(doc.root().size(), 2u) << c.text;
         }
-        if (err) {
-            EXPECT_EQ(err->offset, c.offset) << c.text;
+        if (!err.ok()) {
+            EXPECT_EQ(err.error().offset, c.offset) << c.text;
         }
     }
 }
@@ -259,15 +262,15 @@ TEST(JsonParse, MalformedTextGivesTheBytePositionOfTheFault) {
     for (const auto& c : cases) {
         json::Document doc;
         auto err = json::parse(c.text, doc);
-        ASSERT_TRUE(err) << c.text;
-        EXPECT_EQ(err->offset, c.offset) << c.text << ": " << err->message;
-        EXPECT_FALSE(err->message.empty());
+        ASSERT_FALSE(err.ok()) << c.text;
+        EXPECT_EQ(err.error().offset, c.offset) << c.text << ": " << err.message();
+        EXPECT_FALSE(err.message().empty());
         EXPECT_FALSE(doc.root().valid());
     }
     Outer o;
     auto err = json::fromText("{\"id\": 1,\n \"name\": }", o);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->offset, 19u);
+    ASSERT_FALSE(err.ok());
+    EXPECT_EQ(err.error().offset, 19u);
 }
 
 // Parsers pass from documents that go to documents that come: a living document's tree
@@ -276,17 +279,17 @@ TEST(JsonDocument, EachLivingDocumentKeepsItsOwnTree) {
     auto text = [](int n) { return "{\"n\": " + std::to_string(n) + ", \"pad\": \"" + std::string(n * 50, 'x') + "\"}"; };
     auto number = [](const json::Document& d) { return d.root()["n"].asInt(-1); };
     json::Document kept;
-    ASSERT_FALSE(json::parse(text(1), kept));
+    ASSERT_TRUE(json::parse(text(1), kept).ok());
     for (int round = 0; round < 3; ++round) {
         std::vector<json::Document> many(6);  // more than are kept for reuse
-        for (int i = 0; i < 6; ++i) ASSERT_FALSE(json::parse(text(10 + i), many[i]));
+        for (int i = 0; i < 6; ++i) ASSERT_TRUE(json::parse(text(10 + i), many[i]).ok());
         for (int i = 0; i < 6; ++i) EXPECT_EQ(number(many[i]), 10 + i);
         many[1] = std::move(many[4]);  // many[1]'s parser is given up, many[4]'s tree moves
         json::Document fresh;
-        ASSERT_FALSE(json::parse(text(99), fresh));
+        ASSERT_TRUE(json::parse(text(99), fresh).ok());
         EXPECT_EQ(number(many[1]), 14);
         EXPECT_EQ(number(fresh), 99);
-        ASSERT_FALSE(json::parse(text(7), many[4]));  // a document moved from parses again
+        ASSERT_TRUE(json::parse(text(7), many[4]).ok());  // a document moved from parses again
         EXPECT_EQ(number(many[4]), 7);
         EXPECT_EQ(number(many[1]), 14);
         EXPECT_EQ(number(kept), 1);
@@ -297,9 +300,10 @@ TEST(JsonDocument, EachLivingDocumentKeepsItsOwnTree) {
 
 TEST(JsonDocument, NavigatesTheTree) {
     json::Document doc;
-    ASSERT_FALSE(json::parse(R"({"pokemon": {"1": {"N": "bulbasaur"}, "10001": {"N": "deoxys-attack"}},
+    ASSERT_TRUE(json::parse(R"({"pokemon": {"1": {"N": "bulbasaur"}, "10001": {"N": "deoxys-attack"}},
                                  "list": [10, -2, 3.5, "s", true, null], "u": 18446744073709551615})",
-                             doc));
+                            doc)
+                    .ok());
     json::Value root = doc.root();
     ASSERT_TRUE(root.isObject());
     EXPECT_EQ(root["pokemon"]["10001"]["N"].asString(), "deoxys-attack");
@@ -338,7 +342,7 @@ TEST(JsonDocument, NavigatesTheTree) {
     EXPECT_EQ(none["x"].at(3).asInt(5), 5);
 
     // Parsing again into the same document replaces the tree.
-    ASSERT_FALSE(json::parse("[1]", doc));
+    ASSERT_TRUE(json::parse("[1]", doc).ok());
     EXPECT_TRUE(doc.root().isArray());
 }
 
@@ -356,7 +360,7 @@ TEST(JsonWriter, EscapesStringsAndKeepsUtf8) {
               "\"Pok\xC3\xA9mon \xE2\x80\x99 \xF0\x9F\x90\x89\","
               "\"bad \xEF\xBF\xBD byte \xEF\xBF\xBD\"]");
     json::Document doc;
-    ASSERT_FALSE(json::parse(w.text(), doc));
+    ASSERT_TRUE(json::parse(w.text(), doc).ok());
     EXPECT_EQ(doc.root().at(0).asString(), raw);
 }
 
@@ -402,7 +406,7 @@ TEST(JsonWriter, RoundTripsRecords) {
         back.numbers = {9};
         back.maybeInt = 3;
         std::string text = json::toText(o, pretty);
-        ASSERT_FALSE(json::fromText(text, back)) << text;
+        ASSERT_TRUE(json::fromText(text, back).ok()) << text;
         EXPECT_EQ(back.id, o.id);
         EXPECT_EQ(back.big, o.big);
         EXPECT_EQ(back.flag, o.flag);

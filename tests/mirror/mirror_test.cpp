@@ -159,7 +159,7 @@ TEST_F(MirrorTest, ListIsSlicedWithLinksAsTheServiceSetsThem) {
         auto r = get("/api/v2/pokemon/" + c.query);
         ASSERT_EQ(r->status, 200);
         json::Document doc;
-        ASSERT_FALSE(json::parse(r->body, doc));
+        ASSERT_TRUE(json::parse(r->body, doc).ok());
         auto root = doc.root();
         EXPECT_EQ(root["count"].asInt(), 5);
         std::vector<std::string> names;
@@ -185,7 +185,7 @@ TEST_F(MirrorTest, RecordsByIdAndByNameWithAbsoluteUrls) {
     EXPECT_EQ(byName->body, byId->body);
     EXPECT_EQ(noSlash->body, byId->body);
     json::Document doc;
-    ASSERT_FALSE(json::parse(byId->body, doc));
+    ASSERT_TRUE(json::parse(byId->body, doc).ok());
     auto root = doc.root();
     EXPECT_EQ(root["species"]["url"].asString(), base + "/api/v2/pokemon-species/1/");
     EXPECT_EQ(root["sprites"]["front_default"].asString(), base + "/sprites/pokemon/1.png");
@@ -197,12 +197,12 @@ TEST_F(MirrorTest, RecordsByIdAndByNameWithAbsoluteUrls) {
     EXPECT_EQ(galar->status, 200);
     EXPECT_NE(galar->body.find("\"id\": 27"), std::string::npos);
     auto list = get("/api/v2/pokedex/");
-    ASSERT_FALSE(json::parse(list->body, doc));
+    ASSERT_TRUE(json::parse(list->body, doc).ok());
     EXPECT_EQ(doc.root()["results"].at(0)["name"].asString(), "national");
     EXPECT_EQ(doc.root()["results"].at(1)["url"].asString(), base + "/api/v2/pokedex/27/");
 
     auto index = get("/api/v2/");
-    ASSERT_FALSE(json::parse(index->body, doc));
+    ASSERT_TRUE(json::parse(index->body, doc).ok());
     EXPECT_EQ(doc.root()["pokemon"].asString(), base + "/api/v2/pokemon/");
 }
 
@@ -310,11 +310,11 @@ TEST_F(MirrorTest, FaultOptionsMisbehaveOnlyWhereAsked) {
     auto garbage = get("/api/v2/pokemon/25/");
     EXPECT_EQ(garbage->status, 200);
     json::Document doc;
-    EXPECT_TRUE(json::parse(garbage->body, doc).has_value()) << garbage->body;
+    EXPECT_FALSE(json::parse(garbage->body, doc).ok()) << garbage->body;
 
     auto untouched = get("/api/v2/pokemon/bulbasaur/");
     EXPECT_EQ(untouched->status, 200);
-    EXPECT_FALSE(json::parse(untouched->body, doc));
+    EXPECT_TRUE(json::parse(untouched->body, doc).ok());
 
     // One line per request (a client may retry a dropped request once on a fresh connection).
     std::lock_guard lock(logMutex);

@@ -1,6 +1,6 @@
 // The libraries that tools share with the app stand below it: what the piece file's records
-// (app_music_records) include, and what that includes in turn, is theirs, the JSON stack's or
-// the one engine enumeration they name; the pixel art (app_art) includes nothing of the
+// (app_music_records) include, and what that includes in turn, is theirs, the JSON stack's (with
+// the engine's error type, a header alone) or the one engine enumeration they name; the pixel art (app_art) includes nothing of the
 // engine or the rest of the app. The tools that link them reach nothing more.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,8 @@ struct Rule {
 };
 
 const std::vector<std::string> kRecords = {"app/music/piece_records.", "app/music/music_enums.h",
-                                           "app/music/enum_names.h", "engine/json/", "engine/audio/clip_loading.h"};
+                                           "app/music/enum_names.h",   "engine/json/",
+                                           "engine/core/error.h",      "engine/audio/clip_loading.h"};
 
 std::vector<std::string> with(std::vector<std::string> list, const std::vector<std::string>& more) {
     list.insert(list.end(), more.begin(), more.end());

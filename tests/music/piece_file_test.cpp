@@ -42,7 +42,7 @@ protected:
     void writeClip(const std::string& name, int frames, float level) {
         std::vector<float> data(static_cast<std::size_t>(frames) * 2, 0.0f);
         for (int k = 0; k < frames; k += 22050) data[2 * k] = data[2 * k + 1] = level;  // a click on every beat
-        ASSERT_TRUE(engine::audio::writeWav(dir / name, data.data(), frames, 2, 44100));
+        ASSERT_TRUE(engine::audio::writeWav(dir / name, data.data(), frames, 2, 44100).ok());
     }
     fs::path write(const std::string& name, const std::string& text) {
         std::ofstream(dir / name) << text;
@@ -138,7 +138,7 @@ std::string oneSection(const std::string& fields, const std::string& piece = "")
 TEST_F(PieceFile, FaultsGiveOneLineNamingTheFileAndLeaveThePlayerInvalid) {
     writeClip("clips/short.wav", 1000, 0.5f);
     std::vector<float> high(48000 * 2, 0.0f);
-    ASSERT_TRUE(engine::audio::writeWav(dir / "clips/high.wav", high.data(), 48000, 2, 48000));
+    ASSERT_TRUE(engine::audio::writeWav(dir / "clips/high.wav", high.data(), 48000, 2, 48000).ok());
     ASSERT_EQ(mkfifo((dir / "clips/fifo.wav").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", dir / "clips/zero.wav");
     writeClip("outside.wav", 88200, 0.5f);
@@ -329,7 +329,7 @@ TEST_F(PieceFile, MusicRenderPlaysThePieceWithRequests) {
     bool sawSectionB = false, sawFading = false;
     while (std::getline(in, line)) {
         engine::json::Document doc;
-        ASSERT_FALSE(engine::json::parse(line, doc)) << line;
+        ASSERT_TRUE(engine::json::parse(line, doc).ok()) << line;
         const auto v = doc.root();
         if (v["event"].asString() == "start" && v["clip"].asString() == "b" && transitionStart.empty())
             transitionStart = line;
@@ -342,7 +342,7 @@ TEST_F(PieceFile, MusicRenderPlaysThePieceWithRequests) {
     // too close; the next bar, 4.1 s, puts B's clip start at 3.1 s.
     ASSERT_FALSE(transitionStart.empty());
     engine::json::Document doc;
-    ASSERT_FALSE(engine::json::parse(transitionStart, doc));
+    ASSERT_TRUE(engine::json::parse(transitionStart, doc).ok());
     EXPECT_EQ(doc.root()["outputFrame"].asInt64(), std::llround(3.1 * 44100)) << transitionStart;
     EXPECT_EQ(doc.root()["set"].asString(), "transition");
 
@@ -395,7 +395,7 @@ void writeBusyClip(const fs::path& file, int frames, int seed) {
     std::vector<float> data(static_cast<std::size_t>(frames) * 2);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<float>(static_cast<long long>((i + seed) * 7919 % 20000) - 10000) / 32768.0f;
-    ASSERT_TRUE(engine::audio::writeWav(file, data.data(), frames, 2, 44100));
+    ASSERT_TRUE(engine::audio::writeWav(file, data.data(), frames, 2, 44100).ok());
 }
 
 }  // namespace

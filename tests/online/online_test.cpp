@@ -73,7 +73,7 @@ std::string descriptionInTree(int id) {
     std::ifstream in(fs::path(GALARDEX_DEX_SOURCE) / "api/v2/pokemon-species" / std::to_string(id) / "index.json");
     std::string text{std::istreambuf_iterator<char>(in), {}};
     app::Info info;
-    EXPECT_FALSE(json::fromText(text, info));
+    EXPECT_TRUE(json::fromText(text, info).ok());
     std::string d = PokeApi::descriptionOf(info);
     std::replace(d.begin(), d.end(), '\n', ' ');
     return d;

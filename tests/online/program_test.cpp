@@ -45,7 +45,7 @@ struct Dump {
     std::map<std::string, json::Value> objects;
 
     explicit Dump(const fs::path& file) : source(readFile(file)) {
-        EXPECT_FALSE(json::parse(source, doc)) << file;
+        EXPECT_TRUE(json::parse(source, doc).ok()) << file;
         for (auto o : doc.root()["objects"].items()) objects[std::string(o["path"].asString())] = o;
     }
     json::Value component(const std::string& path, const std::string& type) const {

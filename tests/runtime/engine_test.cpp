@@ -40,7 +40,7 @@ TEST(EngineLifeCycle, EachPartStartsEmptyAndTheWorldGoesFirst) {
     const std::filesystem::path root = testsupport::scratchDir();
     testsupport::writeFile(root / "Data" / "note.json", R"({"n": 1})");
     const float samples[] = {0.5f, 0.5f, 0.5f, 0.5f};
-    ASSERT_TRUE(audio::writeWav(root / "beep.wav", samples, 4, 1, 48000));
+    ASSERT_TRUE(audio::writeWav(root / "beep.wav", samples, 4, 1, 48000).ok());
     EngineOptions options = testsupport::quietEngine(48000, 2, true);
     options.resources = root;
     setenv("SDL_AUDIODRIVER", "dummy", 1);  // a device that takes sound and plays none
@@ -74,7 +74,7 @@ TEST(EngineLifeCycle, EachPartStartsEmptyAndTheWorldGoesFirst) {
     const auto text = resources::loadText("Data/note");
     ASSERT_NE(text, nullptr);
     json::Document doc;
-    ASSERT_FALSE(json::parse(*text, doc));
+    ASSERT_TRUE(json::parse(*text, doc).ok());
     EXPECT_EQ(doc.root()["n"].asInt(), 2) << "the resource cache started empty";
     EXPECT_EQ(audio::dspTime(), 0);
     EXPECT_EQ(audio::outputSampleRate(), 48000);

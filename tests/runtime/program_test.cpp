@@ -63,8 +63,8 @@ protected:
         std::stringstream ss;
         ss << in.rdbuf();
         dumpText_ = ss.str();
-        const auto error = engine::json::parse(dumpText_, doc_);
-        EXPECT_FALSE(error) << name;
+        const engine::Status parsed = engine::json::parse(dumpText_, doc_);
+        EXPECT_TRUE(parsed.ok()) << name;
         return doc_.root();
     }
 

@@ -117,8 +117,8 @@ TEST_F(SynthOutput, TheTitleLoopIsItsSixteenBars) {
 
 TEST_F(SynthOutput, TheDemoPieceNamesEveryStemOfItsFolderAndEachPartsStemsAreOneLength) {
     app::PieceRecord piece;
-    const auto error = engine::json::fromText(testsupport::readFile(kMusic / "demo" / "demo.json"), piece);
-    ASSERT_FALSE(error) << error->message;
+    const engine::Status read = engine::json::fromText(testsupport::readFile(kMusic / "demo" / "demo.json"), piece);
+    ASSERT_TRUE(read.ok()) << read.message();
     EXPECT_EQ(piece.NumTracks, 4);
     EXPECT_EQ(piece.Sections.size(), 4u);
 

@@ -208,10 +208,10 @@ private:
             Fetched f = source_->read(paths[i]);
             if (tick) progress_.tick();
             if (!f.ok) return error(source_->locate(paths[i]) + ": " + f.error);
-            if (auto e = engine::json::parse(f.body, doc)) {
+            if (const engine::Status parsed = engine::json::parse(f.body, doc); !parsed.ok()) {
                 source_->discard(paths[i]);
-                return error(source_->locate(paths[i]) + ": malformed JSON at byte " + std::to_string(e->offset) +
-                             ": " + e->message);
+                return error(source_->locate(paths[i]) + ": malformed JSON at byte " +
+                             std::to_string(parsed.error().offset) + ": " + parsed.message());
             }
             if (Problem p = fn(i, doc.root())) {
                 source_->discard(paths[i]);

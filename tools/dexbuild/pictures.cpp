@@ -18,12 +18,12 @@ void initPictures() {
 }
 
 bool decodePicture(const std::string& bytes, Rgba& out, std::string& error) {
-    std::string why;
-    SDL_Surface* rgba = engine::pictures::decodePng(bytes, why);
-    if (!rgba) {
-        error = "not a picture (" + why + ")";
+    const engine::Result<SDL_Surface*> decoded = engine::pictures::decodePng(bytes);
+    if (!decoded.ok()) {
+        error = "not a picture (" + decoded.message() + ")";
         return false;
     }
+    SDL_Surface* rgba = *decoded;
     out.w = rgba->w;
     out.h = rgba->h;
     out.px.resize(static_cast<std::size_t>(out.w) * out.h * 4);

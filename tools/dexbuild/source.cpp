@@ -30,13 +30,13 @@ namespace {
 Fetched readFile(const fs::path& file) {
     Fetched f;
     const bool picture = file.extension() == ".png";
-    engine::files::ReadResult r =
-        engine::files::readRegular(file.string(), picture ? engine::files::kPictureFileCap : engine::files::kDataFileCap);
+    engine::Result<std::string> r = engine::files::readRegular(
+        file.string(), picture ? engine::files::kPictureFileCap : engine::files::kDataFileCap);
     if (!r.ok()) {
-        f.error = r.status == engine::files::ReadResult::Status::Missing ? "missing" : r.error;
+        f.error = r.message();
         return f;
     }
-    f.body = std::move(r.text);
+    f.body = std::move(r).value();
     f.ok = true;
     return f;
 }

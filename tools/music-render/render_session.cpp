@@ -179,8 +179,8 @@ Result render(const Session& session) {
         }
     }
     engine::audio::WavWriter wav;
-    if (!wav.open(session.out, 2, rate)) {
-        result.error = "cannot write " + session.out.string() + ": " + wav.error();
+    if (const engine::Status opened = wav.open(session.out, 2, rate); !opened.ok()) {
+        result.error = "cannot write " + session.out.string() + ": " + opened.message();
         engine::World::reset();
         return result;
     }
@@ -272,8 +272,8 @@ Result render(const Session& session) {
         }
     }
     engine::World::reset();
-    if (!wav.close()) {
-        result.error = "cannot write " + session.out.string() + ": " + wav.error();
+    if (const engine::Status closed = wav.close(); !closed.ok()) {
+        result.error = "cannot write " + session.out.string() + ": " + closed.message();
         return result;
     }
     if (events && !events.flush()) {

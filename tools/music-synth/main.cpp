@@ -21,8 +21,9 @@ double dbfs(float v) { return 20 * std::log10(std::max(v, 1e-9f)); }
 
 bool write(const fs::path& file, const Stereo& s) {
     const std::vector<float> frames = s.interleaved();
-    if (std::string why; !engine::audio::writeWav(file, frames.data(), s.size(), 2, kRate, &why)) {
-        std::fprintf(stderr, "music-synth: cannot write %s: %s\n", file.string().c_str(), why.c_str());
+    if (const engine::Status written = engine::audio::writeWav(file, frames.data(), s.size(), 2, kRate);
+        !written.ok()) {
+        std::fprintf(stderr, "music-synth: cannot write %s: %s\n", file.string().c_str(), written.message().c_str());
         return false;
     }
     std::printf("  %-40s %7.2f s  peak %6.2f dBFS\n", file.filename().string().c_str(), s.size() / double(kRate), dbfs(s.peak()));

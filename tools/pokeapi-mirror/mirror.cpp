@@ -245,9 +245,10 @@ std::unique_ptr<Catalog> Catalog::open(const fs::path& root, std::string* error)
         Resource resource;
         if (auto text = catalog->readInside(dir.path() / "index.json", kRecordCap)) {
             engine::json::Document doc;
-            if (auto err = engine::json::parse(*text, doc)) {
-                if (error) *error = (dir.path() / "index.json").string() + ": malformed JSON at byte " +
-                                    std::to_string(err->offset) + ": " + err->message;
+            if (const engine::Status parsed = engine::json::parse(*text, doc); !parsed.ok()) {
+                if (error)
+                    *error = (dir.path() / "index.json").string() + ": malformed JSON at byte " +
+                             std::to_string(parsed.error().offset) + ": " + parsed.message();
                 return nullptr;
             }
             for (const auto& item : doc.root()["results"].items()) {
@@ -262,7 +263,7 @@ std::unique_ptr<Catalog> Catalog::open(const fs::path& root, std::string* error)
                 auto record = id ? catalog->readInside(sub.path() / "index.json", kRecordCap) : std::nullopt;
                 if (!record) continue;
                 engine::json::Document doc;
-                if (engine::json::parse(*record, doc)) continue;
+                if (!engine::json::parse(*record, doc).ok()) continue;
                 resource.entries.push_back({std::string(doc.root()["name"].asString("")),
                                             "/api/v2/" + name + "/" + std::to_string(*id) + "/", *id});
             }
@@ -353,9 +354,9 @@ std::optional<std::string> Catalog::readInside(const fs::path& file, std::size_t
     std::error_code ec;
     const fs::path resolved = fs::weakly_canonical(file, ec);
     if (ec || !isWithin(resolved, canonicalRoot_)) return std::nullopt;
-    engine::files::ReadResult r = engine::files::readRegular(resolved.string(), cap);
+    engine::Result<std::string> r = engine::files::readRegular(resolved.string(), cap);
     if (!r.ok()) return std::nullopt;
-    return std::move(r.text);
+    return std::move(r).value();
 }
 
 Answer Catalog::record(const std::string& name, const Resource& r, const std::string& key,
