@@ -36,8 +36,7 @@ struct Page {
         options.root = GALARDEX_DEX_SOURCE;
         server = std::make_unique<mirror::Server>(options);
         server->setLogSink([](const std::string&) {});
-        std::string error;
-        if (!server->start(&error)) return false;
+        if (!server->start().ok()) return false;
         engine::settings::setApiBase(server->base() + "/");
         engine::World::reset();
         engine::ui::install();

@@ -15,8 +15,8 @@ void expectSameFromMirror(const fs::path& treeRoot, const fs::path& dir) {
     options.root = treeRoot;
     mirror::Server server(options);
     server.setLogSink([](const std::string&) {});
-    std::string error;
-    ASSERT_TRUE(server.start(&error)) << error;
+    const engine::Status started = server.start();
+    ASSERT_TRUE(started.ok()) << started.message();
     Outcome served = runDexbuild({"--source", server.base(), "--out", (dir / "from-mirror").string()}, dir);
     ASSERT_EQ(served.status, 0) << served.err;
 

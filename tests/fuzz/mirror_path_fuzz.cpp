@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fs::create_symlink(dir / "secret.txt", root / "sprites/pokemon/link.png");
     fs::create_directory_symlink(dir, root / "sprites/up");
     fs::create_directory_symlink(dir / "outside", root / "api/v2/linked");
-    std::string error;
-    catalog = mirror::Catalog::open(root, &error);
-    if (!catalog) fuzz::broken(error.c_str());
+    engine::Result<std::unique_ptr<mirror::Catalog>> opened = mirror::Catalog::open(root);
+    if (!opened.ok()) fuzz::broken(opened.message().c_str());
+    catalog = std::move(opened).value();
     std::atexit([] {
         std::error_code ec;
         fs::remove_all(dir, ec);

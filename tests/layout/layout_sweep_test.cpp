@@ -516,8 +516,8 @@ TEST_F(LayoutSweep, TheOnlinePageOnTheMirrorForEveryMonster) {
     options.root = GALARDEX_DEX_SOURCE;
     mirror_ = std::make_unique<mirror::Server>(options);
     mirror_->setLogSink([](const std::string&) {});
-    std::string error;
-    ASSERT_TRUE(mirror_->start(&error)) << error;
+    const engine::Status started = mirror_->start();
+    ASSERT_TRUE(started.ok()) << started.message();
     settings::setApiBase(mirror_->base() + "/");
     scenes::load("Online");
     app::PokeApi* api = app::PokeApi::api;

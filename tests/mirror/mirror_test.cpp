@@ -125,8 +125,8 @@ protected:
             std::lock_guard lock(logMutex);
             logLines.push_back(line);
         });
-        std::string error;
-        ASSERT_TRUE(server->start(&error)) << error;
+        const engine::Status started = server->start();
+        ASSERT_TRUE(started.ok()) << started.message();
         base = server->base();
     }
     std::shared_ptr<net::Request> get(const std::string& path) { return fetch(base + path); }
@@ -285,9 +285,10 @@ TEST_F(MirrorTest, ASecondMirrorOnAPortInUseRefusesToStart) {
     options.root = fixture.root;
     options.port = server->port();
     mirror::Server second(options);
-    std::string error;
-    EXPECT_FALSE(second.start(&error));
-    EXPECT_NE(error.find("cannot listen on 127.0.0.1:" + std::to_string(server->port())), std::string::npos) << error;
+    const engine::Status started = second.start();
+    EXPECT_FALSE(started.ok());
+    EXPECT_NE(started.message().find("cannot listen on 127.0.0.1:" + std::to_string(server->port())), std::string::npos)
+        << started.message();
     EXPECT_EQ(get("/api/v2/pokemon/25/")->status, 200);  // the first one serves on
 }
 
@@ -365,12 +366,13 @@ TEST(MirrorOptions, FailRulesAndBadTrees) {
     }
 
     Fixture fixture;
-    std::string error;
-    EXPECT_EQ(mirror::Catalog::open(fixture.dir / "absent", &error), nullptr);
-    EXPECT_NE(error.find("absent"), std::string::npos);
+    const auto absent = mirror::Catalog::open(fixture.dir / "absent");
+    EXPECT_FALSE(absent.ok());
+    EXPECT_NE(absent.message().find("absent"), std::string::npos);
     writeFile(fixture.root / "api/v2/pokemon/index.json", R"({"results": [)");
-    EXPECT_EQ(mirror::Catalog::open(fixture.root, &error), nullptr);
-    EXPECT_NE(error.find("pokemon/index.json"), std::string::npos) << error;
+    const auto broken = mirror::Catalog::open(fixture.root);
+    EXPECT_FALSE(broken.ok());
+    EXPECT_NE(broken.message().find("pokemon/index.json"), std::string::npos) << broken.message();
 }
 
 // The program itself: --port 0 with --port-file, one log line per request, a clean stop.

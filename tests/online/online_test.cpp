@@ -104,8 +104,8 @@ protected:
             std::lock_guard lock(mirrorLogMutex);
             mirrorLog.push_back(line);
         });
-        std::string error;
-        ASSERT_TRUE(mirror->start(&error)) << error;
+        const engine::Status started = mirror->start();
+        ASSERT_TRUE(started.ok()) << started.message();
         openAt(mirror->base() + "/");
     }
     void openAt(const std::string& base) {

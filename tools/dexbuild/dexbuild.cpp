@@ -68,14 +68,11 @@ std::string lowerAscii(std::string s) {
 
 std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-bool writeFile(const fs::path& file, const std::string& content, std::string& error) {
+engine::Status writeFile(const fs::path& file, const std::string& content) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out) {
-        error = file.string() + ": cannot be written: " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    if (!out) return engine::Error(file.string() + ": cannot be written: " + std::strerror(errno));
+    return {};
 }
 
 fs::file_time_type newestIn(const fs::path& root) {
@@ -213,9 +210,9 @@ private:
                 return error(source_->locate(paths[i]) + ": malformed JSON at byte " +
                              std::to_string(parsed.error().offset) + ": " + parsed.message());
             }
-            if (Problem p = fn(i, doc.root())) {
+            if (const engine::Status p = fn(i, doc.root()); !p.ok()) {
                 source_->discard(paths[i]);
-                error(source_->locate(paths[i]) + ": " + *p);
+                error(source_->locate(paths[i]) + ": " + p.message());
             }
         });
         progress_.end();
@@ -278,7 +275,7 @@ bool Build::lists() {
     std::vector<ListEntry> monsterList;
     std::vector<int> galarSpecies[3];
     std::vector<int> galarEntries[3];
-    bool ok = jsonStage("lists", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
+    bool ok = jsonStage("lists", paths, [&](std::size_t i, const engine::json::Value& root) -> engine::Status {
         switch (i) {
             case 0: return extractList(root, monsterList);
             case 1: return extractList(root, abilityList_);
@@ -336,11 +333,12 @@ bool Build::species() {
     for (int id : nationalIds_) paths.push_back(resource("pokemon-species", id));
     for (int id : regionalIds_) paths.push_back(resource("pokemon-species", id));
     std::vector<Species> all(paths.size());
-    bool ok = jsonStage("species", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
-        if (auto p = extractSpecies(root, all[i])) return p;
+    bool ok = jsonStage("species", paths, [&](std::size_t i, const engine::json::Value& root) -> engine::Status {
+        if (engine::Status p = extractSpecies(root, all[i]); !p.ok()) return p;
         int want = i < nationalIds_.size() ? nationalIds_[i] : regionalIds_[i - nationalIds_.size()];
-        if (all[i].id != want) return "holds species " + std::to_string(all[i].id) + ", not " + std::to_string(want);
-        return std::nullopt;
+        if (all[i].id != want)
+            return engine::Error("holds species " + std::to_string(all[i].id) + ", not " + std::to_string(want));
+        return {};
     });
     if (!ok) return false;
     nationalSpecies_.assign(std::make_move_iterator(all.begin()),
@@ -358,11 +356,11 @@ bool Build::monsters() {
     std::vector<std::string> paths;
     for (int id : ids) paths.push_back(resource("pokemon", id));
     std::vector<Monster> all(paths.size());
-    bool ok = jsonStage("pokemon", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
-        if (auto p = extractMonster(root, all[i])) return p;
+    bool ok = jsonStage("pokemon", paths, [&](std::size_t i, const engine::json::Value& root) -> engine::Status {
+        if (engine::Status p = extractMonster(root, all[i]); !p.ok()) return p;
         if (all[i].id != ids[i])
-            return "holds pokemon " + std::to_string(all[i].id) + ", not " + std::to_string(ids[i]);
-        return std::nullopt;
+            return engine::Error("holds pokemon " + std::to_string(all[i].id) + ", not " + std::to_string(ids[i]));
+        return {};
     });
     if (!ok) return false;
     auto at = [&](std::size_t k) { return std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(k)); };
@@ -400,15 +398,16 @@ bool Build::names() {
     std::vector<Named> named(paths.size());
     std::vector<Ability> abilities(paths.size());
     std::vector<TypeChart> charts(paths.size());
-    bool ok = jsonStage("names", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
+    bool ok = jsonStage("names", paths, [&](std::size_t i, const engine::json::Value& root) -> engine::Status {
         const char kind = items[i].kind;
-        Problem p = kind == 'a'   ? extractAbility(root, abilities[i])
-                    : kind == 't' ? extractType(root, charts[i])
-                                  : extractNamed(root, named[i]);
-        if (p) return p;
+        engine::Status p = kind == 'a'   ? extractAbility(root, abilities[i])
+                           : kind == 't' ? extractType(root, charts[i])
+                                         : extractNamed(root, named[i]);
+        if (!p.ok()) return p;
         int got = kind == 'a' ? abilities[i].names.id : kind == 't' ? charts[i].names.id : named[i].id;
-        if (got != items[i].id) return "holds number " + std::to_string(got) + ", not " + std::to_string(items[i].id);
-        return std::nullopt;
+        if (got != items[i].id)
+            return engine::Error("holds number " + std::to_string(got) + ", not " + std::to_string(items[i].id));
+        return {};
     });
     if (!ok) return false;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -432,10 +431,11 @@ bool Build::extras() {
     std::vector<std::string> paths;
     for (int id : chainList) paths.push_back(resource("evolution-chain", id));
     std::vector<std::vector<ChainNode>> chains(paths.size());
-    bool ok = jsonStage("evolutions", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
-        if (auto p = extractChain(root, chains[i])) return p;
-        if (root["id"].asInt() != chainList[i]) return "holds another chain than " + std::to_string(chainList[i]);
-        return std::nullopt;
+    bool ok = jsonStage("evolutions", paths, [&](std::size_t i, const engine::json::Value& root) -> engine::Status {
+        if (engine::Status p = extractChain(root, chains[i]); !p.ok()) return p;
+        if (root["id"].asInt() != chainList[i])
+            return engine::Error("holds another chain than " + std::to_string(chainList[i]));
+        return {};
     });
     if (!ok) return false;
     for (std::size_t i = 0; i < chainList.size(); ++i) chains_[chainList[i]] = std::move(chains[i]);
@@ -448,11 +448,13 @@ bool Build::extras() {
     paths.clear();
     for (int id : moveList) paths.push_back(resource("move", id));
     std::vector<Move> moves(paths.size());
-    ok = jsonStage("moves", paths, [&](std::size_t i, const engine::json::Value& root) -> Problem {
-        if (auto p = extractMove(root, moves[i])) return p;
-        if (moves[i].id != moveList[i]) return "holds move " + std::to_string(moves[i].id) + ", not " + std::to_string(moveList[i]);
-        if (!app::typeNameFromText(moves[i].type)) return "has the type " + inQuotes(moves[i].type) + ", which is no type";
-        return std::nullopt;
+    ok = jsonStage("moves", paths, [&](std::size_t i, const engine::json::Value& root) -> engine::Status {
+        if (engine::Status p = extractMove(root, moves[i]); !p.ok()) return p;
+        if (moves[i].id != moveList[i])
+            return engine::Error("holds move " + std::to_string(moves[i].id) + ", not " + std::to_string(moveList[i]));
+        if (!app::typeNameFromText(moves[i].type))
+            return engine::Error("has the type " + inQuotes(moves[i].type) + ", which is no type");
+        return {};
     });
     if (!ok) return false;
     for (auto& m : moves) moves_[m.id] = std::move(m);
@@ -513,12 +515,12 @@ bool Build::pictures() {
         Fetched f = source_->read(paths[i]);
         if (tick) progress_.tick();
         if (!f.ok) return error(source_->locate(paths[i]) + ": " + f.error);
-        Rgba picture;
-        std::string why;
-        if (!decodePicture(f.body, picture, why)) {
+        engine::Result<Rgba> read = decodePicture(f.body);
+        if (!read.ok()) {
             source_->discard(paths[i]);
-            return error(source_->locate(paths[i]) + ": " + why);
+            return error(source_->locate(paths[i]) + ": " + read.message());
         }
+        const Rgba& picture = *read;
         if (i < pictureIds.size()) {
             bytes[i] = std::move(f.body);  // written as they come: no loss from decoding and encoding again
             // The app draws box pictures by their opaque part, so the atlas keeps only that.
@@ -796,16 +798,20 @@ bool Build::writeData(const fs::path& dir) {
     for (const auto& [id, a] : abilities_)
         if (a.hasEnglishEffect) effects.abilities.push_back({id, {a.effect, a.shortEffect}});
 
-    std::string why;
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (!writeFile(dir / "pokemonData.json", national.take(), why) ||
-        !writeFile(dir / "DetailsData.json", details.take(), why) ||
-        !writeFile(dir / "GalarData.json", engine::json::toText(galar), why) ||
-        !writeFile(dir / "AbData.json", engine::json::toText(effects), why) ||
-        !writeFile(dir / "DexExtras.json", extrasJson(), why)) {
-        error(why);
-        return false;
+    const std::pair<const char*, std::string> files[] = {
+        {"pokemonData.json", national.take()},
+        {"DetailsData.json", details.take()},
+        {"GalarData.json", engine::json::toText(galar)},
+        {"AbData.json", engine::json::toText(effects)},
+        {"DexExtras.json", extrasJson()},
+    };
+    for (const auto& [name, text] : files) {
+        if (const engine::Status written = writeFile(dir / name, text); !written.ok()) {
+            error(written.message());
+            return false;
+        }
     }
     abilityEffects_ = effects.abilities.size();
     return true;
@@ -823,25 +829,30 @@ bool Build::write() {
     fs::create_directories(tmp_ / "Sprites", ec);
     parallelFor(spriteNames_.size(), [&](std::size_t i) {
         const auto& [name, id] = spriteNames_[i];
-        std::string why;
-        if (!writeFile(tmp_ / "Sprites" / (name + ".png"), spriteBytes_.at(id), why)) error(why);
+        if (const engine::Status written = writeFile(tmp_ / "Sprites" / (name + ".png"), spriteBytes_.at(id));
+            !written.ok())
+            error(written.message());
         progress_.tick();
     });
 
     fs::create_directories(tmp_ / "Type", ec);
-    std::string why;
-    if (!savePng(sheet_, tmp_ / "Type" / "PokeTypes.png", why))
-        error((tmp_ / "Type" / "PokeTypes.png").string() + ": " + why);
+    if (const engine::Status saved = savePng(sheet_, tmp_ / "Type" / "PokeTypes.png"); !saved.ok())
+        error((tmp_ / "Type" / "PokeTypes.png").string() + ": " + saved.message());
     std::vector<SheetEntry> icons;
     for (int t = 0; t < app::typeNameCount; ++t)
         icons.push_back({std::string(app::typeNames[t]), (t % sheetColumns) * iconSize, (t / sheetColumns) * iconSize,
                          iconSize, iconSize});
-    if (!writeFile(tmp_ / "Type" / "PokeTypes.json", sheetJson(icons, true), why)) error(why);
+    if (const engine::Status written = writeFile(tmp_ / "Type" / "PokeTypes.json", sheetJson(icons, true));
+        !written.ok())
+        error(written.message());
 
     fs::create_directories(tmp_ / "Atlas", ec);
     const fs::path atlasPicture = tmp_ / "Atlas" / "Cards.png";
-    if (!savePng(cards_, atlasPicture, why)) error(atlasPicture.string() + ": " + why);
-    if (!writeFile(tmp_ / "Atlas" / "Cards.json", sheetJson(cardRects_, false), why)) error(why);
+    if (const engine::Status saved = savePng(cards_, atlasPicture); !saved.ok())
+        error(atlasPicture.string() + ": " + saved.message());
+    if (const engine::Status written = writeFile(tmp_ / "Atlas" / "Cards.json", sheetJson(cardRects_, false));
+        !written.ok())
+        error(written.message());
     progress_.tick(4);
     progress_.end();
     return !failed();
@@ -876,12 +887,12 @@ int Build::run() {
         return 0;
     }
     if (isAddress(opt_.source)) {
-        std::string why;
-        source_ = makeHttpSource(opt_.source, opt_.cache, std::clamp(jobs_, 2, 8), why);
-        if (!source_) {
-            err_ << "dexbuild: error: " << why << "\n";
+        engine::Result<std::unique_ptr<Source>> http = makeHttpSource(opt_.source, opt_.cache, std::clamp(jobs_, 2, 8));
+        if (!http.ok()) {
+            err_ << "dexbuild: error: " << http.message() << "\n";
             return 1;
         }
+        source_ = std::move(http).value();
     } else {
         std::error_code ec;
         if (!fs::is_directory(opt_.source, ec)) {
@@ -913,12 +924,11 @@ int Build::run() {
     if (!ok) return 1;
 
     if (opt_.stamp) {
-        std::string why;
         fs::create_directories(opt_.stamp->parent_path(), ec);
-        if (writeFile(*opt_.stamp, stampText(opt_), why))
+        if (const engine::Status written = writeFile(*opt_.stamp, stampText(opt_)); written.ok())
             fs::last_write_time(*opt_.stamp, startedFile, ec);  // a source changed while we ran counts as newer
         else
-            err_ << "dexbuild: warning: " << why << "\n";
+            err_ << "dexbuild: warning: " << written.message() << "\n";
     }
 
     for (const auto& p : problems_) err_ << "dexbuild: warning: " << p << "\n";

@@ -21,36 +21,36 @@ namespace {
 
 std::string inQuotes(std::string_view key) { return "\"" + std::string(key) + "\""; }
 
-Problem needInt(const Value& v, std::string_view key, int& out) {
+engine::Status needInt(const Value& v, std::string_view key, int& out) {
     Value x = v[key];
-    if (!x.isNumber() || !x.isInteger()) return "no integer " + inQuotes(key);
+    if (!x.isNumber() || !x.isInteger()) return engine::Error("no integer " + inQuotes(key));
     out = x.asInt();
-    return std::nullopt;
+    return {};
 }
 
-Problem needString(const Value& v, std::string_view key, std::string& out) {
+engine::Status needString(const Value& v, std::string_view key, std::string& out) {
     Value x = v[key];
-    if (!x.isString()) return "no text " + inQuotes(key);
+    if (!x.isString()) return engine::Error("no text " + inQuotes(key));
     out.assign(x.asString());
-    return std::nullopt;
+    return {};
 }
 
-Problem needArray(const Value& v, std::string_view key) {
-    if (!v[key].isArray()) return "no list " + inQuotes(key);
-    return std::nullopt;
+engine::Status needArray(const Value& v, std::string_view key) {
+    if (!v[key].isArray()) return engine::Error("no list " + inQuotes(key));
+    return {};
 }
 
 // {"name": ..., "url": ...}: the id at the end of the address.
-Problem needRef(const Value& v, std::string_view what, int& id, std::string* name = nullptr) {
-    if (!v.isObject()) return "no " + inQuotes(what);
+engine::Status needRef(const Value& v, std::string_view what, int& id, std::string* name = nullptr) {
+    if (!v.isObject()) return engine::Error("no " + inQuotes(what));
     auto parsed = idFromUrl(v["url"].asString());
-    if (!parsed) return inQuotes(what) + " has no address ending in a number";
+    if (!parsed) return engine::Error(inQuotes(what) + " has no address ending in a number");
     id = *parsed;
     if (name) {
-        if (!v["name"].isString()) return inQuotes(what) + " has no name";
+        if (!v["name"].isString()) return engine::Error(inQuotes(what) + " has no name");
         name->assign(v["name"].asString());
     }
-    return std::nullopt;
+    return {};
 }
 
 bool isEnglish(const Value& entry) { return entry["language"]["name"].asString() == "en"; }
@@ -63,43 +63,43 @@ std::string englishOf(const Value& list, std::string_view key) {
 
 }  // namespace
 
-Problem extractList(const Value& root, std::vector<ListEntry>& out) {
-    if (auto p = needArray(root, "results")) return p;
+engine::Status extractList(const Value& root, std::vector<ListEntry>& out) {
+    if (engine::Status p = needArray(root, "results"); !p.ok()) return p;
     for (Value e : root["results"].items()) {
         ListEntry entry;
-        if (auto p = needRef(e, "results entry", entry.id, &entry.name)) return p;
+        if (engine::Status p = needRef(e, "results entry", entry.id, &entry.name); !p.ok()) return p;
         out.push_back(std::move(entry));
     }
-    return std::nullopt;
+    return {};
 }
 
-Problem extractPokedex(const Value& root, std::vector<int>& speciesIds, std::vector<int>* entryNumbers) {
-    if (auto p = needArray(root, "pokemon_entries")) return p;
+engine::Status extractPokedex(const Value& root, std::vector<int>& speciesIds, std::vector<int>* entryNumbers) {
+    if (engine::Status p = needArray(root, "pokemon_entries"); !p.ok()) return p;
     for (Value e : root["pokemon_entries"].items()) {
         int id = 0;
-        if (auto p = needRef(e["pokemon_species"], "pokemon_species", id)) return p;
+        if (engine::Status p = needRef(e["pokemon_species"], "pokemon_species", id); !p.ok()) return p;
         speciesIds.push_back(id);
         if (!entryNumbers) continue;
         int number = 0;
-        if (auto p = needInt(e, "entry_number", number)) return p;
+        if (engine::Status p = needInt(e, "entry_number", number); !p.ok()) return p;
         entryNumbers->push_back(number);
     }
-    return std::nullopt;
+    return {};
 }
 
-Problem extractMonster(const Value& root, Monster& out) {
-    if (!root.isObject()) return "not an object";
-    if (auto p = needInt(root, "id", out.id)) return p;
-    if (auto p = needString(root, "name", out.name)) return p;
-    if (!root["species"]["name"].isString()) return "no species name";
+engine::Status extractMonster(const Value& root, Monster& out) {
+    if (!root.isObject()) return engine::Error("not an object");
+    if (engine::Status p = needInt(root, "id", out.id); !p.ok()) return p;
+    if (engine::Status p = needString(root, "name", out.name); !p.ok()) return p;
+    if (!root["species"]["name"].isString()) return engine::Error("no species name");
     out.speciesName.assign(root["species"]["name"].asString());
     out.speciesId = idFromUrl(root["species"]["url"].asString()).value_or(0);
 
-    if (auto p = needArray(root, "abilities")) return p;
+    if (engine::Status p = needArray(root, "abilities"); !p.ok()) return p;
     std::vector<std::pair<int, app::AbilityData>> abilities;
     for (Value a : root["abilities"].items()) {
         app::AbilityData ab;
-        if (auto p = needRef(a["ability"], "ability", ab.id, &ab.n)) return p;
+        if (engine::Status p = needRef(a["ability"], "ability", ab.id, &ab.n); !p.ok()) return p;
         ab.isH = a["is_hidden"].asBool();
         abilities.emplace_back(a["slot"].asInt(), std::move(ab));
     }
@@ -108,28 +108,29 @@ Problem extractMonster(const Value& root, Monster& out) {
 
     static constexpr std::string_view statNames[6] = {"hp",   "attack", "defense", "special-attack", "special-defense",
                                                       "speed"};
-    if (auto p = needArray(root, "stats")) return p;
+    if (engine::Status p = needArray(root, "stats"); !p.ok()) return p;
     std::array<bool, 6> seen{};
     for (Value s : root["stats"].items()) {
         std::string_view name = s["stat"]["name"].asString();
         for (int i = 0; i < 6; ++i) {
             if (name != statNames[i]) continue;
-            if (!s["base_stat"].isInteger()) return "stat " + inQuotes(name) + " has no integer \"base_stat\"";
+            if (!s["base_stat"].isInteger())
+                return engine::Error("stat " + inQuotes(name) + " has no integer \"base_stat\"");
             out.stats[i] = s["base_stat"].asInt();
             seen[i] = true;
         }
     }
     for (int i = 0; i < 6; ++i)
-        if (!seen[i]) return "no base stat " + inQuotes(statNames[i]);
+        if (!seen[i]) return engine::Error("no base stat " + inQuotes(statNames[i]));
 
-    if (auto p = needArray(root, "types")) return p;
+    if (engine::Status p = needArray(root, "types"); !p.ok()) return p;
     std::vector<std::pair<int, TypeRef>> types;
     for (Value t : root["types"].items()) {
         TypeRef ref;
-        if (auto p = needRef(t["type"], "type", ref.id, &ref.name)) return p;
+        if (engine::Status p = needRef(t["type"], "type", ref.id, &ref.name); !p.ok()) return p;
         types.emplace_back(t["slot"].asInt(), std::move(ref));
     }
-    if (types.empty()) return "no types";
+    if (types.empty()) return engine::Error("no types");
     std::stable_sort(types.begin(), types.end(), [](auto& x, auto& y) { return x.first < y.first; });
     for (auto& [slot, t] : types) out.types.push_back(std::move(t));
 
@@ -141,7 +142,7 @@ Problem extractMonster(const Value& root, Monster& out) {
                                                                            {"tutor", LearnMethod::tutor}};
     for (Value m : root["moves"].items()) {
         int moveId = 0;
-        if (auto p = needRef(m["move"], "move", moveId)) return p;
+        if (engine::Status p = needRef(m["move"], "move", moveId); !p.ok()) return p;
         for (Value d : m["version_group_details"].items()) {
             const std::string_view group = d["version_group"]["name"].asString();
             if (std::find(std::begin(groups), std::end(groups), group) == std::end(groups)) continue;
@@ -153,92 +154,92 @@ Problem extractMonster(const Value& root, Monster& out) {
                 out.learnset.push_back(entry);
         }
     }
-    return std::nullopt;
+    return {};
 }
 
-Problem extractSpecies(const Value& root, Species& out) {
-    if (!root.isObject()) return "not an object";
-    if (auto p = needInt(root, "id", out.id)) return p;
-    if (auto p = needString(root, "name", out.name)) return p;
+engine::Status extractSpecies(const Value& root, Species& out) {
+    if (!root.isObject()) return engine::Error("not an object");
+    if (engine::Status p = needInt(root, "id", out.id); !p.ok()) return p;
+    if (engine::Status p = needString(root, "name", out.name); !p.ok()) return p;
     out.englishName = englishOf(root["names"], "name");
     if (out.englishName.empty()) out.englishName = out.name;
     out.genus = englishOf(root["genera"], "genus");
     out.generation.assign(root["generation"]["name"].asString());
 
-    if (auto p = needArray(root, "flavor_text_entries")) return p;
+    if (engine::Status p = needArray(root, "flavor_text_entries"); !p.ok()) return p;
     for (Value e : root["flavor_text_entries"].items()) {
         if (!isEnglish(e)) continue;
         Flavor f;
-        if (auto p = needRef(e["version"], "version", f.versionId, &f.versionName)) return p;
-        if (!e["flavor_text"].isString()) return "a flavour text entry has no \"flavor_text\"";
+        if (engine::Status p = needRef(e["version"], "version", f.versionId, &f.versionName); !p.ok()) return p;
+        if (!e["flavor_text"].isString()) return engine::Error("a flavour text entry has no \"flavor_text\"");
         f.text.assign(e["flavor_text"].asString());
         out.flavors.push_back(std::move(f));
     }
 
-    if (auto p = needArray(root, "varieties")) return p;
+    if (engine::Status p = needArray(root, "varieties"); !p.ok()) return p;
     for (Value v : root["varieties"].items()) {
         app::Forms form;
-        if (auto p = needRef(v["pokemon"], "pokemon", form.id, &form.n)) return p;
+        if (engine::Status p = needRef(v["pokemon"], "pokemon", form.id, &form.n); !p.ok()) return p;
         if (v["is_default"].asBool() && out.defaultVariety == 0) out.defaultVariety = form.id;
         out.varieties.push_back(std::move(form));
     }
-    if (out.varieties.empty()) return "no varieties";
+    if (out.varieties.empty()) return engine::Error("no varieties");
     if (out.defaultVariety == 0) out.defaultVariety = out.varieties.front().id;
     out.evolutionChain = idFromUrl(root["evolution_chain"]["url"].asString()).value_or(0);
-    return std::nullopt;
+    return {};
 }
 
-Problem extractNamed(const Value& root, Named& out) {
-    if (!root.isObject()) return "not an object";
-    if (auto p = needInt(root, "id", out.id)) return p;
-    if (auto p = needString(root, "name", out.name)) return p;
+engine::Status extractNamed(const Value& root, Named& out) {
+    if (!root.isObject()) return engine::Error("not an object");
+    if (engine::Status p = needInt(root, "id", out.id); !p.ok()) return p;
+    if (engine::Status p = needString(root, "name", out.name); !p.ok()) return p;
     out.englishName = englishOf(root["names"], "name");
     if (out.englishName.empty()) out.englishName = out.name;
-    return std::nullopt;
+    return {};
 }
 
-Problem extractType(const Value& root, TypeChart& out) {
-    if (auto p = extractNamed(root, out.names)) return p;
+engine::Status extractType(const Value& root, TypeChart& out) {
+    if (engine::Status p = extractNamed(root, out.names); !p.ok()) return p;
     const Value relations = root["damage_relations"];
-    if (!relations.isObject()) return "no object \"damage_relations\"";
+    if (!relations.isObject()) return engine::Error("no object \"damage_relations\"");
     const std::pair<std::string_view, std::vector<std::string>*> lists[] = {
         {"double_damage_to", &out.doubleTo}, {"half_damage_to", &out.halfTo}, {"no_damage_to", &out.noneTo}};
     for (auto& [key, list] : lists) {
-        if (!relations[key].isArray()) return "no list " + inQuotes(key) + " in \"damage_relations\"";
+        if (!relations[key].isArray()) return engine::Error("no list " + inQuotes(key) + " in \"damage_relations\"");
         for (Value t : relations[key].items()) {
-            if (!t["name"].isString()) return inQuotes(key) + " names a type without a name";
+            if (!t["name"].isString()) return engine::Error(inQuotes(key) + " names a type without a name");
             list->emplace_back(t["name"].asString());
         }
     }
-    return std::nullopt;
+    return {};
 }
 
-Problem extractMove(const Value& root, Move& out) {
-    if (!root.isObject()) return "not an object";
-    if (auto p = needInt(root, "id", out.id)) return p;
-    if (auto p = needString(root, "name", out.name)) return p;
+engine::Status extractMove(const Value& root, Move& out) {
+    if (!root.isObject()) return engine::Error("not an object");
+    if (engine::Status p = needInt(root, "id", out.id); !p.ok()) return p;
+    if (engine::Status p = needString(root, "name", out.name); !p.ok()) return p;
     out.englishName = englishOf(root["names"], "name");
     if (out.englishName.empty()) out.englishName = out.name;
-    if (!root["type"]["name"].isString()) return "no type name";
+    if (!root["type"]["name"].isString()) return engine::Error("no type name");
     out.type.assign(root["type"]["name"].asString());
     out.damageClass.assign(root["damage_class"]["name"].asString());
     if (out.damageClass != "physical" && out.damageClass != "special" && out.damageClass != "status")
-        return "no damage class (physical, special or status)";
+        return engine::Error("no damage class (physical, special or status)");
     // Null where the move has none (status moves' power, sure hits' accuracy).
     out.power = root["power"].asInt();
     out.accuracy = root["accuracy"].asInt();
     out.pp = root["pp"].asInt();
-    return std::nullopt;
+    return {};
 }
 
 namespace {
 
 std::string nameOf(const Value& ref) { return std::string(ref["name"].asString()); }
 
-Problem readWay(const Value& d, EvolutionWay& w) {
-    if (!d.isObject()) return "an evolution detail is not an object";
+engine::Status readWay(const Value& d, EvolutionWay& w) {
+    if (!d.isObject()) return engine::Error("an evolution detail is not an object");
     w.trigger = nameOf(d["trigger"]);
-    if (w.trigger.empty()) return "an evolution detail has no trigger";
+    if (w.trigger.empty()) return engine::Error("an evolution detail has no trigger");
     w.minLevel = d["min_level"].asInt();
     w.item = nameOf(d["item"]);
     w.heldItem = nameOf(d["held_item"]);
@@ -256,40 +257,41 @@ Problem readWay(const Value& d, EvolutionWay& w) {
     if (d["relative_physical_stats"].isInteger()) w.physicalStats = d["relative_physical_stats"].asInt();
     w.rain = d["needs_overworld_rain"].asBool();
     w.upsideDown = d["turn_upside_down"].asBool();
-    return std::nullopt;
+    return {};
 }
 
 // Depth first, so that a branch's members follow one another; an unreasonably deep or wide
 // tree is refused rather than followed.
-Problem readNode(const Value& node, int from, int depth, std::vector<ChainNode>& out) {
+engine::Status readNode(const Value& node, int from, int depth, std::vector<ChainNode>& out) {
     constexpr int maxDepth = 8;
     constexpr std::size_t maxNodes = 64;
-    if (depth > maxDepth || out.size() >= maxNodes) return "the chain is deeper or wider than a chain can be";
+    if (depth > maxDepth || out.size() >= maxNodes)
+        return engine::Error("the chain is deeper or wider than a chain can be");
     ChainNode n;
     n.from = from;
-    if (auto p = needRef(node["species"], "species", n.speciesId)) return p;
+    if (engine::Status p = needRef(node["species"], "species", n.speciesId); !p.ok()) return p;
     for (Value d : node["evolution_details"].items()) {
         EvolutionWay w;
-        if (auto p = readWay(d, w)) return p;
+        if (engine::Status p = readWay(d, w); !p.ok()) return p;
         n.ways.push_back(std::move(w));
     }
     const int at = static_cast<int>(out.size());
     out.push_back(std::move(n));
     for (Value next : node["evolves_to"].items())
-        if (auto p = readNode(next, at, depth + 1, out)) return p;
-    return std::nullopt;
+        if (engine::Status p = readNode(next, at, depth + 1, out); !p.ok()) return p;
+    return {};
 }
 
 }  // namespace
 
-Problem extractChain(const Value& root, std::vector<ChainNode>& out) {
-    if (!root.isObject()) return "not an object";
-    if (!root["chain"].isObject()) return "no object \"chain\"";
+engine::Status extractChain(const Value& root, std::vector<ChainNode>& out) {
+    if (!root.isObject()) return engine::Error("not an object");
+    if (!root["chain"].isObject()) return engine::Error("no object \"chain\"");
     return readNode(root["chain"], -1, 0, out);
 }
 
-Problem extractAbility(const Value& root, Ability& out) {
-    if (auto p = extractNamed(root, out.names)) return p;
+engine::Status extractAbility(const Value& root, Ability& out) {
+    if (engine::Status p = extractNamed(root, out.names); !p.ok()) return p;
     for (Value e : root["effect_entries"].items()) {
         if (!isEnglish(e)) continue;
         out.hasEnglishEffect = true;
@@ -297,7 +299,7 @@ Problem extractAbility(const Value& root, Ability& out) {
         out.shortEffect.assign(e["short_effect"].asString());
         break;
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace dexbuild

@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "app/dex/records.h"
+#include "engine/core/error.h"
 #include "engine/json/json.h"
 
 // What dexbuild takes from each kind of answer of the service. Each extract function
-// returns what is wrong with the answer, or nothing when it had all it needs.
+// returns what is wrong with the answer, or success when it had all it needs.
 namespace dexbuild {
-
-using Problem = std::optional<std::string>;
 
 // The number at the end of a resource address: "/api/v2/pokemon/25/" -> 25.
 std::optional<int> idFromUrl(std::string_view url);
@@ -20,11 +19,11 @@ struct ListEntry {
     int id = 0;
     std::string name;
 };
-Problem extractList(const engine::json::Value& root, std::vector<ListEntry>& out);
+engine::Status extractList(const engine::json::Value& root, std::vector<ListEntry>& out);
 
 // The species numbers a regional index lists, and their numbers in it when asked.
-Problem extractPokedex(const engine::json::Value& root, std::vector<int>& speciesIds,
-                       std::vector<int>* entryNumbers = nullptr);
+engine::Status extractPokedex(const engine::json::Value& root, std::vector<int>& speciesIds,
+                              std::vector<int>* entryNumbers = nullptr);
 
 struct TypeRef {
     int id = 0;
@@ -51,7 +50,7 @@ struct Monster {
     std::vector<TypeRef> types;               // slot order
     std::vector<LearnEntry> learnset;         // Sword/Shield only, each way once, in the answer's order
 };
-Problem extractMonster(const engine::json::Value& root, Monster& out);
+engine::Status extractMonster(const engine::json::Value& root, Monster& out);
 
 struct Flavor {
     int versionId = 0;
@@ -70,7 +69,7 @@ struct Species {
     int defaultVariety = 0;  // pokemon id of the default variety
     int evolutionChain = 0;  // 0: the answer names none
 };
-Problem extractSpecies(const engine::json::Value& root, Species& out);
+engine::Status extractSpecies(const engine::json::Value& root, Species& out);
 
 struct Named {
     int id = 0;
@@ -78,14 +77,14 @@ struct Named {
     std::string englishName;  // the service's name when it has no English one
 };
 // Versions and types: id, name and English name.
-Problem extractNamed(const engine::json::Value& root, Named& out);
+engine::Status extractNamed(const engine::json::Value& root, Named& out);
 
 // A type as an attacker: the types it hits twice as hard, half as hard and not at all.
 struct TypeChart {
     Named names;
     std::vector<std::string> doubleTo, halfTo, noneTo;
 };
-Problem extractType(const engine::json::Value& root, TypeChart& out);
+engine::Status extractType(const engine::json::Value& root, TypeChart& out);
 
 struct Move {
     int id = 0;
@@ -95,7 +94,7 @@ struct Move {
     std::string damageClass;  // physical, special, status
     int power = 0, accuracy = 0, pp = 0;  // 0: none
 };
-Problem extractMove(const engine::json::Value& root, Move& out);
+engine::Status extractMove(const engine::json::Value& root, Move& out);
 
 // One way of a step of an evolution chain, as the service gives it ("" and 0 for unset).
 struct EvolutionWay {
@@ -114,7 +113,7 @@ struct ChainNode {
     std::vector<EvolutionWay> ways;
 };
 // The chain's nodes in the order of the tree, each after the one it evolves from.
-Problem extractChain(const engine::json::Value& root, std::vector<ChainNode>& out);
+engine::Status extractChain(const engine::json::Value& root, std::vector<ChainNode>& out);
 
 struct Ability {
     Named names;
@@ -122,6 +121,6 @@ struct Ability {
     std::string effect;
     std::string shortEffect;
 };
-Problem extractAbility(const engine::json::Value& root, Ability& out);
+engine::Status extractAbility(const engine::json::Value& root, Ability& out);
 
 }  // namespace dexbuild

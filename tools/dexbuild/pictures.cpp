@@ -17,13 +17,11 @@ void initPictures() {
     std::call_once(once, [] { IMG_Init(IMG_INIT_PNG); });
 }
 
-bool decodePicture(const std::string& bytes, Rgba& out, std::string& error) {
+engine::Result<Rgba> decodePicture(const std::string& bytes) {
     const engine::Result<SDL_Surface*> decoded = engine::pictures::decodePng(bytes);
-    if (!decoded.ok()) {
-        error = "not a picture (" + decoded.message() + ")";
-        return false;
-    }
+    if (!decoded.ok()) return engine::Error("not a picture (" + decoded.message() + ")");
     SDL_Surface* rgba = *decoded;
+    Rgba out;
     out.w = rgba->w;
     out.h = rgba->h;
     out.px.resize(static_cast<std::size_t>(out.w) * out.h * 4);
@@ -34,7 +32,7 @@ bool decodePicture(const std::string& bytes, Rgba& out, std::string& error) {
                     static_cast<std::size_t>(out.w) * 4);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
-    return true;
+    return out;
 }
 
 Rgba resample(const Rgba& in, int w, int h) {
@@ -97,20 +95,14 @@ Rgba opaquePart(const Rgba& picture) {
     return out;
 }
 
-bool savePng(const Rgba& picture, const std::filesystem::path& file, std::string& error) {
+engine::Status savePng(const Rgba& picture, const std::filesystem::path& file) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture.px.data()), picture.w,
                                                         picture.h, 32, picture.w * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) {
-        error = SDL_GetError();
-        return false;
-    }
+    if (!s) return engine::Error(SDL_GetError());
     int rc = IMG_SavePNG(s, file.string().c_str());
     SDL_FreeSurface(s);
-    if (rc != 0) {
-        error = IMG_GetError();
-        return false;
-    }
-    return true;
+    if (rc != 0) return engine::Error(IMG_GetError());
+    return {};
 }
 
 }  // namespace dexbuild

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/error.h"
+
 namespace dexbuild {
 
 // Straight (not premultiplied) RGBA, 4 bytes a pixel, rows top down.
@@ -15,9 +17,8 @@ struct Rgba {
 
 void initPictures();
 
-// The picture in `bytes`: a PNG of at most 2048 x 2048 pixels, checked before decoding;
-// false with `error` set otherwise.
-bool decodePicture(const std::string& bytes, Rgba& out, std::string& error);
+// The picture in `bytes`: a PNG of at most 2048 x 2048 pixels, checked before decoding.
+engine::Result<Rgba> decodePicture(const std::string& bytes);
 
 // Area-weighted resampling; colours weighted by alpha so transparent pixels leave no dark fringe.
 Rgba resample(const Rgba& in, int w, int h);
@@ -28,6 +29,6 @@ void blit(const Rgba& src, Rgba& dst, int x, int y);
 // (0 x 0) for a picture with none.
 Rgba opaquePart(const Rgba& picture);
 
-bool savePng(const Rgba& picture, const std::filesystem::path& file, std::string& error);
+engine::Status savePng(const Rgba& picture, const std::filesystem::path& file);
 
 }  // namespace dexbuild

@@ -166,13 +166,10 @@ private:
 
 std::unique_ptr<Source> makeFolderSource(const fs::path& root) { return std::make_unique<FolderSource>(root); }
 
-std::unique_ptr<Source> makeHttpSource(const std::string& base, const std::optional<fs::path>& cache, int inFlight,
-                                       std::string& error) {
-    if (!engine::net::isAllowedUrl(base)) {
-        error = base + ": not an http or https address";
-        return nullptr;
-    }
-    return std::make_unique<HttpSource>(base, cache, inFlight);
+engine::Result<std::unique_ptr<Source>> makeHttpSource(const std::string& base, const std::optional<fs::path>& cache,
+                                                       int inFlight) {
+    if (!engine::net::isAllowedUrl(base)) return engine::Error(base + ": not an http or https address");
+    return std::unique_ptr<Source>(std::make_unique<HttpSource>(base, cache, inFlight));
 }
 
 }  // namespace dexbuild

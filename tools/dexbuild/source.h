@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/error.h"
+
 namespace dexbuild {
 
 // One answer of the data source, by path in the service's layout: "api/v2/pokemon/25/"
@@ -41,9 +43,9 @@ std::unique_ptr<Source> makeFolderSource(const std::filesystem::path& root);
 
 // HTTP with the engine's client, `inFlight` requests at a time. With a cache folder, every
 // good answer is kept there in the tree's layout and a later run reads it from there.
-// nullptr with `error` set when this build has no HTTP client.
-std::unique_ptr<Source> makeHttpSource(const std::string& base, const std::optional<std::filesystem::path>& cache,
-                                       int inFlight, std::string& error);
+// An error when the base is no http or https address.
+engine::Result<std::unique_ptr<Source>> makeHttpSource(const std::string& base,
+                                                       const std::optional<std::filesystem::path>& cache, int inFlight);
 
 bool isAddress(const std::string& source);
 

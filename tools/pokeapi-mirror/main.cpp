@@ -56,9 +56,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     mirror::Server server(options);
-    std::string error;
-    if (!server.start(&error)) {
-        std::cerr << "pokeapi-mirror: " << error << "\n";
+    if (const engine::Status started = server.start(); !started.ok()) {
+        std::cerr << "pokeapi-mirror: " << started.message() << "\n";
         return 1;
     }
     std::cerr << "pokeapi-mirror: serving " << options.root.string() << " at " << server.base() << "/\n";

@@ -225,32 +225,23 @@ std::string absolutizeUrls(const std::string& json, const std::string& base) {
     return out;
 }
 
-std::unique_ptr<Catalog> Catalog::open(const fs::path& root, std::string* error) {
+engine::Result<std::unique_ptr<Catalog>> Catalog::open(const fs::path& root) {
     std::error_code ec;
     auto api = root / "api" / "v2";
-    if (!fs::is_directory(api, ec)) {
-        if (error) *error = "no api/v2 folder under " + root.string();
-        return nullptr;
-    }
+    if (!fs::is_directory(api, ec)) return engine::Error("no api/v2 folder under " + root.string());
     auto catalog = std::unique_ptr<Catalog>(new Catalog());
     catalog->root_ = root;
     catalog->canonicalRoot_ = fs::canonical(root, ec);
-    if (ec) {
-        if (error) *error = root.string() + ": " + ec.message();
-        return nullptr;
-    }
+    if (ec) return engine::Error(root.string() + ": " + ec.message());
     for (const auto& dir : fs::directory_iterator(api, ec)) {
         if (!dir.is_directory() || !safeSegment(dir.path().filename().string())) continue;
         std::string name = dir.path().filename().string();
         Resource resource;
         if (auto text = catalog->readInside(dir.path() / "index.json", kRecordCap)) {
             engine::json::Document doc;
-            if (const engine::Status parsed = engine::json::parse(*text, doc); !parsed.ok()) {
-                if (error)
-                    *error = (dir.path() / "index.json").string() + ": malformed JSON at byte " +
-                             std::to_string(parsed.error().offset) + ": " + parsed.message();
-                return nullptr;
-            }
+            if (const engine::Status parsed = engine::json::parse(*text, doc); !parsed.ok())
+                return engine::Error((dir.path() / "index.json").string() + ": malformed JSON at byte " +
+                                     std::to_string(parsed.error().offset) + ": " + parsed.message());
             for (const auto& item : doc.root()["results"].items()) {
                 Entry e{std::string(item["name"].asString("")), std::string(item["url"].asString("")), -1};
                 e.id = idFromUrl(e.url);
@@ -405,9 +396,10 @@ std::string Server::base() const {
     return "http://" + host + ":" + std::to_string(port_);
 }
 
-bool Server::start(std::string* error) {
-    impl_->catalog = Catalog::open(options_.root, error);
-    if (!impl_->catalog) return false;
+engine::Status Server::start() {
+    engine::Result<std::unique_ptr<Catalog>> catalog = Catalog::open(options_.root);
+    if (!catalog.ok()) return catalog.error();
+    impl_->catalog = std::move(catalog).value();
     std::signal(SIGPIPE, SIG_IGN);  // a dropped connection must not end the process
 
     auto& http = impl_->http;
@@ -458,17 +450,14 @@ bool Server::start(std::string* error) {
 
     int port = options_.port == 0 ? http.bind_to_any_port(options_.host) : options_.port;
     if (options_.port != 0 && !http.bind_to_port(options_.host, options_.port)) port = -1;
-    if (port <= 0) {
-        if (error)
-            *error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
-                     (options_.port != 0 ? " (is the port in use?)" : "");
-        return false;
-    }
+    if (port <= 0)
+        return engine::Error("cannot listen on " + options_.host + ":" + std::to_string(options_.port) +
+                             (options_.port != 0 ? " (is the port in use?)" : ""));
     port_ = port;
     if (listening >= 0) ::listen(listening, kListenQueue);  // a second listen() only lengthens the queue
     impl_->thread = std::thread([this] { impl_->http.listen_after_bind(); });
     while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return true;
+    return {};
 }
 
 void Server::stop() {

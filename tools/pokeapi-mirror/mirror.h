@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/error.h"
+
 // A loopback web server that answers like the PokeAPI service from a folder in the
 // service's layout (api/v2/<resource>/<id>/index.json, sprites/...). For tests it can
 // misbehave on purpose: delays, error statuses, dropped connections, bodies that are not JSON.
@@ -40,8 +42,8 @@ struct Answer {
 // The tree and how its answers are made; no sockets. Thread-safe after construction.
 class Catalog {
 public:
-    // Reads the resource lists under root/api/v2. Errors go to *error.
-    static std::unique_ptr<Catalog> open(const std::filesystem::path& root, std::string* error);
+    // Reads the resource lists under root/api/v2.
+    static engine::Result<std::unique_ptr<Catalog>> open(const std::filesystem::path& root);
 
     // path is the decoded request path; query holds the request's query parameters.
     // base is the server's own address without a trailing slash ("http://127.0.0.1:8000").
@@ -87,8 +89,8 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Binds and starts answering on a thread of its own. false (and *error) on failure.
-    bool start(std::string* error);
+    // Binds and starts answering on a thread of its own.
+    engine::Status start();
     void stop();
     int port() const { return port_; }
     std::string base() const;  // "http://127.0.0.1:PORT"
