@@ -300,11 +300,12 @@ bool Store::step(std::unique_lock<std::mutex>& lock) {
         ++news_;
         done_.notify_all();
     }
-    if (freeze_) {
-        db_->freezeSize(*freeze_);
-        freeze_.reset();
-    }
     while (!queue_.empty()) {
+        // Asked for while a write was on its way: it holds from the next batch on.
+        if (freeze_) {
+            db_->freezeSize(*freeze_);
+            freeze_.reset();
+        }
         Batch b = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();

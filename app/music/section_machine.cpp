@@ -144,20 +144,26 @@ engine::audio::GainEnvelope::Curve curveOf(Music::FadeCurve curve) {
 }
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
+// A distance in frames or samples held where its product with a rate cannot overflow; what
+// lies past it saturates to the 32-bit sample range anyway.
+std::int64_t rateSafe(std::int64_t d) {
+    constexpr std::int64_t kFar = std::int64_t{1} << 40;
+    return std::clamp(d, -kFar, kFar);
+}
 }  // namespace
 
 std::int64_t MusicSectionPlayer::frameOf(const Pass& p, std::int64_t sample) const {
     const std::int64_t d = sample - p.startSample;
     const int out = outRate();
     if (out == sampleRate_) return p.startFrame + d;
-    return p.startFrame + ceilDiv(d * out, sampleRate_);
+    return p.startFrame + ceilDiv(rateSafe(d) * out, sampleRate_);
 }
 
 std::int32_t MusicSectionPlayer::sampleAt(const Pass& p, std::int64_t frame) const {
     const std::int64_t d = frame - p.startFrame;
     const int out = outRate();
     if (out == sampleRate_) return saturate32(p.startSample + d);
-    return saturate32(p.startSample + floorDiv(d * sampleRate_, out));
+    return saturate32(p.startSample + floorDiv(rateSafe(d) * sampleRate_, out));
 }
 
 std::int64_t MusicSectionPlayer::framesOf(std::int64_t samples) const {

@@ -1,5 +1,6 @@
 // The kill test's child: writes the batches of a seed through the store, and prints
-// "c N" once batch N (from 1) is reported committed, until it is killed.
+// "ready" once the store is open, then "c N" once batch N (from 1) is reported committed,
+// until it is killed.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     const std::uint64_t seed = std::strtoull(argv[2], nullptr, 10);
     const int count = std::atoi(argv[3]);
     app::collection::Store store(argv[1]);
+    // The parent's clock for the kill starts here, so a slow start (a sanitizer build) does
+    // not move every kill before the first batch.
+    std::printf("ready\n");
+    std::fflush(stdout);
     std::uint64_t told = 0;
     auto tell = [&] {
         const std::uint64_t now = store.committed();

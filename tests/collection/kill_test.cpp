@@ -45,10 +45,16 @@ ChildRun runChild(const fs::path& file, std::uint64_t seed, std::chrono::microse
         _exit(127);
     }
     close(out[1]);
-    std::this_thread::sleep_for(killAfter);
     ChildRun run;
-    run.killed = kill(pid, SIGKILL) == 0;
     char buffer[4096];
+    // The kill comes a while after the child says it is ready (or when it ends without).
+    while (run.output.find("ready\n") == std::string::npos) {
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        run.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::this_thread::sleep_for(killAfter);
+    run.killed = kill(pid, SIGKILL) == 0;
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
         run.output.append(buffer, static_cast<std::size_t>(n));
     close(out[0]);
