@@ -20,12 +20,24 @@ std::string lineOf(std::string_view text, std::size_t offset) {
            std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool validUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        const int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const int len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
         if (len == 0 || i + len > s.size()) return false;
-        for (int k = 1; k < len; ++k)
+        const auto c1 = static_cast<unsigned char>(s[i + 1]);
+        unsigned char low = 0x80, high = 0xBF;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+        if (c1 < low || c1 > high) return false;
+        for (int k = 2; k < len; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
         i += len;
     }
@@ -319,8 +331,10 @@ std::string exportJson(const UserData& data, std::int64_t exportedAt) {
     w.value(kExportVersion);
     w.key("exported");
     w.value(static_cast<long long>(exportedAt));
-    w.key("current");
-    w.value(static_cast<long long>(data.current));
+    if (data.find(data.current)) {
+        w.key("current");
+        w.value(static_cast<long long>(data.current));
+    }
     w.key("collections");
     w.beginArray(true);
     for (const Collection& c : data.collections) {

@@ -22,6 +22,7 @@
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
+#include "engine/core/user_data.h"
 #include "engine/core/world.h"
 #include "engine/json/json.h"
 #include "engine/render/render.h"
@@ -56,6 +57,8 @@ void freshWorld(const fs::path& root, bool newRoot = true) {
     app::registerLoadingScene();
     app::registerDexJsonScene();
     if (newRoot) resources::setRoot(root);  // which also empties the resource cache
+    // The player's data of a run of its own, never the user's.
+    userdata::setDir((fs::temp_directory_path() / ("dex-bench-data-" + std::to_string(::getpid()))).string());
 }
 
 void frame() { World::frame(1.0f / 60); }
@@ -347,6 +350,34 @@ void FilterRebuild(benchmark::State& state) {
     World::reset();
 }
 BENCHMARK(FilterRebuild)->Arg(898)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The marks filter's rebuild, as the type filter's: every other record caught, the list
+// drawn with the caught, the not caught, then all of them.
+void CaughtFilter(benchmark::State& state) {
+    if (!haveBuilt(state)) return;
+    freshWorld(dataFor(static_cast<int>(state.range(0))));
+    PokeDataFromJSON& d = openDex();
+    auto* query = findComponent<app::queryDex>();
+    app::collection::Store& user = *d.userStore();
+    user.settle(30);
+    std::vector<app::collection::Change> marks;
+    for (std::size_t r = 0; r < d.pokemon.size(); r += 2)
+        marks.push_back({.field = app::collection::MarkField::Caught, .flag = true, .pokemon = d.pokemon[r].id});
+    user.submit(std::move(marks));
+    const app::MarkFilter filters[] = {app::MarkFilter::Caught, app::MarkFilter::NotCaught, app::MarkFilter::All};
+    int k = 0;
+    for (auto _ : state) {
+        query->markFilter = filters[k++ % 3];
+        d.DrawReorderedDex(query->filterRecords(0));
+        query->Sorting(0);
+        query->FixList();
+    }
+    reportPerCard(state, static_cast<double>(d.pokemon.size()));
+    query->markFilter = app::MarkFilter::All;
+    user.settle(30);
+    World::reset();
+}
+BENCHMARK(CaughtFilter)->Arg(898)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One keystroke in the search field.
 void SearchKeystroke(benchmark::State& state) {

@@ -2,6 +2,7 @@
 // panels drawn (budget: 2 ms of work): the page scene made and filled, laid out, its texts
 // measured; drawing the pixels is the renderer's and not counted.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/core/resources.h"
 #include "engine/core/scene.h"
+#include "engine/core/user_data.h"
 #include "engine/core/world.h"
 #include "engine/render/render.h"
 #include "engine/runtime/engine.h"
@@ -73,6 +75,8 @@ struct ListUp {
         options.echoLog = false;
         options.ui = true;
         engine.emplace(options);
+        // The player's data of a run of its own, never the user's.
+        userdata::setDir((std::filesystem::temp_directory_path() / ("page-bench-data-" + std::to_string(::getpid()))).string());
         renderer = render::Renderer::createHeadless();
         app::registerDexScene();
         app::registerLoadingScene();

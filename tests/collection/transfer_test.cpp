@@ -108,6 +108,8 @@ TEST(CollectionImport, MalformedFilesAreRefusedNamingTheLineOrKey) {
         {"current names nothing", R"({"format":"galardex","version":1,"current":9,"collections":[]})", "current",
          "one of the collections"},
         {"not utf-8", "{\"format\":\"galardex\",\n\"x\":\"\xC3\x28\"}", "line 2", "UTF-8"},
+        {"overlong utf-8", "collection,number,name,caught,shiny\nMy \xC1\x89" "dex,25,p,1,0\n", "line 2", "UTF-8"},
+        {"utf-16 surrogate", "collection,number,name,caught,shiny\nA,25,p,1,0\n\xED\xA0\x80,26,p,1,0\n", "line 3", "UTF-8"},
         {"csv wrong header", "collection,number\nMy dex,25\n", "line 1", "header"},
         {"csv too few fields", "collection,number,name,caught,shiny\nMy dex,25,pikachu,1\n", "line 2", "4 fields"},
         {"csv too many fields", "collection,number,name,caught,shiny\nMy dex,25,pikachu,1,0,9\n", "line 2",

@@ -131,6 +131,18 @@ int main(int argc, char** argv) {
          "tap text:bulbasaur\ntap path:Canvas/Page/Next\nscreenshot page.png\ndump tree.json\nquit\n");
     seed("script", "readme", "tap name:StartApp\nwait 6\ntap text:bulbasaur\nwait 1\nscreenshot page.png\n");
 
+    seed("import", "export",
+         "{\"format\":\"galardex\",\"version\":1,\"exported\":1767225600,\"current\":7,\"collections\":[\n"
+         "  {\"id\":1,\"name\":\"My dex\",\"marks\":[\n"
+         "    {\"id\":25,\"caught\":true,\"shiny\":true,\"favourite\":false,\"note\":\"Viridian \\\"forest\\\"\",\"updated\":5},\n"
+         "    {\"id\":10161,\"caught\":false,\"shiny\":false,\"favourite\":true,\"note\":\"\",\"updated\":0}\n"
+         "  ]},\n"
+         "  {\"id\":7,\"name\":\"Crown Tundra\",\"marks\":[{\"id\":890,\"caught\":true}]}\n"
+         "]}\n");
+    seed("import", "csv",
+         "collection,number,name,caught,shiny\r\nMy dex,25,pikachu,1,1\r\n\"Shield, \"\"2nd\"\"\",898,calyrex,1,0\r\n");
+    seed("import", "empty-export", "{\"format\":\"galardex\",\"version\":1,\"collections\":[]}");
+
     int n = 0;
     for (const char* target : {"/api/v2/pokemon/1/", "/api/v2/pokemon/bulbasaur/", "/api/v2/pokemon/?limit=20&offset=1",
                                "/api/v2/pokemon/4/", "/api/v2/pokemon/6/", "/api/v2/pokemon-species/1/", "/api/v2/",
