@@ -174,10 +174,11 @@ bool loadExtras(const TextResource& file, DexExtras& out) {
     engine::json::Document doc;
     if (!parseFile(file, doc)) return false;
     DexExtrasFile read;
-    if (!mapValue(file, [] { return std::string(); }, doc.root(), read)) return false;
-    std::string problem;
-    if (!out.assign(std::move(read), problem)) {
-        engine::log::error(file.name + ": " + problem);
+    if (!mapValue(
+            file, [] { return std::string(); }, doc.root(), read))
+        return false;
+    if (const engine::Status assigned = out.assign(std::move(read)); !assigned.ok()) {
+        engine::log::error(file.name + ": " + assigned.message());
         return false;
     }
     return true;

@@ -11,30 +11,28 @@ bool validFactor(int f) { return f == 0 || f == 1 || f == 2 || f == 4; }
 
 }  // namespace
 
-bool DexExtras::assign(DexExtrasFile file, std::string& problem) {
+engine::Status DexExtras::assign(DexExtrasFile file) {
     const int moveCount = static_cast<int>(file.moves.size());
     const auto validMove = [moveCount](int index) { return index >= 0 && index < moveCount; };
 
     if (file.chart.size() != typeNameCount) {
-        problem = "\"chart\" has " + std::to_string(file.chart.size()) + " rows, not " + std::to_string(typeNameCount);
-        return false;
+        return engine::Error("\"chart\" has " + std::to_string(file.chart.size()) + " rows, not " +
+                             std::to_string(typeNameCount));
     }
     for (std::size_t a = 0; a < file.chart.size(); ++a) {
         const auto& row = file.chart[a];
         bool ok = row.size() == typeNameCount;
         for (int f : row) ok = ok && validFactor(f);
         if (!ok) {
-            problem = "\"chart\"[" + std::to_string(a) + "] is not 18 factors of 0, 1, 2 or 4";
-            return false;
+            return engine::Error("\"chart\"[" + std::to_string(a) + "] is not 18 factors of 0, 1, 2 or 4");
         }
     }
     for (std::size_t c = 0; c < file.chains.size(); ++c) {
         const auto& members = file.chains[c].m;
         for (std::size_t k = 0; k < members.size(); ++k)
             if (members[k].f < -1 || members[k].f >= static_cast<int>(k) || (k == 0) != (members[k].f == -1)) {
-                problem = "\"chains\"[" + std::to_string(c) + "] member " + std::to_string(k) +
-                          " does not evolve from a member before it";
-                return false;
+                return engine::Error("\"chains\"[" + std::to_string(c) + "] member " + std::to_string(k) +
+                                     " does not evolve from a member before it");
             }
     }
     for (const Learnset& l : file.learnsets) {
@@ -43,16 +41,15 @@ bool DexExtras::assign(DexExtrasFile file, std::string& problem) {
         for (const auto* group : {&l.M, &l.E, &l.T})
             for (int m : *group) ok = ok && validMove(m);
         if (!ok) {
-            problem = "the learnset of " + std::to_string(l.id) + " names a move outside \"moves\"";
-            return false;
+            return engine::Error("the learnset of " + std::to_string(l.id) + " names a move outside \"moves\"");
         }
     }
     std::vector<int> speciesAt;
     for (std::size_t k = 0; k < file.species.size(); ++k) {
         const SpeciesExtra& s = file.species[k];
         if (s.id < 1 || s.id > kLastSpecies || s.ch < -1 || s.ch >= static_cast<int>(file.chains.size())) {
-            problem = "\"species\"[" + std::to_string(k) + "] has no species number or a chain outside \"chains\"";
-            return false;
+            return engine::Error("\"species\"[" + std::to_string(k) +
+                                 "] has no species number or a chain outside \"chains\"");
         }
         if (static_cast<int>(speciesAt.size()) <= s.id) speciesAt.resize(s.id + 1, -1);
         if (speciesAt[s.id] < 0) speciesAt[s.id] = static_cast<int>(k);
@@ -77,7 +74,7 @@ bool DexExtras::assign(DexExtrasFile file, std::string& problem) {
     file.varieties.clear();
     file_ = std::move(file);
     loaded_ = true;
-    return true;
+    return {};
 }
 
 const SpeciesExtra* DexExtras::species(int speciesId) const {

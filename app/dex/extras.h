@@ -113,9 +113,9 @@ using DamageFactors = std::array<int, typeNameCount>;
 // The extras once read, with look-ups. Empty (loaded() false) until the file is read.
 class DexExtras {
 public:
-    // Takes the file's contents; false (and nothing kept) when a part does not hold together:
+    // Takes the file's contents; an error (and nothing kept) when a part does not hold together:
     // a chart that is not 18 by 18, a move, chain member or learnset that points outside its list.
-    bool assign(DexExtrasFile file, std::string& problem);
+    engine::Status assign(DexExtrasFile file);
     bool loaded() const { return loaded_; }
 
     // Null for a species the file does not describe.

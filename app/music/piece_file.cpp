@@ -277,69 +277,54 @@ public:
         if (ec) resolvedFolder_.clear();
     }
 
-    engine::audio::ClipPtr load(const std::string& where, const std::string& name, std::string& error) {
+    engine::Result<engine::audio::ClipPtr> load(const std::string& where, const std::string& name) {
         const fs::path rel(name);
         const std::string quoted = "\"" + name + "\"";
-        if (!safeRelative(rel)) {
-            error = where + " " + quoted + " is not a path inside the piece's folder";
-            return nullptr;
-        }
+        if (!safeRelative(rel)) return engine::Error(where + " " + quoted + " is not a path inside the piece's folder");
         std::error_code ec;
         const fs::path resolved = fs::canonical(folder_ / rel, ec);
-        if (ec || resolvedFolder_.empty()) {
-            error = where + " cannot read clip " + quoted;
-            return nullptr;
-        }
-        if (!inside(resolved, resolvedFolder_)) {
-            error = where + " " + quoted + " leads outside the piece's folder (to " + resolved.string() + ")";
-            return nullptr;
-        }
+        if (ec || resolvedFolder_.empty()) return engine::Error(where + " cannot read clip " + quoted);
+        if (!inside(resolved, resolvedFolder_))
+            return engine::Error(where + " " + quoted + " leads outside the piece's folder (to " + resolved.string() +
+                                 ")");
         if (auto it = cache_.find(resolved.string()); it != cache_.end()) return it->second;
         const fs::file_status st = fs::status(resolved, ec);
-        if (ec || !fs::is_regular_file(st)) {
-            error = where + " " + quoted + " is not a regular file (a folder, a device or a pipe)";
-            return nullptr;
-        }
+        if (ec || !fs::is_regular_file(st))
+            return engine::Error(where + " " + quoted + " is not a regular file (a folder, a device or a pipe)");
         const std::uintmax_t size = fs::file_size(resolved, ec);
-        if (ec || size > kMaxClipFileBytes) {
-            error = where + " " + quoted + " is larger than " + std::to_string(kMaxClipFileBytes >> 20) + " MiB";
-            return nullptr;
-        }
+        if (ec || size > kMaxClipFileBytes)
+            return engine::Error(where + " " + quoted + " is larger than " + std::to_string(kMaxClipFileBytes >> 20) +
+                                 " MiB");
         engine::audio::ClipPtr clip = engine::audio::loadClipFile(resolved, how_);
-        if (!clip) {
-            error = where + " cannot read clip " + quoted;
-            return nullptr;
-        }
-        if (clip->sampleRate < kMinSampleRate || clip->sampleRate > kMaxSampleRate) {
-            error = where + " " + quoted + " is at " + std::to_string(clip->sampleRate) + " Hz; " +
-                    std::to_string(kMinSampleRate) + " to " + std::to_string(kMaxSampleRate) + " Hz are played";
-            return nullptr;
-        }
+        if (!clip) return engine::Error(where + " cannot read clip " + quoted);
+        if (clip->sampleRate < kMinSampleRate || clip->sampleRate > kMaxSampleRate)
+            return engine::Error(where + " " + quoted + " is at " + std::to_string(clip->sampleRate) + " Hz; " +
+                                 std::to_string(kMinSampleRate) + " to " + std::to_string(kMaxSampleRate) +
+                                 " Hz are played");
         // Every clip is counted in samples at the piece's rate: one rate for all of them.
         if (!rate_) {
             rate_ = clip->sampleRate;
             first_ = where + " " + quoted;
-        } else if (clip->sampleRate != rate_) {
-            error = where + " " + quoted + " is at " + std::to_string(clip->sampleRate) + " Hz but " + first_ + " is at " +
-                    std::to_string(rate_) + " Hz: the clips of a piece share one sample rate";
-            return nullptr;
-        }
+        } else if (clip->sampleRate != rate_)
+            return engine::Error(where + " " + quoted + " is at " + std::to_string(clip->sampleRate) + " Hz but " +
+                                 first_ + " is at " + std::to_string(rate_) +
+                                 " Hz: the clips of a piece share one sample rate");
         cache_.emplace(resolved.string(), clip);
         return clip;
     }
 
-    bool list(const std::string& where, const ClipPathList& names, ClipList& out, std::string& error) {
+    engine::Status list(const std::string& where, const ClipPathList& names, ClipList& out) {
         out.clear();
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (!names[i]) {
                 out.emplace_back();
                 continue;
             }
-            engine::audio::ClipPtr clip = load(join(where, i), *names[i], error);
-            if (!clip) return false;
-            out.push_back(std::move(clip));
+            engine::Result<engine::audio::ClipPtr> clip = load(join(where, i), *names[i]);
+            if (!clip.ok()) return clip.error();
+            out.push_back(std::move(clip).value());
         }
-        return true;
+        return {};
     }
 
     std::int32_t rate() const { return rate_; }
@@ -391,23 +376,16 @@ MusicMode::TransitionParams modeFadesOf(const ModeFadesRecord& r) {
 
 }  // namespace
 
-bool readPieceText(std::string_view text, const fs::path& clipFolder, MusicSectionPlayer& player, std::string& error,
-                   std::vector<std::string>* warnings) {
+engine::Status readPieceText(std::string_view text, const fs::path& clipFolder, MusicSectionPlayer& player,
+                             std::vector<std::string>* warnings) {
     PieceRecord piece;
     json::Document doc;
-    if (const engine::Status parsed = json::parse(text, doc); !parsed.ok()) {
-        error = "malformed JSON at byte " + std::to_string(parsed.error().offset) + ": " + parsed.message();
-        return false;
-    }
-    if (!doc.root().isObject()) {
-        error = "the piece is not a JSON object";
-        return false;
-    }
+    if (const engine::Status parsed = json::parse(text, doc); !parsed.ok())
+        return engine::Error("malformed JSON at byte " + std::to_string(parsed.error().offset) + ": " +
+                             parsed.message());
+    if (!doc.root().isObject()) return engine::Error("the piece is not a JSON object");
     if (warnings) unknownKeys<PieceRecord>(doc.root(), "", *warnings);
-    if (const engine::Status read = json::read(doc.root(), piece); !read.ok()) {
-        error = read.message();
-        return false;
-    }
+    if (const engine::Status read = json::read(doc.root(), piece); !read.ok()) return read;
     Check check;
     checkPiece(check, piece);
     // The meters a signature stands in for must have usable unit counts too.
@@ -418,10 +396,7 @@ bool readPieceText(std::string_view text, const fs::path& clipFolder, MusicSecti
             check.range(join(at, "UnitPerBeat"), meter.UnitPerBeat, 1, kMaxUnitPerBeat);
             check.range(join(at, "UnitPerBar"), meter.UnitPerBar, 1, kMaxUnitPerBar);
         }
-    if (!check.ok()) {
-        error = check.error();
-        return false;
-    }
+    if (!check.ok()) return engine::Error(check.error());
 
     ClipLoader clips(clipFolder, piece.ClipLoading);
     std::vector<MusicSection> sections;
@@ -430,7 +405,7 @@ bool readPieceText(std::string_view text, const fs::path& clipFolder, MusicSecti
         const std::string at = join("Sections", k);
         MusicSection s;
         s.Name = r.Name;
-        if (!clips.list(join(at, "Clips"), r.Clips, s.Clips, error)) return false;
+        if (engine::Status listed = clips.list(join(at, "Clips"), r.Clips, s.Clips); !listed.ok()) return listed;
         if (warnings && static_cast<int>(s.Clips.size()) > piece.NumTracks)
             warnings->push_back(join(at, "Clips") + " has " + std::to_string(s.Clips.size()) + " clips for " +
                                 std::to_string(piece.NumTracks) + " tracks: the last are not played");
@@ -453,8 +428,10 @@ bool readPieceText(std::string_view text, const fs::path& clipFolder, MusicSecti
         for (std::size_t v = 0; v < r.Variations.size(); ++v) {
             MusicSection::Variation variation;
             variation.Weight = r.Variations[v].Weight;
-            if (!clips.list(join(join(join(at, "Variations"), v), "Clips"), r.Variations[v].Clips, variation.Clips, error))
-                return false;
+            if (engine::Status listed =
+                    clips.list(join(join(join(at, "Variations"), v), "Clips"), r.Variations[v].Clips, variation.Clips);
+                !listed.ok())
+                return listed;
             s.Variations.push_back(std::move(variation));
         }
         s.VariationOrder = r.VariationOrder;
@@ -465,8 +442,9 @@ bool readPieceText(std::string_view text, const fs::path& clipFolder, MusicSecti
         const StingerRecord& r = piece.Stingers[k];
         MusicStinger st;
         st.Name = r.Name;
-        st.Clip = clips.load(join(join("Stingers", k), "Clip"), r.Clip, error);
-        if (!st.Clip) return false;
+        engine::Result<engine::audio::ClipPtr> clip = clips.load(join(join("Stingers", k), "Clip"), r.Clip);
+        if (!clip.ok()) return clip.error();
+        st.Clip = std::move(clip).value();
         st.Volume = r.Volume;
         st.SyncType = r.SyncType;
         st.SyncFactor = r.SyncFactor;
@@ -478,16 +456,16 @@ bool readPieceText(std::string_view text, const fs::path& clipFolder, MusicSecti
         const BridgeRecord& r = piece.Bridges[k];
         MusicBridge b;
         b.Name = r.Name;
-        if (!clips.list(join(join("Bridges", k), "Clips"), r.Clips, b.Clips, error)) return false;
+        if (engine::Status listed = clips.list(join(join("Bridges", k), "Clips"), r.Clips, b.Clips); !listed.ok())
+            return listed;
         b.Length = r.Length;
         b.LengthUnit = r.LengthUnit;
         const double seconds = b.LengthUnit == Music::TimeUnitType::Sec    ? b.Length
                                : b.LengthUnit == Music::TimeUnitType::MSec ? b.Length / 1000
                                                                            : 0;
-        if (seconds * clips.rate() > b.Clips[0]->lengthSamples) {
-            error = join(join("Bridges", k), "Length") + " " + number(b.Length) + " is longer than its first clip";
-            return false;
-        }
+        if (seconds * clips.rate() > b.Clips[0]->lengthSamples)
+            return engine::Error(join(join("Bridges", k), "Length") + " " + number(b.Length) +
+                                 " is longer than its first clip");
         bridges.push_back(std::move(b));
     }
 
@@ -495,10 +473,7 @@ bool readPieceText(std::string_view text, const fs::path& clipFolder, MusicSecti
     for (std::size_t k = 0; k < sections.size(); ++k) {
         std::string why;
         sections[k].Validate(clips.rate(), &why);
-        if (!sections[k].IsValid()) {
-            error = join("Sections", k) + " (" + sections[k].Name + "): " + why;
-            return false;
-        }
+        if (!sections[k].IsValid()) return engine::Error(join("Sections", k) + " (" + sections[k].Name + "): " + why);
     }
 
     std::vector<MusicMode> modes;
@@ -544,7 +519,7 @@ bool readPieceText(std::string_view text, const fs::path& clipFolder, MusicSecti
     }
     player.Stingers = std::move(stingers);
     player.Bridges = std::move(bridges);
-    return true;
+    return {};
 }
 
 bool readPieceFile(const fs::path& file, MusicSectionPlayer& player) {
@@ -564,12 +539,13 @@ bool readPieceFile(const fs::path& file, MusicSectionPlayer& player) {
         std::string text(static_cast<std::size_t>(size), '\0');
         in.read(text.data(), static_cast<std::streamsize>(text.size()));
         text.resize(static_cast<std::size_t>(in.gcount()));
-        const bool ok = readPieceText(text, file.parent_path(), player, error, &warnings);
+        const engine::Status read = readPieceText(text, file.parent_path(), player, &warnings);
         const std::string name = "Music piece " + file.string() + ": ";
         for (std::size_t i = 0; i < warnings.size() && i < kMaxWarnings; ++i) engine::log::warning(name + warnings[i]);
         if (warnings.size() > kMaxWarnings)
             engine::log::warning(name + std::to_string(warnings.size() - kMaxWarnings) + " more warnings");
-        if (ok) return true;
+        if (read.ok()) return true;
+        error = read.message();
     }
     engine::log::error("Music piece " + file.string() + ": " + error);
     return false;

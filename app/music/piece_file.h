@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/error.h"
+
 namespace app {
 
 class MusicSectionPlayer;
@@ -23,9 +25,9 @@ inline constexpr std::uintmax_t kMaxClipFileBytes = std::uintmax_t{128} << 20;
 // naming the file and the problem and leaves the player's settings as they were; unknown
 // keys are warned about, one line each, naming their path.
 bool readPieceFile(const std::filesystem::path& file, MusicSectionPlayer& player);
-// The same from text, clips relative to clipFolder; the problem goes to `error`, and when
-// `warnings` is given what was taken with a warning (unknown keys, named by their path).
-bool readPieceText(std::string_view text, const std::filesystem::path& clipFolder, MusicSectionPlayer& player,
-                   std::string& error, std::vector<std::string>* warnings = nullptr);
+// The same from text, clips relative to clipFolder, with the problem as its error; when
+// `warnings` is given, what was taken with a warning (unknown keys, named by their path).
+engine::Status readPieceText(std::string_view text, const std::filesystem::path& clipFolder, MusicSectionPlayer& player,
+                             std::vector<std::string>* warnings = nullptr);
 
 }  // namespace app

@@ -221,8 +221,8 @@ TEST(Dexbuild, WritesTheExtrasBesideTheFourFiles) {
     app::DexExtrasFile x;
     ASSERT_TRUE(json::fromText(readFile(out / "Data/DexExtras.json"), x).ok());
     app::DexExtras extras;
-    std::string problem;
-    ASSERT_TRUE(extras.assign(x, problem)) << problem;
+    const engine::Status assigned = extras.assign(x);
+    ASSERT_TRUE(assigned.ok()) << assigned.message();
 
     // The chart from each type's damage_relations "to" side; the rest is x1.
     using T = app::TypeName;
@@ -610,8 +610,8 @@ TEST(DexResources, RealDataHasWhatTheAppReads) {
     app::DexExtrasFile x;
     ASSERT_TRUE(json::fromText(readFile(res / "Data/DexExtras.json"), x).ok());
     app::DexExtras extras;
-    std::string problem;
-    ASSERT_TRUE(extras.assign(x, problem)) << problem;
+    const engine::Status assigned = extras.assign(x);
+    ASSERT_TRUE(assigned.ok()) << assigned.message();
     EXPECT_EQ(x.species.size(), 898u);
     for (std::size_t k = 0; k < x.species.size(); ++k) EXPECT_EQ(x.species[k].id, static_cast<int>(k) + 1);
     for (const auto& chain : x.chains)

@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     app::MusicSectionPlayer player;  // not in a scene: reading and checking touch only its settings
-    std::string error;
-    if (app::readPieceText(fuzz::text(data, size), clips, player, error)) (void)player.Validate();
+    if (app::readPieceText(fuzz::text(data, size), clips, player).ok()) (void)player.Validate();
     engine::log::clear();
     return 0;
 }
