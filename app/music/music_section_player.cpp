@@ -317,11 +317,13 @@ void MusicSectionPlayer::ResetParamsInternal() {
     }
 }
 
+// The piece has ended once its clips and its stingers have sounded to their end: a stinger
+// rings out rather than being cut by whichever frame first sees the music end.
 bool MusicSectionPlayer::CheckFinishPlaying() {
     if (nextSectionIndex_ != -1) return false;
     for (const TrackSet& set : sets_)
         if (set.anyPlaying()) return false;
-    return true;
+    return !stingerVoices_.anyPlaying();
 }
 
 // ---- per frame --------------------------------------------------------------------------

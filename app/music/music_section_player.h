@@ -263,7 +263,7 @@ private:
     int currentPass() const;
     void extend();
     void planAfter(int index);
-    bool placeChange(int index, const SectionTransitionParam& param, std::int32_t c, bool fromPending);
+    bool placeChange(int index, const SectionTransitionParam& param, std::int32_t c, std::int64_t at, bool fromPending);
     void planLoop(int index);
     void loadPass(Pass& q);
     void truncateAfter(int index);
@@ -276,6 +276,7 @@ private:
     void refreshQueries();
     std::int32_t bridgeLength(const MusicBridge& bridge, std::int32_t section, std::int32_t syncSample) const;
     std::int32_t carriedStart(const SectionTransitionParam& param, std::int32_t fromSection, std::int32_t entrySample) const;
+    void startNoEarlier(engine::audio::GainEnvelope& fade, Fade& samples, const Pass& q, std::int64_t at) const;
     std::int32_t fadeSamples(float value, Music::TimeUnitType unit, const MusicMeterBySample& meter) const;
     std::int32_t pickClipSet(std::int32_t section);
     void returnClipSet(std::int32_t section, std::int32_t set);

@@ -172,6 +172,19 @@ std::int64_t MusicSectionPlayer::framesOf(std::int64_t samples) const {
     return (samples * out + sampleRate_ / 2) / sampleRate_;
 }
 
+// A fade that would begin before the change is planned (a negative offset, a late ready
+// step) begins where it is planned and ends where it would have: how far ahead of its time
+// a plan is made does not show.
+void MusicSectionPlayer::startNoEarlier(engine::audio::GainEnvelope& fade, Fade& samples, const Pass& q,
+                                        std::int64_t at) const {
+    if (fade.start >= at) return;
+    const std::int64_t end = fade.start + fade.length;
+    fade.start = at;
+    fade.length = std::max<std::int64_t>(0, end - at);
+    const std::int32_t s = sampleAt(q, at);
+    samples.SetFade(s, std::max(0, samples.FadeEndSample() - s));
+}
+
 std::int32_t MusicSectionPlayer::fadeSamples(float value, Music::TimeUnitType unit, const MusicMeterBySample& meter) const {
     switch (unit) {
         case Music::TimeUnitType::Sec: return truncate32(value * static_cast<float>(sampleRate_));
@@ -401,7 +414,7 @@ void MusicSectionPlayer::planAfter(int index) {
         }
         if (requenstedTransition_->SectionIndex == l.section) {
             requenstedTransition_.reset();
-        } else if (placeChange(index, *requenstedTransition_, c, true)) {
+        } else if (placeChange(index, *requenstedTransition_, c, l.readyFrame, true)) {
             pendingUntil_ = passes_[static_cast<std::size_t>(index)].readyFrame;
             return;
         }
@@ -414,7 +427,7 @@ void MusicSectionPlayer::planAfter(int index) {
         case MusicSection::AutoTransitionType::Transition:
         {
             const SectionTransitionParam automatic(s.TransitionDestinationIndex, *this, Music::SyncType::ExitPoint, 1);
-            if (placeChange(index, automatic, c, false)) break;
+            if (placeChange(index, automatic, c, passes_[static_cast<std::size_t>(index)].readyFrame, false)) break;
             // Too close to its exit point for the destination's lead-in: it waits, silent.
             passes_[static_cast<std::size_t>(index)].settled = true;
             requenstedTransition_ = automatic;
@@ -465,7 +478,10 @@ void MusicSectionPlayer::planLoop(int index) {
     resolveAtEntry(static_cast<int>(passes_.size()) - 1);
 }
 
-bool MusicSectionPlayer::placeChange(int index, const SectionTransitionParam& param, std::int32_t c, bool fromPending) {
+// Planned at output frame `at` (a request's time, or the ready step's), from the position c
+// the pass has then.
+bool MusicSectionPlayer::placeChange(int index, const SectionTransitionParam& param, std::int32_t c, std::int64_t at,
+                                     bool fromPending) {
     const Pass& l0 = passes_[static_cast<std::size_t>(index)];
     const MusicSection& target = Sections[static_cast<std::size_t>(param.SectionIndex)];
     const std::int32_t e = target.EntryPointSample();
@@ -518,6 +534,7 @@ bool MusicSectionPlayer::placeChange(int index, const SectionTransitionParam& pa
         l.fadeOut.from = 1;
         l.fadeOut.to = 0;
         l.fadeOut.curve = curveOf(fades.FadeCurve);
+        startNoEarlier(l.fadeOut, l.fadeOutSamples, q, at);
         // Once faded to nothing the left section stops.
         l.stopFrame = l.fadeOut.start + std::max<std::int64_t>(l.fadeOut.length, 1);
     }
@@ -531,6 +548,7 @@ bool MusicSectionPlayer::placeChange(int index, const SectionTransitionParam& pa
         q.fadeIn.from = 0;
         q.fadeIn.to = 1;
         q.fadeIn.curve = curveOf(fades.FadeCurve);
+        startNoEarlier(q.fadeIn, q.fadeInSamples, q, at);
     }
     TrackSet& left = sets_[static_cast<std::size_t>(l.set)];
     if (l.stopFrame != kNeverFrame) left.scheduleStop(timeOf(l.stopFrame));
@@ -698,7 +716,7 @@ void MusicSectionPlayer::planRequest(std::int32_t index) {
     truncateAfter(ci);
     requenstedTransition_.reset();
     pendingUntil_ = kNeverFrame;
-    placeChange(ci, param, c, false);
+    placeChange(ci, param, c, now, false);
     extend();
 }
 

@@ -72,7 +72,7 @@ bool MusicSectionPlayer::scheduleStinger(std::int32_t index, int passIndex, std:
     }
     const std::int64_t at = frameOf(*pass, sync);
     const std::int64_t startFrame = at - framesOf(lead);
-    stingerVoices_.startOne(voice, st.Clip, Volume * st.Volume, timeOf(startFrame));
+    stingerVoices_.startOne(voice, st.Clip, Volume * st.Volume, timeOf(startFrame), index);
     stingerState_[static_cast<std::size_t>(voice)] = {index, startFrame};
 
     MusicEvent e;

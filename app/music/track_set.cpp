@@ -6,6 +6,20 @@ namespace app {
 
 using engine::audio::AudioSource;
 
+namespace {
+// Sounds that start on the same frame are mixed passes first, then bridges, then stingers,
+// each by track (a stinger by its index), whichever set or voice carries them.
+int mixOrderOf(ScheduleEvent::Set role, int track) {
+    switch (role) {
+        case ScheduleEvent::Set::Music:
+        case ScheduleEvent::Set::Transition: return track;
+        case ScheduleEvent::Set::Bridge: return 64 + track;
+        case ScheduleEvent::Set::Stinger: return 128 + track;
+    }
+    return track;
+}
+}  // namespace
+
 void TrackSet::create(engine::Object& owner, const std::string& prefix, int count,
                       const std::shared_ptr<engine::audio::MixerGroup>& group) {
     sources_.assign(static_cast<std::size_t>(count), nullptr);
@@ -36,6 +50,7 @@ void TrackSet::load(const ClipList& clips, std::int32_t position) {
         AudioSource* s = sources_[static_cast<std::size_t>(i)];
         if (i < static_cast<int>(clips.size())) {
             s->clip = clips[static_cast<std::size_t>(i)];
+            s->mixOrder = mixOrderOf(role_, i);
             s->setTimeSamples(position);
         } else {
             s->clip = nullptr;
@@ -88,9 +103,10 @@ void TrackSet::stopPlaying() {
     }
 }
 
-void TrackSet::startOne(int track, const engine::audio::ClipPtr& clip, float volume, double dspTime) {
+void TrackSet::startOne(int track, const engine::audio::ClipPtr& clip, float volume, double dspTime, int kind) {
     AudioSource* s = sources_[static_cast<std::size_t>(track)];
     s->clip = clip;
+    s->mixOrder = mixOrderOf(role_, kind);
     s->setTimeSamples(0);
     s->volume = volume;
     s->playScheduled(dspTime);

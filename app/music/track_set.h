@@ -52,8 +52,9 @@ public:
     void scheduleStop(double dspTime);
     void moveStop(double dspTime);
     void stopPlaying();
-    // One source on its own (a stinger voice): its clip from the start, at a clock time.
-    void startOne(int track, const engine::audio::ClipPtr& clip, float volume, double dspTime);
+    // One source on its own (a stinger voice): its clip from the start, at a clock time;
+    // `kind` orders it among the sounds that start on the same frame (the stinger's index).
+    void startOne(int track, const engine::audio::ClipPtr& clip, float volume, double dspTime, int kind);
     void setVolume(float factor, const std::vector<float>& layers);
     void setVolume(float factor);
     // Every source that holds a clip, gaps or not.

@@ -37,6 +37,7 @@ struct AudioSource::State {
     float sentVolume = 1;
     bool sentLoop = false;
     int sentGroup = -1;
+    int sentMixOrder = 0;
     bool paused = false;
     bool mirrorPlaying = false;
     int mirrorPos = 0;
@@ -296,6 +297,7 @@ bool acquireVoice(Engine& e, AudioSource::State& s) {
     e.freeVoices.pop_back();
     const std::uint64_t seq = send(e, command(Command::Type::Reset, s.voice));
     s.stateSeq = s.posSeq = seq;
+    s.sentMixOrder = 0;
     s.mirrorPlaying = false;
     s.mirrorPos = 0;
     s.paused = false;
@@ -353,6 +355,12 @@ bool syncFields(Engine& e, AudioSource& src) {
         c.flag = src.loop;
         send(e, c);
         s.sentLoop = src.loop;
+    }
+    if (src.mixOrder != s.sentMixOrder) {
+        Command c = command(Command::Type::SetMixOrder, s.voice);
+        c.frame = src.mixOrder;
+        send(e, c);
+        s.sentMixOrder = src.mixOrder;
     }
     const int group = groupSlot(e, src.outputGroup);
     if (group != s.sentGroup) {
@@ -446,8 +454,14 @@ AudioSource::AudioSource() : state_(std::make_unique<State>()) {
 }
 
 AudioSource::AudioSource(const AudioSource& other)
-    : ComponentOf<AudioSource>(other), clip(other.clip), volume(other.volume), loop(other.loop),
-      playOnAwake(other.playOnAwake), outputGroup(other.outputGroup), state_(std::make_unique<State>()) {
+    : ComponentOf<AudioSource>(other),
+      clip(other.clip),
+      volume(other.volume),
+      loop(other.loop),
+      playOnAwake(other.playOnAwake),
+      outputGroup(other.outputGroup),
+      mixOrder(other.mixOrder),
+      state_(std::make_unique<State>()) {
     Engine& e = engineState();
     state_->registry = static_cast<int>(e.owners.size());
     e.owners.emplace_back(state_.get(), this);

@@ -181,6 +181,10 @@ public:
     bool loop = false;
     bool playOnAwake = false;
     std::shared_ptr<MixerGroup> outputGroup;
+    // The mixer adds the sources in the order of their start frames, and those that start on
+    // the same frame by this number, then by voice: float sums depend on their order, and so
+    // a mix sounds the same sample for sample whichever sources carry its sounds.
+    int mixOrder = 0;
 
     // Plays from the position it holds, now (at the start of the next mixed buffer).
     void play();

@@ -400,6 +400,7 @@ void Mixer::apply(const Command& c) {
     case Command::Type::SetVolume: v.volume = c.value; break;
     case Command::Type::SetLoop: v.loop = c.flag; break;
     case Command::Type::SetGroup: v.group = static_cast<int>(c.frame); break;
+    case Command::Type::SetMixOrder: v.mixOrder = static_cast<int>(c.frame); break;
     case Command::Type::SetGroupVolume: break;
     case Command::Type::SetEnvelope: {
         if (c.slot >= kEnvelopeSlots) break;
@@ -426,11 +427,19 @@ void Mixer::apply(const Command& c) {
 
 void Mixer::mix(float* out, int frames, int channels) {
     std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(frames) * channels);
+    int n = 0;
     for (int i = 0; i < voiceCount_; ++i) {
-        Voice& v = voices_[i];
+        const Voice& v = voices_[i];
         if (!v.sound.clip || v.state == VoiceState::Stopped || v.paused) continue;
-        mixVoice(v, out, frames, channels);
+        order_[static_cast<std::size_t>(n++)] = static_cast<std::int16_t>(i);
     }
+    std::sort(order_.begin(), order_.begin() + n, [this](std::int16_t a, std::int16_t b) {
+        const Voice &x = voices_[a], &y = voices_[b];
+        if (x.startFrame != y.startFrame) return x.startFrame < y.startFrame;
+        if (x.mixOrder != y.mixOrder) return x.mixOrder < y.mixOrder;
+        return a < b;
+    });
+    for (int k = 0; k < n; ++k) mixVoice(voices_[order_[static_cast<std::size_t>(k)]], out, frames, channels);
     frames_ += frames;
 }
 

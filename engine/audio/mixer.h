@@ -44,6 +44,7 @@ struct Voice {
     bool paused = false;
     bool loop = false;
     int group = -1;
+    int mixOrder = 0;
     float volume = 1;
     float level = 1;  // 0 from a fade-out on
     float gain = 0;   // applied now; glides to volume x group volume x level
@@ -60,7 +61,7 @@ struct Voice {
 struct Command {
     enum class Type : std::uint8_t {
         Reset, SetClip, SetPosition, PlayAt, SetStart, SetEnd, Stop, Pause, UnPause, FadeOut,
-        SetVolume, SetLoop, SetGroup, SetGroupVolume, SetEnvelope, Delay
+        SetVolume, SetLoop, SetGroup, SetGroupVolume, SetEnvelope, Delay, SetMixOrder
     };
     Type type = Type::Reset;
     std::int16_t index = 0;  // voice, or group for SetGroupVolume
@@ -102,6 +103,7 @@ private:
     float targetGain(const Voice& v) const;
 
     std::array<Voice, kMaxVoices> voices_{};
+    std::array<std::int16_t, kMaxVoices> order_{};  // the sounding voices in the order they are added
     std::array<float, kMaxGroups> groupVolume_{};
     std::int64_t frames_ = 0;
     int voiceCount_ = 0;

@@ -155,6 +155,42 @@ TEST_F(AudioTest, SplicedSourcesLeaveNoGapAndNoOverlap) {
     EXPECT_EQ(b->timeSamples(), 300 + 3512 - 1746);
 }
 
+TEST_F(AudioTest, SourcesAreAddedInTheOrderOfTheirStartWhicheverVoicesCarryThem) {
+    // 1 + 2^-24 rounds back to 1 in float, while 2^-24 + 2^-24 + 1 is 1 + 2^-23: the sum
+    // shows which source was added first.
+    const float big = 1.0f, small = std::ldexp(1.0f, -24);
+    const float bigFirst = 1.0f, smallFirst = 1.0f + std::ldexp(1.0f, -23);
+    struct Case {
+        const char* what;
+        bool bigMadeFirst;
+        long long bigStart, smallStart;
+        int bigOrder;
+        float want;  // from frame 20 on
+    };
+    const Case cases[] = {
+        {"same start, the small ones ordered first", true, 0, 0, 1, smallFirst},
+        {"the same with the sources made the other way round", false, 0, 0, 1, smallFirst},
+        {"same start, the big one ordered first", false, 0, 0, -1, bigFirst},
+        {"the earlier start first, whatever the order number", false, 0, 10, 5, bigFirst},
+        {"the same with the sources made the other way round", true, 10, 0, -5, smallFirst},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openOfflineDevice(48000, 1);
+        AudioSource *a = nullptr, *b = nullptr, *d = nullptr;
+        if (c.bigMadeFirst) a = source(constantClip(1000, big));
+        b = source(constantClip(1000, small));
+        d = source(constantClip(1000, small));
+        if (!c.bigMadeFirst) a = source(constantClip(1000, big));
+        a->mixOrder = c.bigOrder;
+        a->playScheduled(frameTime(c.bigStart));
+        b->playScheduled(frameTime(c.smallStart));
+        d->playScheduled(frameTime(c.smallStart));
+        const auto out = render(100, 7);
+        for (int f = 20; f < 100; ++f) ASSERT_EQ(out[static_cast<std::size_t>(f)], c.want) << "frame " << f;
+    }
+}
+
 TEST_F(AudioTest, SourceAndGroupVolumesMultiply) {
     auto music = mixerGroup("Music");
     EXPECT_EQ(mixerGroup("Music"), music) << "one group per name";

@@ -353,6 +353,67 @@ TEST_F(Features, SectionFadesInBeatsAndBarsOnAnEqualPowerCurve) {
     EXPECT_NEAR(out[2 * f + 1] / tag(2, 2 * kBeat), half, 1e-4);
 }
 
+// A change that waits for a ready step is planned at that step however far ahead the frames
+// make the plan: a fade-out that would begin before it begins there and ends as it would have.
+TEST_F(Features, AFadePlannedAtAReadyStepBeginsNoEarlierThanTheStep) {
+    std::vector<float> first;
+    for (int frameSize : {kFrame, kRate}) {
+        SCOPED_TRACE(frameSize);
+        const std::int64_t from = rendered();
+        auto* p = make([&](MusicSectionPlayer& m) {
+            m.Sections = {section("A", 1, 8, 2), section("B", 2, 4, 0)};
+            m.Sections[0].SyncType = Sync::Immediate;
+            auto& t = m.Sections[1].Transition;
+            t.UseFadeOut = true;
+            t.FadeOutOffset = -2;  // seconds before B's entry point
+            t.FadeOutTime = 3;
+        });
+        play(p);
+        runTo(start + kBeat, frameSize);
+        p->SetHorizontalSequenceByIndex(1);  // in A's lead-in: it waits for A's entry point
+        runTo(start + 4 * kRate, frameSize);
+        const std::int64_t ready = start + 2 * kBeat;  // A's entry point, where B enters at once
+        EXPECT_EQ(right(ready - 1), (Tag{1, 2 * kBeat - 1})) << "A's lead-in whole up to the step";
+        EXPECT_EQ(left(ready - 1), Tag{});
+        // From the step A falls to nothing one second later, under B's body.
+        for (int into : {0, kRate / 4, kRate / 2, 3 * kRate / 4}) {
+            const std::int64_t f = ready + into;
+            const float gain = 1.0f - static_cast<float>(into) / kRate;
+            EXPECT_NEAR(out[2 * f], tag(1, 2 * kBeat + into) * gain + tag(2, into), 2e-6) << into;
+        }
+        EXPECT_EQ(left(ready + kRate), (Tag{2, kRate}));
+        p->Stop();
+        const std::vector<float> sound(out.begin() + 2 * from, out.end());
+        if (first.empty()) {
+            first = sound;
+            continue;
+        }
+        ASSERT_EQ(first.size(), sound.size());
+        // The same at one frame a second (within the mixer's line between exact points of a
+        // fade, which lie on a grid of the output's frames, not of this run's).
+        for (std::size_t i = 0; i < sound.size(); ++i) ASSERT_NEAR(first[i], sound[i], 1e-6) << "frame " << i / 2;
+    }
+}
+
+// The piece ends once its last section and its stingers have sounded: a stinger rings out
+// past the last section's end, whichever frame first sees the music end.
+TEST_F(Features, AStingerRingsOutPastTheEndOfThePiece) {
+    auto* p = make([&](MusicSectionPlayer& m) {
+        m.Sections = {section("A", 1, 2, 0, Auto::End)};
+        m.Stingers = {stinger("Tail", 5, 2 * kBar, Sync::Bar)};
+    });
+    play(p);
+    runTo(start + kBeat);
+    p->PlayStinger("Tail");  // on (1, 0, 0), lasting two bars: one past the end
+    runTo(start + 2 * kBar + kFrame);
+    EXPECT_EQ(left(start + 2 * kBar - 1), (Tag{1, 2 * kBar - 1}));
+    EXPECT_EQ(left(start + 2 * kBar), Tag{}) << "the section's clip is over";
+    EXPECT_EQ(p->State(), app::Music::PlayState::Playing);
+    runTo(start + 3 * kBar + 2 * kFrame);
+    EXPECT_EQ(right(start + 3 * kBar - 1), (Tag{5, 2 * kBar - 1})) << "the stinger to its last sample";
+    EXPECT_EQ(p->State(), app::Music::PlayState::Finished);
+}
+
 TEST_F(Features, ModeCrossFadeOnAnEqualPowerCurve) {
     auto* p = make([&](MusicSectionPlayer& m) {
         MusicSection s = section("A", 1, 4, 0);

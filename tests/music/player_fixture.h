@@ -81,7 +81,7 @@ protected:
     }
     // One frame of the app, then the audio of that frame.
     void frame(int samples = kFrame) {
-        engine::World::frame(1.0f / 60);
+        engine::World::frame(samples > 0 ? static_cast<float>(samples) / kRate : 1.0f / 60);
         render(samples);
     }
     void render(int samples) {
