@@ -1,5 +1,7 @@
 #include "app/dex/extras.h"
 
+#include <charconv>
+
 namespace app {
 
 namespace {
@@ -44,6 +46,11 @@ engine::Status DexExtras::assign(DexExtrasFile file) {
             return engine::Error("the learnset of " + std::to_string(l.id) + " names a move outside \"moves\"");
         }
     }
+    for (std::size_t k = 0; k < file.pokemon.size(); ++k)
+        if (file.pokemon[k].ch < -1 || file.pokemon[k].ch >= static_cast<int>(file.chains.size())) {
+            problem = "\"pokemon\"[" + std::to_string(k) + "] has a chain outside \"chains\"";
+            return false;
+        }
     std::vector<int> speciesAt;
     for (std::size_t k = 0; k < file.species.size(); ++k) {
         const SpeciesExtra& s = file.species[k];
@@ -73,6 +80,15 @@ engine::Status DexExtras::assign(DexExtrasFile file) {
     }
     file.varieties.clear();
     file_ = std::move(file);
+    for (std::size_t k = 0; k < file_.pokemon.size(); ++k) pokemonById_.try_emplace(file_.pokemon[k].id, static_cast<int>(k));
+    const std::pair<const std::vector<NamedId>*, std::unordered_map<int, int>*> names[] = {
+        {&file_.eggGroups, &eggGroupNames_},
+        {&file_.growthRates, &growthRateNames_},
+        {&file_.areas, &areaNames_},
+        {&file_.methods, &methodNames_},
+        {&file_.conditions, &conditionNames_}};
+    for (auto [list, byId] : names)
+        for (std::size_t k = 0; k < list->size(); ++k) byId->try_emplace((*list)[k].id, static_cast<int>(k));
     loaded_ = true;
     return {};
 }
@@ -105,6 +121,78 @@ const PokemonData* DexExtras::variety(int pokemonId) const {
     auto it = varietyById_.find(pokemonId);
     return it == varietyById_.end() ? nullptr : &varieties_[it->second];
 }
+
+const PokemonExtra* DexExtras::pokemon(int pokemonId) const {
+    auto it = pokemonById_.find(pokemonId);
+    return it == pokemonById_.end() ? nullptr : &file_.pokemon[it->second];
+}
+
+const EvolutionChain* DexExtras::chain(int index) const {
+    return index >= 0 && index < static_cast<int>(file_.chains.size()) ? &file_.chains[index] : nullptr;
+}
+
+const EvolutionChain* DexExtras::chainFor(int pokemonId, int speciesId) const {
+    if (const PokemonExtra* p = pokemon(pokemonId); p && p->ch >= 0) return chain(p->ch);
+    return chainOf(speciesId);
+}
+
+std::vector<Encounter> readEncounters(std::string_view text) {
+    std::vector<int> numbers;
+    for (std::size_t at = 0; at < text.size();) {
+        int v = 0;
+        auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), v);
+        if (ec != std::errc{}) break;
+        numbers.push_back(v);
+        at = static_cast<std::size_t>(end - text.data());
+        if (at < text.size() && text[at] != ',') break;
+        ++at;
+    }
+    std::vector<Encounter> rows;
+    std::size_t at = 0;
+    const std::size_t n = numbers.size();
+    // A count that is negative or runs past the end ends the list there.
+    const auto count = [&](std::size_t& out) {
+        if (at >= n || numbers[at] < 0 || static_cast<std::size_t>(numbers[at]) > n - at - 1) return false;
+        out = static_cast<std::size_t>(numbers[at++]);
+        return true;
+    };
+    const auto take = [&](std::vector<int>& into) {
+        std::size_t c = 0;
+        if (!count(c)) return false;
+        into.assign(numbers.begin() + static_cast<std::ptrdiff_t>(at), numbers.begin() + static_cast<std::ptrdiff_t>(at + c));
+        at += c;
+        return true;
+    };
+    while (n - at >= 7) {
+        Encounter e;
+        e.v = numbers[at];
+        e.m = numbers[at + 1];
+        e.lo = numbers[at + 2];
+        e.hi = numbers[at + 3];
+        e.c = numbers[at + 4];
+        at += 5;
+        std::size_t lists = 0;
+        if (!take(e.a) || !count(lists)) break;
+        bool whole = true;
+        for (std::size_t k = 0; k < lists && whole; ++k) whole = take(e.k.emplace_back());
+        if (!whole) break;
+        rows.push_back(std::move(e));
+    }
+    return rows;
+}
+
+namespace {
+std::string_view nameIn(const std::vector<NamedId>& list, const std::unordered_map<int, int>& at, int id) {
+    auto it = at.find(id);
+    return it == at.end() ? std::string_view() : std::string_view(list[it->second].n);
+}
+}  // namespace
+
+std::string_view DexExtras::eggGroupName(int id) const { return nameIn(file_.eggGroups, eggGroupNames_, id); }
+std::string_view DexExtras::growthRateName(int id) const { return nameIn(file_.growthRates, growthRateNames_, id); }
+std::string_view DexExtras::areaName(int id) const { return nameIn(file_.areas, areaNames_, id); }
+std::string_view DexExtras::methodName(int id) const { return nameIn(file_.methods, methodNames_, id); }
+std::string_view DexExtras::conditionName(int id) const { return nameIn(file_.conditions, conditionNames_, id); }
 
 int DexExtras::factor(TypeName attacking, TypeName defending) const {
     const int a = static_cast<int>(attacking), d = static_cast<int>(defending);

@@ -25,6 +25,7 @@ namespace app {
 PageDrawer* PageDrawer::page = nullptr;
 
 CardIndex* PageDrawer::shownCard() const {
+    if (outsideId_ != 0) return nullptr;
     const auto& listed = cards().currentList;
     if (currentPoke < 0 || currentPoke >= static_cast<int>(listed.size())) return nullptr;
     return listed[currentPoke];
@@ -39,6 +40,7 @@ void PageDrawer::LoadDexPage() {
     CardIndex* card = selected ? selected->getComponent<CardIndex>() : nullptr;
     auto it = std::find(listed.begin(), listed.end(), card);
     currentPoke = card && it != listed.end() ? static_cast<int>(it - listed.begin()) : -1;
+    outsideId_ = 0;
     if (currentPoke < 0) {
         if (mask) mask->setActive(false);
         return;
@@ -104,7 +106,17 @@ int PageDrawer::GetPokemonId(int index) const {
 }
 
 const PokemonData* PageDrawer::shownPokemon() const {
-    return records().findPokemon(GetPokemonId(currentPoke));
+    return records().findPokemon(outsideId_ != 0 ? outsideId_ : GetPokemonId(currentPoke));
+}
+
+int PageDrawer::nationalStep(int id, int step) const {
+    int next = 0, wrap = 0;
+    for (const PokemonData& p : records().pokemon) {
+        if (step > 0 && p.id > id && (next == 0 || p.id < next)) next = p.id;
+        if (step < 0 && p.id < id && p.id > next) next = p.id;
+        if (wrap == 0 || (step > 0 ? p.id < wrap : p.id > wrap)) wrap = p.id;
+    }
+    return next != 0 ? next : wrap;
 }
 
 void PageDrawer::DrawDex() {
@@ -148,20 +160,33 @@ void PageDrawer::drawPanels(const PokemonData& shown, const PokemonData& species
     if (h->panels) h->panels->draw(monster);
 }
 
-void PageDrawer::openListed(int id) {
+void PageDrawer::openMember(int speciesId, int pokemonId) {
     DexHandler* h = handler.get();
-    if (!h || h->leaving()) return;
+    const PokemonData* species = records().findPokemon(speciesId);
+    if (!h || h->leaving() || !species) return;
     const auto& listed = cards().currentList;
+    outsideId_ = speciesId;
     for (int c = 0; c < static_cast<int>(listed.size()); ++c)
-        if (listed[c]->id == id) {
+        if (listed[c]->id == speciesId) {
             currentPoke = c;
-            if (h->abPanel) h->abPanel->object().setActive(false);
-            DrawDex();
-            return;
+            outsideId_ = 0;
         }
+    if (h->abPanel) h->abPanel->object().setActive(false);
+    DrawDex();
+    if (pokemonId == 0 || pokemonId == speciesId) return;
+    const auto& varieties = records().varietiesOf(*species);
+    for (int k = 1; k < static_cast<int>(varieties.size()); ++k)
+        if (varieties[k].id == pokemonId) showVariety(k);
 }
 
 void PageDrawer::Next() {
+    if (outsideId_ != 0) {
+        outsideId_ = nationalStep(outsideId_, 1);
+        if (DexHandler* h = handler.get())
+            if (h->abPanel) h->abPanel->object().setActive(false);
+        DrawDex();
+        return;
+    }
     const auto& listed = cards().currentList;
     if (listed.empty()) return;
     const int last = static_cast<int>(listed.size()) - 1;
@@ -172,6 +197,13 @@ void PageDrawer::Next() {
 }
 
 void PageDrawer::Back() {
+    if (outsideId_ != 0) {
+        outsideId_ = nationalStep(outsideId_, -1);
+        if (DexHandler* h = handler.get())
+            if (h->abPanel) h->abPanel->object().setActive(false);
+        DrawDex();
+        return;
+    }
     const auto& listed = cards().currentList;
     if (listed.empty()) return;
     const int last = static_cast<int>(listed.size()) - 1;
@@ -216,13 +248,18 @@ void PageDrawer::turnCarousel() {
         if (h->forms) h->forms->showPage(shownForm_);
 }
 
-void PageDrawer::showNextForm() {
-    CardIndex* card = shownCard();
+bool PageDrawer::switchShownForm(int k) {
+    if (CardIndex* card = shownCard()) return card->formChanger(k);
     const PokemonData* species = shownPokemon();
-    if (!card || !species) return;
+    return species && drawVarietyOf(*species, k);
+}
+
+void PageDrawer::showNextForm() {
+    const PokemonData* species = shownPokemon();
+    if (!species) return;
     const int count = static_cast<int>(records().varietiesOf(*species).size());
     for (int k = shownForm_ + 1; k < count; ++k)
-        if (card->formChanger(k)) {
+        if (switchShownForm(k)) {
             shownForm_ = k;
             turnCarousel();
             return;
@@ -231,14 +268,13 @@ void PageDrawer::showNextForm() {
 }
 
 void PageDrawer::showVariety(int form) {
-    CardIndex* card = shownCard();
     const PokemonData* species = shownPokemon();
-    if (!card || !species) return;
+    if (!species) return;
     if (form == 0) {
         if (shownForm_ != 0) drawSpeciesLook(*species);
         return;
     }
-    if (card->formChanger(form)) {
+    if (switchShownForm(form)) {
         shownForm_ = form;
         turnCarousel();
     }

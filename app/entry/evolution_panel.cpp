@@ -132,18 +132,25 @@ PagePanel* EvolutionPanel::build(const PageBuild& b) {
 
 void EvolutionPanel::openMember(int k) const {
     if (k < 0 || k >= static_cast<int>(drawn_.size()) || !drawn_[k].tappable) return;
-    if (PageDrawer* d = PageDrawer::page) d->openListed(drawn_[k].species);
+    if (PageDrawer* d = PageDrawer::page) d->openMember(drawn_[k].species, drawn_[k].pokemon);
 }
 
 void EvolutionPanel::draw(const ShownMonster& monster) {
     const DexRecords& records = monster.records;
     const PokemonData& species = monster.species;
     drawn_.clear();
-    const EvolutionChain* chain = records.extras.chainOf(species.id);
+    const EvolutionChain* chain = records.extras.chainFor(monster.shown.id, species.id);
     std::vector<ChainMember> chainMembers;
     if (chain) chainMembers = chain->m;
-    if (chainMembers.empty()) chainMembers.push_back({species.id, -1, ""});
+    if (chainMembers.empty()) chainMembers.push_back({species.id, 0, -1, ""});
     if (chainMembers.size() > members.size()) chainMembers.resize(members.size());
+    // The member of the page: the variety shown, else its species.
+    const auto pokemonOf = [](const ChainMember& m) { return m.p != 0 ? m.p : m.s; };
+    int markedAt = -1;
+    for (std::size_t k = 0; k < chainMembers.size() && markedAt < 0; ++k)
+        if (pokemonOf(chainMembers[k]) == monster.shown.id) markedAt = static_cast<int>(k);
+    for (std::size_t k = 0; k < chainMembers.size() && markedAt < 0; ++k)
+        if (chainMembers[k].s == species.id) markedAt = static_cast<int>(k);
 
     // Rows by depth, in tree order, so a branch's members stand side by side; more than
     // four in a row go on in the row below.
@@ -178,13 +185,12 @@ void EvolutionPanel::draw(const ShownMonster& monster) {
                 Object* card = members[used];
                 Object* arrow = used < arrows.size() ? arrows[used] : nullptr;
                 ++used;
-                const PokemonData* record = records.findPokemon(member.s);
-                int position = -1;
-                for (std::size_t c = 0; c < monster.listed.currentList.size() && position < 0; ++c)
-                    if (monster.listed.currentList[c]->id == member.s) position = static_cast<int>(c);
-                const bool marked = member.s == species.id;
-                const bool tappable = position >= 0 && !marked;
-                drawn_.push_back({member.s, tappable, marked});
+                const PokemonData* record = member.p != 0 ? records.findForm(member.p) : nullptr;
+                if (!record) record = records.findPokemon(member.s);
+                const bool marked = inRow[start + i] == markedAt;
+                // Every member opens its page, in the list or outside it.
+                const bool tappable = !marked && records.findPokemon(member.s) != nullptr;
+                drawn_.push_back({member.s, member.p, tappable, marked});
 
                 shapeCard(card, cardWidth, cardHeight, wide, !member.m.empty());
                 place(card, x, y);
@@ -199,7 +205,7 @@ void EvolutionPanel::draw(const ShownMonster& monster) {
                                 record ? resources::loadSprite("Sprites/" + record->N) : nullptr);
                 setText(labelOf(card, 2), record ? record->N : "No. " + std::to_string(member.s));
                 setText(labelOf(card, 3), member.m);
-                // Those the list does not show now are dimmed and take no tap.
+                // A member without a record is dimmed and takes no tap.
                 if (auto* group = card->getComponent<ui::CanvasGroup>()) group->setAlpha(tappable || marked ? 1 : 0.4f);
                 if (auto* button = card->getComponent<ui::Button>()) button->interactable = tappable;
                 x += cardWidth + memberGap;
@@ -213,6 +219,8 @@ void EvolutionPanel::draw(const ShownMonster& monster) {
     std::string note;
     if (!records.extras.loaded())
         note = "The evolution chains have not been read";
+    else if (chain && !chain->n.empty())
+        note = chain->n + ".";
     else if (chainMembers.size() == 1)
         note = "It does not evolve.";
     if (chainNote) {

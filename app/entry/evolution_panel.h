@@ -10,9 +10,10 @@ class Text;
 
 namespace app {
 
-// The evolution chain of the species shown, branches side by side, each member a card
-// (a button with a mark, picture, name and method) under the arrow from the row above, in
-// a scroll content. A member the list shows opens its page; the others are dimmed.
+// The evolution chain of the monster shown (a regional form's own, else its species'),
+// branches side by side, each member a card (a button with a mark, picture, name and
+// method) under the arrow from the row above, in a scroll content. Every member opens its
+// page.
 class EvolutionPanel : public engine::ComponentOf<EvolutionPanel, PagePanel> {
 public:
     static constexpr const char* kTab = "Evolution";
@@ -27,14 +28,16 @@ public:
     // (picture above) otherwise.
     float wideCardWidth = 280, wideCardHeight = 112, tallCardHeight = 196, memberGap = 12, arrowHeight = 34;
 
-    // The chain members drawn last: their species and whether a tap opens them.
+    // The chain members drawn last: their species, the form shown (0 for the species'
+    // default) and whether a tap opens them.
     struct Member {
         int species = 0;
+        int pokemon = 0;
         bool tappable = false;
         bool marked = false;
     };
     const std::vector<Member>& drawnMembers() const { return drawn_; }
-    // A tap on member k: the page moves to it when the list shows its card.
+    // A tap on member k: the page moves to it, in the list or outside it.
     void openMember(int k) const;
 
     void draw(const ShownMonster& monster) override;

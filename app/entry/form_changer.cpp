@@ -8,7 +8,11 @@ namespace app {
 
 bool PageDrawer::drawVariety(const CardIndex& card, int form) {
     const PokemonData* species = records().findPokemon(card.id);
-    if (!species) return false;
+    return species && drawVarietyOf(*species, form);
+}
+
+bool PageDrawer::drawVarietyOf(const PokemonData& speciesRecord, int form) {
+    const PokemonData* species = &speciesRecord;
     const auto& varieties = records().varietiesOf(*species);
     if (form < 0 || form >= static_cast<int>(varieties.size())) return false;
     const PokemonData* variety = records().findForm(varieties[form].id);

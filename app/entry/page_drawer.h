@@ -60,16 +60,21 @@ public:
     // The record whose look the page draws: the shown species, or the variety of it the
     // form switch drew; its stats are what Base, Min and Max show.
     const PokemonData* shownRecord() const;
-    // The page moves to the listed card of this national number (a member of the evolution
-    // chain); nothing happens when the list does not show it.
-    void openListed(int id);
+    // The page moves to a member of the evolution chain: the species of this national
+    // number, drawn as its variety `pokemonId` when that is one of its forms. A species the
+    // list shows becomes its listed card; any other is shown outside the list, and Next and
+    // Back then walk the national order, the list keeping its state.
+    void openMember(int speciesId, int pokemonId = 0);
+    // The national number shown outside the list, 0 while the page shows a listed card.
+    int outsideList() const { return outsideId_; }
 
     // Drawing the shown monster and walking the list.
     void DrawDex();
     int GetPokemonId(int index) const;
     void Next();
     void Back();
-    // The record shown on the page (the card at currentPoke), null when there is none.
+    // The record shown on the page (the card at currentPoke, or the species shown outside
+    // the list), null when there is none.
     const PokemonData* shownPokemon() const;
 
     // Stats.
@@ -100,6 +105,8 @@ public:
     // species drawn on the page; false (and the page unchanged) without such a variety or
     // without its form record.
     bool drawVariety(const CardIndex& card, int form);
+    // The same for the species shown.
+    bool drawVarietyOf(const PokemonData& species, int form);
 
 protected:
     // Starts the stepwise task that loads the page scene (the store runs it).
@@ -107,7 +114,11 @@ protected:
 
 private:
     engine::Task DexPage();
-    CardIndex* shownCard() const;
+    CardIndex* shownCard() const;  // null while the page shows a species outside the list
+    // The national number after (or before) this one among the records, round the end.
+    int nationalStep(int id, int step) const;
+    // Draws variety k of the species shown: through its card's form switch when it is listed.
+    bool switchShownForm(int k);
     // Draws the species' own name, picture, abilities, types and base stats again, leaving
     // number, category and flavour text as they are.
     void drawSpeciesLook(const PokemonData& species);
@@ -119,6 +130,7 @@ private:
     bool pageOpening_ = false;            // a card was tapped; the page scene is not up yet
     std::string chosenVersion_;           // the flavour version last chosen on the page
     int shownForm_ = 0;                   // variety drawn by the form switch; 0 is the species itself
+    int outsideId_ = 0;                   // a species shown outside the list (a chain member)
     const PokemonData* shownVariety_ = nullptr;  // its record, while shownForm_ is not 0
     StatView statView_ = StatView::Base;  // the view the bars show, for the page's tabs
 };

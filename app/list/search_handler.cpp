@@ -2,8 +2,10 @@
 
 #include "app/list/card_list.h"
 #include "app/list/query_dex.h"
+#include "engine/core/scene.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/dropdown.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/text.h"
 
@@ -82,6 +84,20 @@ void SearchHandler::SearchOff() {
     }
     // A hidden field keeps no focus, so the keyboard closes with it.
     search->deactivateInputField();
+}
+
+void SearchHandler::awake() {
+    // Only with the list alone: a page or the loading overlay over it takes the key first.
+    backKey_ = engine::ui::events::addBackKeyHandler([this] {
+        if (engine::scenes::count() != 1 || !isOpen()) return false;
+        closeSearch();
+        return true;
+    });
+}
+
+void SearchHandler::onDestroy() {
+    if (backKey_ != 0) engine::ui::events::removeBackKeyHandler(backKey_);
+    backKey_ = 0;
 }
 
 bool SearchHandler::isOpen() const {

@@ -27,9 +27,12 @@ public:
     // The field's close control: the text goes first, so the list is the chosen type's
     // whole list again and no hidden text narrows it, then the field.
     void closeSearch();
-    // The field shows (with its text, if any): the back key closes it before it leaves the list.
+    // The field shows (with its text, if any): the back key closes it before it leaves the
+    // list, as it closes the keyboard, in the frame's input (before the list draws).
     bool isOpen() const;
 
+    void awake() override;
+    void onDestroy() override;
     // The line for an empty list: the text matched nothing (within the type, when one is
     // chosen, within Sword/Shield, when the switch is on, and among the marked ones, when
     // the marks filter keeps some), or the type or the marks leave no monster. Long texts
@@ -44,7 +47,11 @@ public:
         f.ref("helper", helper);
         f.ref("noMatch", noMatch);
         f.keep("cards", cards);
+        f.fresh(backKey_);
     }
+
+private:
+    int backKey_ = 0;  // its back-key handler
 };
 
 }  // namespace app

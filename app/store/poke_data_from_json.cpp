@@ -102,11 +102,6 @@ void PokeDataFromJSON::update() {
         if (DexHandler* h = handler.get()) h->closeTopMost();
         return;
     }
-    // The search shown is a layer of the list: a press clears it before one quits.
-    if (auto* search = object().getComponent<SearchHandler>(); search && search->isOpen()) {
-        search->closeSearch();
-        return;
-    }
     engine::platform::quit();
 }
 

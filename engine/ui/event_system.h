@@ -44,8 +44,10 @@ InputField* focusedField();
 Dropdown* openDropdown();
 // Something that covers the app (an advertisement) takes the back key before it: after an
 // open drop-down list and the keyboard, each handler in the order added is asked; the first
-// that answers true has used the key up. ui::install() starts with none.
-void addBackKeyHandler(std::function<bool()> handler);
+// that answers true has used the key up. ui::install() starts with none. The number names
+// the handler for removeBackKeyHandler (a part of a scene that goes before the engine).
+int addBackKeyHandler(std::function<bool()> handler);
+void removeBackKeyHandler(int id);
 }  // namespace events
 
 // Installs the event system and the layout pass into the frame loop.

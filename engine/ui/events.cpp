@@ -26,7 +26,8 @@ Handle<Object> gSelected;
 Handle<Component> gFocused;
 Handle<Component> gOpenDropdown;
 std::vector<input::Scroll> gSideways;  // queued for the next delivery of the frame's input
-std::vector<std::function<bool()>> gBackKeyHandlers;
+std::vector<std::pair<int, std::function<bool()>>> gBackKeyHandlers;  // by id, in the order added
+int gNextBackKeyHandler = 1;
 
 enum class RayKind { Tap, Scroll };
 
@@ -249,7 +250,14 @@ bool deliverScrollKey(input::Key key, Vec2 p) {
 
 void addSidewaysScroll(Vec2 p, float dx) { gSideways.push_back({p, dx}); }
 
-void addBackKeyHandler(std::function<bool()> handler) { gBackKeyHandlers.push_back(std::move(handler)); }
+int addBackKeyHandler(std::function<bool()> handler) {
+    gBackKeyHandlers.emplace_back(gNextBackKeyHandler, std::move(handler));
+    return gNextBackKeyHandler++;
+}
+
+void removeBackKeyHandler(int id) {
+    std::erase_if(gBackKeyHandlers, [id](const auto& h) { return h.first == id; });
+}
 
 void deliverFrameInput() {
     // As on a phone, the back key first closes an open list or the keyboard, then what
@@ -264,7 +272,7 @@ void deliverFrameInput() {
         } else {
             for (std::size_t i = 0; i < gBackKeyHandlers.size(); ++i) {
                 bool used = false;
-                guarded("back key", [&] { used = gBackKeyHandlers[i](); });
+                guarded("back key", [&] { used = gBackKeyHandlers[i].second(); });
                 if (!used) continue;
                 input::consumeKeyDown(input::Key::Escape);
                 break;

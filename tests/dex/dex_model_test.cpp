@@ -6,7 +6,8 @@
 // that the search text finds, in the chosen order; each card shows its mark, and the header
 // what is caught of the order's dex; the marks outlive the app; the page shows
 // the listed card it was opened on and Next and Back walk the listed cards; a member of the
-// evolution chain opens its page when it is listed; the tabs choose the panel, which stays
+// evolution chain opens its page, its listed card or outside the list, where Next and Back
+// walk the national numbers and the list keeps its state; the tabs choose the panel, which stays
 // while the page walks; the back key closes the top-most thing (the search shown is one).
 //
 // A new list operation joins with a row in operations() (when the user can do it, how the
@@ -165,6 +166,7 @@ struct Model {
     bool atTop = false;     // the list changed since the last scroll: it must show its top
     bool pageOpen = false;
     int poke = 0;  // position in listed() of the page's monster
+    int outside = 0;  // a chain member's national number, shown outside the list (0: none)
     bool panelOpen = false;
     int tab = tabOf(app::AboutPanel::kTab);  // the panel under the hero, by its tab's place
     bool quit = false;
@@ -230,6 +232,25 @@ struct Model {
         return out;
     }
     bool onList() const { return !pageOpen && !quit; }
+    // The record the page shows: the listed one at `poke`, or the one shown outside the list.
+    const Record* shownRecord() const {
+        if (outside == 0) {
+            const auto list = listed();
+            return poke >= 0 && poke < static_cast<int>(list.size()) ? list[poke] : nullptr;
+        }
+        for (const Record& r : *records)
+            if (r.id == outside) return &r;
+        return nullptr;
+    }
+    // Outside the list the page walks the national numbers, round the end.
+    void walkNational(int step) {
+        int next = 0, wrap = 0;
+        for (const Record& r : *records) {
+            if (step > 0 ? (r.id > outside && (next == 0 || r.id < next)) : (r.id < outside && r.id > next)) next = r.id;
+            if (wrap == 0 || (step > 0 ? r.id < wrap : r.id > wrap)) wrap = r.id;
+        }
+        outside = next != 0 ? next : wrap;
+    }
 
 private:
     mutable std::string listedKey_;
@@ -537,9 +558,14 @@ std::optional<std::string> ModelTest::check(const Model& m) const {
     if (!m.pageOpen) return std::nullopt;
     if (!h) return std::string("the page has no controller");
     if (m.poke < 0 || m.poke >= static_cast<int>(want.size())) return std::string("the page shows a card the rules do not list");
-    const Record& shown = *want[m.poke];
     if (store().currentPoke != m.poke)
         return "currentPoke is " + std::to_string(store().currentPoke) + ", the rules give " + std::to_string(m.poke);
+    if (store().outsideList() != m.outside)
+        return "the page shows " + std::to_string(store().outsideList()) + " outside the list, the rules give " +
+               std::to_string(m.outside);
+    const Record* shownRecord = m.shownRecord();
+    if (!shownRecord) return std::string("the rules give no record for the page");
+    const Record& shown = *shownRecord;
     const app::PokemonData* drawn = store().shownPokemon();
     if (!drawn || drawn->id != shown.id) return "the page's monster is not " + shown.name;
     if (text("Name") != shown.name || text("Number") != app::PokeDataFromJSON::numberText(shown.id))
@@ -725,6 +751,7 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
                  if (list[k]->id == id) {
                      m.pageOpen = true;
                      m.poke = static_cast<int>(k);
+                     m.outside = 0;
                      m.panelOpen = false;
                      m.tab = tabOf(app::AboutPanel::kTab);  // a page opens on About
                  }
@@ -748,7 +775,10 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
              return 0;
          },
          [onPage](Model& m, const Step&, int) {
-             onPage(m, [](Model& model) { model.poke = (model.poke + 1) % static_cast<int>(model.listed().size()); });
+             onPage(m, [](Model& model) {
+                 if (model.outside != 0) return model.walkNational(1);
+                 model.poke = (model.poke + 1) % static_cast<int>(model.listed().size());
+             });
          }},
         {Op::Back, "Back", 5, [](const Model& m) { return m.pageOpen; },
          [](std::mt19937&) { return Step{Op::Back}; },
@@ -758,6 +788,7 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
          },
          [onPage](Model& m, const Step&, int) {
              onPage(m, [](Model& model) {
+                 if (model.outside != 0) return model.walkNational(-1);
                  const int n = static_cast<int>(model.listed().size());
                  model.poke = (model.poke + n - 1) % n;
              });
@@ -768,7 +799,7 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
              if (Object* button = object("Ability0")) tapAt(*button);
              return 0;
          },
-         [](Model& m, const Step&, int) { m.panelOpen = m.listed()[m.poke]->abilities > 0; }},
+         [](Model& m, const Step&, int) { m.panelOpen = m.shownRecord()->abilities > 0; }},
         {Op::Tab, "tab", 4, [](const Model& m) { return m.pageOpen; },
          [pick](std::mt19937& r) { return Step{Op::Tab, pick(r, tabCount())}; },
          [](ModelTest&, const Step& s) {
@@ -776,7 +807,8 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
              return 0;
          },
          [onPage](Model& m, const Step& s, int) { onPage(m, [&s](Model& model) { model.tab = s.a; }); }},
-        // A member of the chain in view: its page when the list shows it, else nothing.
+        // A member of the chain in view (a species, not a form): its listed card when the list
+        // shows it, else its page outside the list.
         {Op::ChainMember, "evolution member", 4, [](const Model& m) {
              return m.pageOpen && !m.panelOpen && m.tab == tabOf(app::EvolutionPanel::kTab);
          },
@@ -786,16 +818,23 @@ const std::vector<ModelTest::Operation>& ModelTest::operations() {
              const Rect view = p.chainScroll->viewportObject().worldRect();
              std::vector<int> inView;
              for (int k = 0; k < static_cast<int>(p.drawnMembers().size()); ++k)
-                 if (view.contains(p.members[k]->worldRect().center())) inView.push_back(k);
+                 if (view.contains(p.members[k]->worldRect().center()) && p.drawnMembers()[k].pokemon == 0)
+                     inView.push_back(k);
              if (inView.empty()) return -1;
              const int k = inView[s.a % inView.size()];
+             const app::EvolutionPanel::Member member = p.drawnMembers()[k];
              tapAt(*p.members[k]);
-             return p.drawnMembers()[k].species;
+             return member.marked ? -1 : member.species;
          },
          [](Model& m, const Step&, int species) {
+             if (species < 0) return;
              const auto list = m.listed();
+             m.outside = species;
              for (std::size_t k = 0; k < list.size(); ++k)
-                 if (list[k]->id == species) m.poke = static_cast<int>(k);
+                 if (list[k]->id == species) {
+                     m.poke = static_cast<int>(k);
+                     m.outside = 0;
+                 }
          }},
         {Op::Leave, "back to the list", 3, [](const Model& m) { return m.pageOpen; },
          [](std::mt19937&) { return Step{Op::Leave}; },

@@ -75,6 +75,17 @@ protected:
         }));
         frame();
     }
+    // Draws the variety of this name of the species shown, as its carousel item would.
+    void showForm(const std::string& name) {
+        const auto& varieties = store().varietiesOf(*store().shownPokemon());
+        for (int k = 0; k < static_cast<int>(varieties.size()); ++k)
+            if (varieties[k].n == name) {
+                store().showVariety(k);
+                ASSERT_EQ(text("Name"), name);
+                return;
+            }
+        FAIL() << "no variety " << name;
+    }
     void openMonster(const std::string& name) {
         for (const auto& p : store().pokemon)
             if (p.N == name) return openMonster(p.id);
@@ -362,7 +373,7 @@ TEST_F(PanelsTest, ChainsShowEveryMemberWithItsMethodAndBranchesSideBySide) {
     EXPECT_FLOAT_EQ(cardOf(cards, "dustox")->rect.x, cardOf(cards, "cascoon")->rect.x);
 }
 
-TEST_F(PanelsTest, AChainMemberOpensItsPageWhenTheListShowsItAndIsDimmedOtherwise) {
+TEST_F(PanelsTest, EveryChainMemberOpensItsPageInTheListOrOutsideIt) {
     openMonster("eevee");
     panels().show<app::EvolutionPanel>();
     Object* vaporeon = evolution().members[1];
@@ -370,6 +381,7 @@ TEST_F(PanelsTest, AChainMemberOpensItsPageWhenTheListShowsItAndIsDimmedOtherwis
     tapObject(*vaporeon);
     EXPECT_EQ(text("Name"), "vaporeon");
     EXPECT_EQ(store().GetPokemonId(store().currentPoke), 134);
+    EXPECT_EQ(store().outsideList(), 0);
     EXPECT_STREQ(panels().shownTab(), app::EvolutionPanel::kTab);  // the tab stays
     auto cards = drawnChain();
     EXPECT_TRUE(cardOf(cards, "vaporeon")->marked);
@@ -378,22 +390,122 @@ TEST_F(PanelsTest, AChainMemberOpensItsPageWhenTheListShowsItAndIsDimmedOtherwis
     tap("Back");
     EXPECT_EQ(text("Name"), "eevee");
 
-    // With the fire types listed, only flareon can be opened; the rest is dimmed.
+    // With the fire types listed every member still opens; one outside the list walks the
+    // national order, and the list keeps its state.
     closePageWithBack();
     findComponent<app::queryDex>()->filterDrop->setValue(static_cast<int>(app::TypeName::fire) + 1);
     ASSERT_TRUE(runUntil([] { return !findObject("ClickMask"); }));
+    const std::vector<int> fire = listedIds();
     openMonster("flareon");
     panels().show<app::EvolutionPanel>();
     cards = drawnChain();
     ASSERT_EQ(cards.size(), 9u);
     for (std::size_t k = 0; k < cards.size(); ++k) {
         SCOPED_TRACE(cards[k].name);
-        EXPECT_FALSE(cards[k].tappable);
-        const float alpha = evolution().members[k]->getComponent<ui::CanvasGroup>()->alpha;
-        EXPECT_FLOAT_EQ(alpha, cards[k].name == "flareon" ? 1.0f : 0.4f);
+        EXPECT_EQ(cards[k].tappable, cards[k].name != "flareon");
+        EXPECT_FLOAT_EQ(evolution().members[k]->getComponent<ui::CanvasGroup>()->alpha, 1.0f);
     }
-    tapObject(*evolution().members[0]);  // eevee, not listed: nothing happens
-    EXPECT_EQ(text("Name"), "flareon");
+    tapObject(*evolution().members[0]);  // eevee, not listed
+    EXPECT_EQ(text("Name"), "eevee");
+    EXPECT_EQ(text("Number"), "133");
+    EXPECT_EQ(store().outsideList(), 133);
+    tap("Next");
+    EXPECT_EQ(text("Name"), "vaporeon");  // 134, not the next fire type
+    tap("Back");
+    tap("Back");
+    EXPECT_EQ(text("Name"), "ditto");
+    EXPECT_EQ(listedIds(), fire);
+    closePageWithBack();
+    EXPECT_EQ(listedIds(), fire);
+
+    // After a search for charizard, charmander is a tap away; its page walks on to charmeleon.
+    findComponent<app::queryDex>()->filterDrop->setValue(0);
+    ASSERT_TRUE(runUntil([] { return !findObject("ClickMask"); }));
+    tap("SearchButton");
+    type("charizard");
+    ASSERT_EQ(listedIds(), std::vector<int>{6});
+    openMonster("charizard");
+    panels().show<app::EvolutionPanel>();
+    tapObject(*evolution().members[0]);
+    EXPECT_EQ(text("Name"), "charmander");
+    tap("Next");
+    EXPECT_EQ(text("Name"), "charmeleon");
+    closePageWithBack();
+    EXPECT_EQ(listedIds(), std::vector<int>{6});
+}
+
+// A regional form has a chain of its own, and the regular form does not evolve into its
+// evolutions; a step that differs per form reads for the form shown.
+TEST_F(PanelsTest, RegionalFormsFollowChainsOfTheirOwn) {
+    struct Case {
+        const char* species;
+        const char* form;  // the variety shown, "" for the species itself
+        std::vector<std::pair<std::string, std::string>> members;  // name, method
+        std::string marked;
+    };
+    const Case cases[] = {
+        {"meowth", "", {{"meowth", ""}, {"persian", "Level 28"}}, "meowth"},
+        {"meowth", "meowth-alola", {{"meowth-alola", ""}, {"persian-alola", "Level up with high friendship"}}, "meowth-alola"},
+        {"meowth", "meowth-galar", {{"meowth-galar", ""}, {"perrserker", "Level 28"}}, "meowth-galar"},
+        {"perrserker", "", {{"meowth-galar", ""}, {"perrserker", "Level 28"}}, "perrserker"},
+        {"rattata", "", {{"rattata", ""}, {"raticate", "Level 20"}}, "rattata"},
+        {"rattata", "rattata-alola", {{"rattata-alola", ""}, {"raticate-alola", "Level 20 at night"}}, "rattata-alola"},
+        {"farfetchd", "", {{"farfetchd", ""}}, "farfetchd"},
+        {"farfetchd", "farfetchd-galar", {{"farfetchd-galar", ""}, {"sirfetch\u2019d", "Land three critical hits in one battle"}},
+         "farfetchd-galar"},
+        {"zigzagoon", "", {{"zigzagoon", ""}, {"linoone", "Level 20"}}, "zigzagoon"},
+        {"linoone", "linoone-galar",
+         {{"zigzagoon-galar", ""}, {"linoone-galar", "Level 20"}, {"obstagoon", "Level 35 at night"}}, "linoone-galar"},
+        {"corsola", "", {{"corsola", ""}}, "corsola"},
+        {"corsola", "corsola-galar", {{"corsola-galar", ""}, {"cursola", "Level 38"}}, "corsola-galar"},
+        {"mr-mime", "",
+         {{"mime-jr", ""},
+          {"mr-mime", "Level up knowing Mimic outside Galar"},
+          {"mr-mime-galar", "Level up knowing Mimic in Galar"},
+          {"mr. rime", "Level 42"}},
+         "mr-mime"},
+        {"mr-mime", "mr-mime-galar",
+         {{"mime-jr", ""},
+          {"mr-mime", "Level up knowing Mimic outside Galar"},
+          {"mr-mime-galar", "Level up knowing Mimic in Galar"},
+          {"mr. rime", "Level 42"}},
+         "mr-mime-galar"},
+        {"yamask", "", {{"yamask", ""}, {"cofagrigus", "Level 34"}}, "yamask"},
+        {"yamask", "yamask-galar", {{"yamask-galar", ""}, {"runerigus", "Lose 49+ HP, then walk under the Dusty Bowl arch"}},
+         "yamask-galar"},
+        {"darumaka", "", {{"darumaka", ""}, {"darmanitan", "Level 35"}}, "darumaka"},
+        {"darumaka", "darumaka-galar", {{"darumaka-galar", ""}, {"darmanitan-galar-standard", "Use Ice Stone"}},
+         "darumaka-galar"},
+        {"darmanitan", "darmanitan-galar-zen",
+         {{"darumaka-galar", ""}, {"darmanitan-galar-standard", "Use Ice Stone"}}, "darmanitan-galar-standard"},
+        // A Gigantamax form shows its species' chain.
+        {"charizard", "charizard-gmax", {{"charmander", ""}, {"charmeleon", "Level 16"}, {"charizard", "Level 36"}},
+         "charizard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.species) + " " + c.form);
+        openMonster(c.species);
+        if (*c.form) showForm(c.form);
+        panels().show<app::EvolutionPanel>();
+        const auto cards = drawnChain();
+        std::vector<std::pair<std::string, std::string>> members;
+        std::string marked;
+        for (const Card& card : cards) {
+            members.emplace_back(card.name, card.method);
+            if (card.marked) marked += card.name;
+        }
+        EXPECT_EQ(members, c.members);
+        EXPECT_EQ(marked, c.marked);
+    }
+    // A form member opens its species' page drawn as that form.
+    openMonster("meowth");
+    showForm("meowth-galar");
+    panels().show<app::EvolutionPanel>();
+    tapObject(*evolution().members[1]);
+    EXPECT_EQ(text("Name"), "perrserker");
+    tapObject(*evolution().members[0]);
+    EXPECT_EQ(text("Name"), "meowth-galar");
+    EXPECT_EQ(text("Number"), "052");
 }
 
 // The learnset from the data source itself: the Sword/Shield version groups of

@@ -298,6 +298,63 @@ TEST(Dexbuild, WritesTheExtrasBesideTheFourFiles) {
     EXPECT_EQ(gmax->St[3].bs, 100);
     EXPECT_EQ(gmax->T.size(), 2u);
 
+    // What a move does, its priority, chance, target and the machine of Sword/Shield (not
+    // the one of another game).
+    const app::MoveData& vineWhip = x.moves[0];
+    EXPECT_EQ((std::vector<int>{vineWhip.pr, vineWhip.ec}), (std::vector<int>{1, 30}));
+    EXPECT_EQ(vineWhip.tg, "all-opponents");
+    EXPECT_EQ(vineWhip.e, "Has a 30% chance to flinch.");
+    EXPECT_EQ(vineWhip.mc, "");
+    const app::MoveData& solarBeam = x.moves[3];
+    EXPECT_EQ(solarBeam.mc, "TR22");
+    EXPECT_EQ(solarBeam.e, "Charges, then hits.");
+    EXPECT_EQ((std::vector<int>{solarBeam.pr, solarBeam.ec}), (std::vector<int>{0, 0}));
+
+    // Breeding and training of the species, their names by id.
+    const app::SpeciesExtra& seed = x.species[0];
+    EXPECT_EQ(seed.eg, (std::vector<int>{1, 7}));
+    EXPECT_EQ((std::vector<int>{seed.gr, seed.hc, seed.bh, seed.cr, seed.gd}), (std::vector<int>{4, 20, 50, 45, 1}));
+    const app::SpeciesExtra& duck = x.species[4];
+    EXPECT_EQ(duck.eg, std::vector<int>{15});
+    EXPECT_EQ((std::vector<int>{duck.gr, duck.hc, duck.gd}), (std::vector<int>{0, -1, -1}));
+    EXPECT_EQ(extras.eggGroupName(7), "Grass");
+    EXPECT_EQ(extras.eggGroupName(15), "Undiscovered");
+    EXPECT_EQ(extras.growthRateName(4), "medium slow");
+    EXPECT_EQ(extras.areaName(902), "Lake (Max Den A)");
+    EXPECT_EQ(extras.methodName(61), "Max Raid");
+    EXPECT_EQ(extras.conditionName(255), "During foggy weather");
+    EXPECT_EQ(extras.areaName(904), "");  // met only in another game
+
+    // Each pokemon: size, EV yield, whether it is in the games; a Mega is not.
+    const app::PokemonExtra* one = extras.pokemon(1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ((std::vector<int>{one->h, one->w}), (std::vector<int>{7, 69}));
+    EXPECT_EQ(one->ev, (std::vector<int>{0, 0, 0, 1, 0, 0}));
+    EXPECT_TRUE(one->sw);
+    ASSERT_NE(extras.pokemon(10001), nullptr);
+    EXPECT_FALSE(extras.pokemon(10001)->sw);
+    EXPECT_FALSE(extras.pokemon(10195)->sw);  // Gigantamax, but venusaur is not in the games
+    EXPECT_FALSE(extras.pokemon(2)->sw);
+
+    // Where it is met: one row for both versions, for both weathers, for both dens; the
+    // base game first; a version of another game left out.
+    struct Row {
+        int v, m, lo, hi, c;
+        std::vector<int> a;
+        std::vector<std::vector<int>> k;
+        bool operator==(const Row&) const = default;
+    };
+    const auto rows = [](const app::PokemonExtra& p) {
+        std::vector<Row> list;
+        for (const app::Encounter& e : app::readEncounters(p.en)) list.push_back({e.v, e.m, e.lo, e.hi, e.c, e.a, e.k});
+        return list;
+    };
+    EXPECT_EQ(rows(*one), (std::vector<Row>{{3, 1, 5, 7, 20, {900}, {{247, 255}}},
+                                            {2, 38, 10, 12, 5, {901}, {}},
+                                            {4, 61, 30, 35, 10, {902, 903}, {}}}));
+    EXPECT_EQ(rows(*extras.pokemon(809)), (std::vector<Row>{{32, 18, 10, 10, 100, {905}, {{212}}}}));
+    EXPECT_TRUE(extras.pokemon(2)->en.empty());
+
     // The four files stay as they were: the later variety is in none of them.
     EXPECT_EQ(readFile(out / "Data/pokemonData.json").find("10195"), std::string::npos);
 }

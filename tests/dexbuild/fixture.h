@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/dex/records.h"
@@ -68,6 +69,8 @@ struct Mon {
     std::vector<int> stats;                          // hp .. speed
     std::vector<std::pair<std::string, int>> types;  // name, type id; in slot order
     std::vector<Learn> moves = {};                   // one "moves" entry per move, in this order
+    std::vector<int> effort = {};                    // the EV yield (0 without)
+    std::string more = "";                           // further members, as JSON ("height": 7, ...)
 };
 
 inline std::string monsterJson(const Mon& m) {
@@ -83,7 +86,8 @@ inline std::string monsterJson(const Mon& m) {
     s += "], \"stats\": [";
     for (std::size_t i = 0; i < m.stats.size(); ++i)
         s += (i ? ", " : "") + std::string("{\"base_stat\": ") + std::to_string(m.stats[i]) +
-             ", \"effort\": 0, \"stat\": " + ref(statNames[i], "stat", static_cast<int>(i) + 1) + "}";
+             ", \"effort\": " + std::to_string(i < m.effort.size() ? m.effort[i] : 0) +
+             ", \"stat\": " + ref(statNames[i], "stat", static_cast<int>(i) + 1) + "}";
     s += "], \"types\": [";
     for (std::size_t i = 0; i < m.types.size(); ++i)
         s += (i ? ", " : "") + std::string("{\"slot\": ") + std::to_string(i + 1) +
@@ -105,8 +109,9 @@ inline std::string monsterJson(const Mon& m) {
         }
         s += "]}";
     }
-    s += "], \"sprites\": {\"front_default\": \"/sprites/pokemon/" + std::to_string(m.id) + ".png\"}}";
-    return s;
+    s += "], \"sprites\": {\"front_default\": \"/sprites/pokemon/" + std::to_string(m.id) + ".png\"}";
+    if (!m.more.empty()) s += ", " + m.more;
+    return s + "}";
 }
 
 struct Text {
@@ -124,6 +129,7 @@ struct Spec {
     std::vector<Text> texts;
     std::vector<std::pair<std::string, int>> varieties;  // the first is the default
     int chain = 0;                                       // its evolution chain; 0: none named
+    std::string more = "";                               // further members, as JSON
 };
 
 inline std::string speciesJson(const Spec& s) {
@@ -143,6 +149,7 @@ inline std::string speciesJson(const Spec& s) {
              ", \"pokemon\": " + ref(s.varieties[i].first, "pokemon", s.varieties[i].second) + "}";
     j += "], \"generation\": " + ref("generation-i", "generation", 1) + ", \"evolves_from_species\": null";
     if (s.chain) j += ", \"evolution_chain\": {\"url\": \"/api/v2/evolution-chain/" + std::to_string(s.chain) + "/\"}";
+    if (!s.more.empty()) j += ", " + s.more;
     return j + "}";
 }
 
@@ -176,11 +183,36 @@ inline std::string typeJson(int id, const std::string& name, const std::string& 
 
 inline std::string moveJson(int id, const std::string& name, const std::string& english, const std::string& type,
                             const std::string& damageClass, const std::string& power, const std::string& accuracy,
-                            int pp) {
+                            int pp, const std::string& more = "") {
     return "{\"id\": " + std::to_string(id) + ", \"name\": \"" + name + "\", \"names\": [{\"language\": " + fr() +
            ", \"name\": \"Nom\"}, {\"language\": " + en() + ", \"name\": \"" + english + "\"}], \"type\": " +
            ref(type, "type", 99) + ", \"damage_class\": " + ref(damageClass, "move-damage-class", 2) +
-           ", \"power\": " + power + ", \"accuracy\": " + accuracy + ", \"pp\": " + std::to_string(pp) + "}";
+           ", \"power\": " + power + ", \"accuracy\": " + accuracy + ", \"pp\": " + std::to_string(pp) +
+           (more.empty() ? "" : ", " + more) + "}";
+}
+
+// One way a pokemon is met in one version, as pokemon/<id>/encounters lists it.
+struct Met {
+    int area;
+    std::string version;
+    std::string method;
+    int methodId, minLevel, maxLevel, chance;
+    std::vector<int> conditions = {};
+};
+inline std::string encountersJson(const std::vector<Met>& met) {
+    std::string j = "[";
+    for (std::size_t i = 0; i < met.size(); ++i) {
+        const Met& m = met[i];
+        j += (i ? ", " : "") + std::string("{\"location_area\": ") + ref("area", "location-area", m.area) +
+             ", \"version_details\": [{\"version\": " + ref(m.version, "version", 33) +
+             ", \"max_chance\": 100, \"encounter_details\": [{\"chance\": " + std::to_string(m.chance) +
+             ", \"min_level\": " + std::to_string(m.minLevel) + ", \"max_level\": " + std::to_string(m.maxLevel) +
+             ", \"method\": " + ref(m.method, "encounter-method", m.methodId) + ", \"condition_values\": [";
+        for (std::size_t k = 0; k < m.conditions.size(); ++k)
+            j += (k ? ", " : "") + ref("value", "encounter-condition-value", m.conditions[k]);
+        j += "]}]}]}";
+    }
+    return j + "]";
 }
 
 // An ability; without `effect` it has only a French effect entry.
@@ -237,7 +269,9 @@ struct Tree {
               {"solar-beam", 76, "machine", "the-crown-tundra"},
               {"petal-dance", 80, "egg", "the-isle-of-armor"},
               {"growth", 74, "level-up", "sword-shield", 0},
-              {"razor-wind", 13, "tutor", "red-blue"}}},
+              {"razor-wind", 13, "tutor", "red-blue"}},
+             {0, 0, 0, 1, 0, 0},
+             "\"height\": 7, \"weight\": 69, \"forms\": [" + ref("bulbasaur", "pokemon-form", 1) + "]"},
             {2, "ivysaur", "ivysaur", 2, {{"overgrow", 65, false, 1}}, {60, 62, 63, 80, 80, 60}, {{"grass", 12}}},
             {3,
              "venusaur-standard",
@@ -252,7 +286,10 @@ struct Tree {
              3,
              {{"thick-fat", 47, false, 1}},
              {80, 100, 123, 122, 120, 80},
-             {{"grass", 12}, {"poison", 4}}},
+             {{"grass", 12}, {"poison", 4}},
+             {},
+             {},
+             "\"forms\": [" + ref("venusaur-mega", "pokemon-form", 10033) + "]"},
             {808,
              "mr-rime",
              "mr-rime",
@@ -274,7 +311,10 @@ struct Tree {
              3,
              {{"overgrow", 65, false, 1}},
              {80, 82, 83, 100, 100, 80},
-             {{"grass", 12}, {"poison", 4}}},
+             {{"grass", 12}, {"poison", 4}},
+             {},
+             {},
+             "\"forms\": [" + ref("venusaur-gmax", "pokemon-form", 10186) + "]"},
         };
         species = {
             {1,
@@ -283,7 +323,10 @@ struct Tree {
              "Seed Pok\\u00e9mon",
              {{"en", "red", 1, "A strange seed."}},
              {{"bulbasaur", 1}},
-             1},
+             1,
+             "\"egg_groups\": [" + ref("monster", "egg-group", 1) + ", " + ref("plant", "egg-group", 7) +
+                 "], \"growth_rate\": " + ref("medium-slow", "growth-rate", 4) +
+                 ", \"hatch_counter\": 20, \"base_happiness\": 50, \"capture_rate\": 45, \"gender_rate\": 1"},
             {2,
              "ivysaur",
              "Ivysaur",
@@ -314,7 +357,9 @@ struct Tree {
              "Sirfetch'd",
              "Wild Duck Pok\\u00e9mon",
              {{"en", "x", 23, "X text."}, {"en", "y", 24, "Y text."}, {"fr", "sword", 33, "Texte d'epee."}},
-             {{"sirfetchd", 809}}},
+             {{"sirfetchd", 809}},
+             0,
+             "\"egg_groups\": [" + ref("no-eggs", "egg-group", 15) + "], \"gender_rate\": -1"},
         };
     }
 
@@ -374,11 +419,21 @@ struct Tree {
         writeFile(root / "api/v2/move/13/index.json",
                   moveJson(13, "razor-wind", "Razor Wind", "normal", "special", "80", "100", 10));
         writeFile(root / "api/v2/move/22/index.json",
-                  moveJson(22, "vine-whip", "Vine Whip", "grass", "physical", "45", "100", 25));
+                  moveJson(22, "vine-whip", "Vine Whip", "grass", "physical", "45", "100", 25,
+                           "\"priority\": 1, \"effect_chance\": 30, \"target\": " + ref("all-opponents", "move-target", 11) +
+                               ", \"effect_entries\": [{\"short_effect\": \"Has a $effect_chance% chance to flinch.\", "
+                               "\"language\": " + en() + "}]"));
         writeFile(root / "api/v2/move/33/index.json", moveJson(33, "tackle", "Tackle", "normal", "physical", "40", "100", 35));
         writeFile(root / "api/v2/move/74/index.json", moveJson(74, "growth", "Growth", "normal", "status", "null", "null", 20));
         writeFile(root / "api/v2/move/76/index.json",
-                  moveJson(76, "solar-beam", "Solar Beam", "grass", "special", "120", "100", 10));
+                  moveJson(76, "solar-beam", "Solar Beam", "grass", "special", "120", "100", 10,
+                           "\"priority\": 0, \"effect_chance\": null, \"target\": " +
+                               ref("selected-pokemon", "move-target", 10) +
+                               ", \"effect_entries\": [{\"short_effect\": \"Charges, then hits.\", \"language\": " + en() +
+                               "}], \"machines\": [{\"machine\": {\"url\": \"/api/v2/machine/1100/\"}, \"version_group\": " +
+                               ref("sword-shield", "version-group", 20) +
+                               "}, {\"machine\": {\"url\": \"/api/v2/machine/50/\"}, \"version_group\": " +
+                               ref("red-blue", "version-group", 1) + "}]"));
         writeFile(root / "api/v2/move/80/index.json",
                   moveJson(80, "petal-dance", "Petal Dance", "grass", "special", "120", "100", 10));
         const auto detail = [](const std::string& trigger, const std::string& minLevel, const std::string& fields) {
@@ -395,6 +450,53 @@ struct Tree {
                       detail("use-item", "null", ", \"item\": " + ref("water-stone", "item", 84)) + ", " +
                       detail("level-up", "null", ", \"location\": " + ref("eterna-forest", "location", 8)) +
                       "], \"evolves_to\": []}]}]}}");
+        // Forms, machines, where they are met, and the names those and the species name.
+        writeFile(root / "api/v2/pokemon-form/10033/index.json",
+                  "{\"id\": 10033, \"name\": \"venusaur-mega\", \"version_group\": " + ref("x-y", "version-group", 15) + "}");
+        writeFile(root / "api/v2/pokemon-form/10186/index.json",
+                  "{\"id\": 10186, \"name\": \"venusaur-gmax\", \"version_group\": " +
+                      ref("sword-shield", "version-group", 20) + "}");
+        writeFile(root / "api/v2/machine/1100/index.json",
+                  "{\"id\": 1100, \"item\": " + ref("tr22", "item", 1210) + ", \"move\": " + ref("solar-beam", "move", 76) +
+                      ", \"version_group\": " + ref("sword-shield", "version-group", 20) + "}");
+        for (const auto& m : monsters) {
+            std::vector<Met> met;
+            if (m.id == 1)
+                met = {{900, "sword", "walk", 1, 5, 7, 20, {247}},
+                       {900, "sword", "walk", 1, 5, 7, 20, {255}},
+                       {900, "shield", "walk", 1, 5, 7, 20, {247}},
+                       {900, "shield", "walk", 1, 5, 7, 20, {255}},
+                       {901, "shield", "overworld", 38, 10, 12, 5},
+                       {902, "the-isle-of-armor-sword", "max-raid", 61, 30, 35, 10},
+                       {903, "the-isle-of-armor-sword", "max-raid", 61, 30, 35, 10},
+                       {904, "red", "walk", 1, 3, 4, 50}};
+            if (m.id == 809) met = {{905, "the-crown-tundra-shield", "gift", 18, 10, 10, 100, {212}}};
+            writeFile(root / "api/v2/pokemon" / std::to_string(m.id) / "encounters/index.json", encountersJson(met));
+        }
+        for (const auto& [id, english] : std::vector<std::pair<int, std::string>>{
+                 {900, "Route 1"}, {901, "Route 2"}, {902, "Lake (Max Den A)"}, {903, "Lake (Max Den B)"}, {905, "Master Dojo"}})
+            writeFile(root / "api/v2/location-area" / std::to_string(id) / "index.json",
+                      "{\"id\": " + std::to_string(id) + ", \"name\": \"area-" + std::to_string(id) +
+                          "\", \"location\": " + ref("place", "location", id - 800) + ", \"names\": [{\"language\": " +
+                          en() + ", \"name\": \"" + english + "\"}]}");
+        writeFile(root / "api/v2/encounter-method/1/index.json", namedJson(1, "walk", "Walking in tall grass"));
+        writeFile(root / "api/v2/encounter-method/38/index.json", namedJson(38, "overworld", "Walking in the overworld"));
+        writeFile(root / "api/v2/encounter-method/61/index.json", namedJson(61, "max-raid", "Max Raid"));
+        writeFile(root / "api/v2/encounter-method/18/index.json", namedJson(18, "gift", "Receive as a gift"));
+        for (const auto& [id, name, english] : std::vector<std::tuple<int, std::string, std::string>>{
+                 {247, "weather-normal", "During normal weather"},
+                 {255, "weather-fog", "During foggy weather"},
+                 {212, "story-first-trial", "Complete the first trial"}})
+            writeFile(root / "api/v2/encounter-condition-value" / std::to_string(id) / "index.json",
+                      "{\"id\": " + std::to_string(id) + ", \"name\": \"" + name + "\", \"condition\": " +
+                          ref(id == 212 ? "story" : "weather", "encounter-condition", id == 212 ? 9 : 28) +
+                          ", \"names\": [{\"language\": " + en() + ", \"name\": \"" + english + "\"}]}");
+        writeFile(root / "api/v2/egg-group/1/index.json", namedJson(1, "monster", "Monster"));
+        writeFile(root / "api/v2/egg-group/7/index.json", namedJson(7, "plant", "Grass"));
+        writeFile(root / "api/v2/egg-group/15/index.json", namedJson(15, "no-eggs", "Undiscovered"));
+        writeFile(root / "api/v2/growth-rate/4/index.json",
+                  "{\"id\": 4, \"name\": \"medium-slow\", \"descriptions\": [{\"description\": \"medium slow\", "
+                  "\"language\": " + en() + "}]}");
         writeFile(root / "api/v2/pokedex/27/index.json", pokedexJson({809}));
         writeFile(root / "api/v2/pokedex/28/index.json", pokedexJson({}));
         writeFile(root / "api/v2/pokedex/29/index.json", pokedexJson({809}));

@@ -40,5 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
     }
     for (const app::PokemonData& v : extras.varieties()) (void)app::abilityMatchupNotes(v);
+    for (int id = 0; id <= 11000; ++id) {
+        const app::PokemonExtra* p = extras.pokemon(id);
+        if (!p) continue;
+        if (const app::EvolutionChain* chain = extras.chainFor(id, id))
+            for (std::size_t k = 1; k < chain->m.size(); ++k)
+                if (chain->m[k].f < 0 || chain->m[k].f >= static_cast<int>(k)) fuzz::broken("a member before the one it evolves from");
+        for (const app::Encounter& e : app::readEncounters(p->en)) {
+            for (int area : e.a) (void)extras.areaName(area);
+            for (const auto& list : e.k)
+                for (int value : list) (void)extras.conditionName(value);
+            (void)extras.methodName(e.m);
+        }
+    }
     return 0;
 }

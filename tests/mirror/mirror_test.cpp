@@ -52,6 +52,8 @@ public:
                   R"( "sprites": {"front_default": "/sprites/pokemon/1.png", "back": null},)"
                   R"( "note": "quoted \"/api/v2/x\" stays", "path": "/elsewhere/"})");
         writeFile(root / "api/v2/pokemon/25/index.json", R"({"id": 25, "name": "pikachu"})");
+        writeFile(root / "api/v2/pokemon/25/encounters/index.json",
+                  R"([{"location_area": {"name": "galar-route-4-area", "url": "/api/v2/location-area/847/"}}])");
         writeFile(root / "api/v2/pokedex/27/index.json", R"({"id": 27, "name": "galar"})");
         writeFile(root / "api/v2/pokedex/1/index.json", R"({"id": 1, "name": "national"})");
         writeFile(root / "sprites/pokemon/1.png", std::string("\x89PNG\r\n\x1a\n-bytes-\0-", 17));
@@ -204,6 +206,13 @@ TEST_F(MirrorTest, RecordsByIdAndByNameWithAbsoluteUrls) {
     auto index = get("/api/v2/");
     ASSERT_TRUE(json::parse(index->body, doc).ok());
     EXPECT_EQ(doc.root()["pokemon"].asString(), base + "/api/v2/pokemon/");
+
+    // Where a pokemon is met, below its record, by id or name, with absolute addresses too.
+    auto met = get("/api/v2/pokemon/25/encounters/");
+    ASSERT_EQ(met->status, 200);
+    EXPECT_EQ(get("/api/v2/pokemon/pikachu/encounters")->body, met->body);
+    ASSERT_TRUE(json::parse(met->body, doc).ok());
+    EXPECT_EQ(doc.root().at(0)["location_area"]["url"].asString(), base + "/api/v2/location-area/847/");
 }
 
 TEST_F(MirrorTest, PicturesAreServedAsTheyAre) {
@@ -217,6 +226,8 @@ TEST_F(MirrorTest, UnknownPathsAnswerNotFound) {
     start();
     for (const std::string path : {"/", "/nope", "/api/v2/unknown/", "/api/v2/pokemon/999/",
                                    "/api/v2/pokemon/missingno/", "/api/v2/pokemon/1/extra/",
+                                   "/api/v2/pokemon/1/encounters/", "/api/v2/pokemon-species/25/encounters/",
+                                   "/api/v2/pokemon/25/encounters/x/",
                                    "/api/v2//pokemon/", "/api/v1/pokemon/", "/sprites/pokemon/none.png",
                                    "/sprites/"}) {
         SCOPED_TRACE(path);

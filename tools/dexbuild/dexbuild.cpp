@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/dex/records.h"
@@ -195,8 +196,11 @@ private:
     }
 
     // Fetches `paths` and hands each parsed answer to fn(i, root), which names what is wrong.
+    // With `missing`, an answer the source does not have is counted there instead: the data
+    // added to the tree later (breeding, machines, places) is shown where it is found.
     template <class Fn>
-    bool jsonStage(const char* stage, const std::vector<std::string>& paths, Fn fn) {
+    bool jsonStage(const char* stage, const std::vector<std::string>& paths, Fn fn,
+                   std::atomic<std::size_t>* missing = nullptr) {
         progress_.begin(stage, paths.size());
         source_->prepare(paths, [&](std::size_t ready) { progress_.set(ready); });
         const bool tick = !source_->remote();
@@ -204,6 +208,10 @@ private:
             thread_local engine::json::Document doc;
             Fetched f = source_->read(paths[i]);
             if (tick) progress_.tick();
+            if (!f.ok && f.missing && missing) {
+                ++*missing;
+                return;
+            }
             if (!f.ok) return error(source_->locate(paths[i]) + ": " + f.error);
             if (const engine::Status parsed = engine::json::parse(f.body, doc); !parsed.ok()) {
                 source_->discard(paths[i]);
@@ -224,6 +232,7 @@ private:
     bool monsters();
     bool names();
     bool extras();
+    bool places();
     void collectSpriteNames();
     bool pictures();
     void packCards(std::map<int, Rgba>& pictures);
@@ -254,6 +263,11 @@ private:
     std::map<int, std::vector<ChainNode>> chains_;          // by chain id
     std::map<int, Move> moves_;                             // by move id
     std::size_t extrasLearnsets_ = 0;
+    std::map<int, Form> forms_;                             // pokemon-form answers, by form id
+    std::map<int, std::string> machineItems_;               // machine id -> "TM24"
+    std::map<int, std::vector<EncounterDetail>> encounters_;  // by pokemon id
+    std::map<int, NamedPart> eggGroups_, growthRates_, areas_, methods_, conditions_;
+    std::atomic<std::size_t> missingAnswers_{0};
     std::map<int, Ability> abilities_;
     std::array<int, app::typeNameCount> iconTypeIds_{};
 
@@ -461,6 +475,100 @@ bool Build::extras() {
     return true;
 }
 
+// What the answers added to the tree later give: the forms of the records without a
+// Sword/Shield learnset (a Gigantamax form is of those games, a Mega is not), the machines
+// of the moves, where each pokemon is met, and the names those and the species refer to.
+bool Build::places() {
+    const std::vector<const std::vector<Monster>*> all = {&nationalMonsters_, &formMonsters_, &regionalMonsters_,
+                                                          &laterMonsters_};
+    std::vector<int> formIds, pokemonIds;
+    for (const auto* list : all)
+        for (const Monster& m : *list) {
+            pokemonIds.push_back(m.id);
+            if (m.id >= firstForm && m.learnset.empty() && m.formId > 0) formIds.push_back(m.formId);
+        }
+    std::vector<int> machineIds;
+    for (const auto& [id, m] : moves_) machineIds.insert(machineIds.end(), m.machines.begin(), m.machines.end());
+    std::sort(machineIds.begin(), machineIds.end());
+    machineIds.erase(std::unique(machineIds.begin(), machineIds.end()), machineIds.end());
+
+    std::vector<std::string> paths;
+    for (int id : formIds) paths.push_back(resource("pokemon-form", id));
+    for (int id : machineIds) paths.push_back(resource("machine", id));
+    for (int id : pokemonIds) paths.push_back(resource("pokemon", id) + "encounters/");
+    std::vector<Form> forms(formIds.size());
+    std::vector<Machine> machines(machineIds.size());
+    std::vector<std::vector<EncounterDetail>> encounters(pokemonIds.size());
+    const std::size_t m0 = formIds.size(), e0 = m0 + machineIds.size();
+    bool ok = jsonStage(
+        "places", paths,
+        [&](std::size_t i, const engine::json::Value& root) -> engine::Status {
+            if (i < m0) return extractForm(root, forms[i]);
+            if (i < e0) return extractMachine(root, machines[i - m0]);
+            return extractEncounters(root, encounters[i - e0]);
+        },
+        &missingAnswers_);
+    if (!ok) return false;
+    for (Form& f : forms)
+        if (f.id > 0) forms_[f.id] = std::move(f);
+    for (Machine& m : machines)
+        if (m.id > 0 && (m.versionGroup == "sword-shield" || m.versionGroup == "the-isle-of-armor" ||
+                         m.versionGroup == "the-crown-tundra"))
+            machineItems_[m.id] = std::move(m.item);
+    for (std::size_t k = 0; k < pokemonIds.size(); ++k)
+        if (!encounters[k].empty()) encounters_[pokemonIds[k]] = std::move(encounters[k]);
+
+    // The names: egg groups and growth rates of the species, the areas, methods and
+    // condition values of the encounters.
+    std::set<int> eggGroups, growthRates, areas, methods, conditions;
+    for (const auto* list : {&nationalSpecies_, &regionalSpecies_})
+        for (const Species& sp : *list) {
+            eggGroups.insert(sp.eggGroups.begin(), sp.eggGroups.end());
+            if (sp.growthRate > 0) growthRates.insert(sp.growthRate);
+        }
+    for (const auto& [id, list] : encounters_)
+        for (const EncounterDetail& e : list) {
+            areas.insert(e.area);
+            methods.insert(e.method);
+            conditions.insert(e.conditions.begin(), e.conditions.end());
+        }
+    struct Item {
+        std::map<int, NamedPart>* into;
+        int id;
+    };
+    std::vector<Item> items;
+    paths.clear();
+    const std::pair<const char*, std::pair<std::set<int>*, std::map<int, NamedPart>*>> kinds[] = {
+        {"egg-group", {&eggGroups, &eggGroups_}},
+        {"growth-rate", {&growthRates, &growthRates_}},
+        {"location-area", {&areas, &areas_}},
+        {"encounter-method", {&methods, &methods_}},
+        {"encounter-condition-value", {&conditions, &conditions_}}};
+    for (const auto& [kind, sets] : kinds)
+        for (int id : *sets.first) {
+            items.push_back({sets.second, id});
+            paths.push_back(resource(kind, id));
+        }
+    std::vector<NamedPart> named(paths.size());
+    ok = jsonStage(
+        "place names", paths,
+        [&](std::size_t i, const engine::json::Value& root) -> engine::Status {
+            if (engine::Status p = extractNamedPart(root, named[i]); !p.ok()) return p;
+            if (named[i].names.id != items[i].id)
+                return engine::Error("holds number " + std::to_string(named[i].names.id) + ", not " +
+                                     std::to_string(items[i].id));
+            return {};
+        },
+        &missingAnswers_);
+    if (!ok) return false;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (named[i].names.id > 0) (*items[i].into)[items[i].id] = std::move(named[i]);
+    if (missingAnswers_ > 0)
+        problem(std::to_string(missingAnswers_.load()) +
+                " answers of forms, machines, places or their names are missing: the pages go without them");
+    return true;
+}
+
 void Build::collectSpriteNames() {
     std::map<std::string, int> seen;
     auto add = [&](const std::string& name, int id, const char* what) {
@@ -603,6 +711,97 @@ const Flavor* regionalDescription(const Species& s) {
     return s.flavors.empty() ? nullptr : &s.flavors.back();
 }
 
+// The ways a pokemon is met, as few rows as say the same: one row for the versions that
+// share a way; one row for the condition values that combine freely (a route in any of
+// five weathers); one row for the areas that share all the rest (the dens of a raid).
+std::vector<app::Encounter> mergeEncounters(const std::vector<EncounterDetail>& details,
+                                            const std::map<int, NamedPart>& conditions) {
+    using Conditions = std::vector<int>;
+    std::map<std::tuple<int, int, int, int, int, Conditions>, int> byVersion;
+    for (const EncounterDetail& d : details)
+        byVersion[{d.area, d.method, d.minLevel, d.maxLevel, d.chance, d.conditions}] |= d.version;
+
+    const auto categoryOf = [&conditions](int value) {
+        auto it = conditions.find(value);
+        return it == conditions.end() ? -value : it->second.of;
+    };
+    std::map<std::tuple<int, int, int, int, int, int>, std::vector<Conditions>> bySet;
+    for (const auto& [key, versions] : byVersion) {
+        const auto& [area, method, lo, hi, chance, set] = key;
+        bySet[{area, method, lo, hi, chance, versions}].push_back(set);
+    }
+    using Grouped = std::vector<std::vector<int>>;  // per category, the values of which one holds
+    std::map<std::tuple<int, int, int, int, int, Grouped>, std::vector<int>> byAreas;
+    for (const auto& [key, sets] : bySet) {
+        const auto& [area, method, lo, hi, chance, versions] = key;
+        // The values by category; the sets combine when they are every pick of one per category.
+        std::map<int, std::set<int>> values;
+        bool onePerCategory = true;
+        for (const Conditions& set : sets) {
+            std::set<int> seen;
+            for (int v : set) {
+                onePerCategory = onePerCategory && seen.insert(categoryOf(v)).second;
+                values[categoryOf(v)].insert(v);
+            }
+            onePerCategory = onePerCategory && seen.size() == values.size();
+        }
+        std::size_t picks = 1;
+        for (const auto& [category, vs] : values) picks *= vs.size();
+        std::set<Conditions> distinct(sets.begin(), sets.end());
+        bool everyPick = onePerCategory && picks == distinct.size();
+        for (const Conditions& set : distinct) everyPick = everyPick && set.size() == values.size();
+        std::vector<Grouped> rows;
+        if (everyPick) {
+            Grouped g;
+            for (const auto& [category, vs] : values) g.emplace_back(vs.begin(), vs.end());
+            rows.push_back(std::move(g));
+        } else {
+            for (const Conditions& set : distinct) {
+                Grouped g;
+                for (int v : set) g.push_back({v});
+                rows.push_back(std::move(g));
+            }
+        }
+        for (Grouped& g : rows) byAreas[{versions, method, lo, hi, chance, std::move(g)}].push_back(area);
+    }
+    std::vector<app::Encounter> out;
+    for (auto& [key, areas] : byAreas) {
+        const auto& [versions, method, lo, hi, chance, grouped] = key;
+        app::Encounter e;
+        e.v = versions;
+        e.m = method;
+        e.lo = lo;
+        e.hi = hi;
+        e.c = chance;
+        e.a = areas;
+        e.k = grouped;
+        out.push_back(std::move(e));
+    }
+    // The base game first, then the Isle of Armor, then the Crown Tundra; within a game by
+    // method, level and place.
+    const auto game = [](int v) { return (v & 3) ? 0 : (v & 12) ? 1 : 2; };
+    std::stable_sort(out.begin(), out.end(), [&](const app::Encounter& a, const app::Encounter& b) {
+        return std::tuple(game(a.v), a.m, a.lo, a.hi, a.a.front()) < std::tuple(game(b.v), b.m, b.lo, b.hi, b.a.front());
+    });
+    return out;
+}
+
+// The rows as the app reads them (app::readEncounters): numbers split by commas.
+std::string writeEncounters(const std::vector<app::Encounter>& rows) {
+    std::string out;
+    const auto put = [&out](int v) { out += (out.empty() ? "" : ",") + std::to_string(v); };
+    for (const app::Encounter& e : rows) {
+        for (int v : {e.v, e.m, e.lo, e.hi, e.c, static_cast<int>(e.a.size())}) put(v);
+        for (int v : e.a) put(v);
+        put(static_cast<int>(e.k.size()));
+        for (const auto& list : e.k) {
+            put(static_cast<int>(list.size()));
+            for (int v : list) put(v);
+        }
+    }
+    return out;
+}
+
 std::string Build::extrasJson() {
     app::DexExtrasFile x;
     for (int a = 0; a < app::typeNameCount; ++a) {
@@ -636,6 +835,14 @@ std::string Build::extrasJson() {
         d.p = m.power;
         d.a = m.accuracy;
         d.pp = m.pp;
+        d.pr = m.priority;
+        d.ec = m.effectChance;
+        d.tg = m.target;
+        d.e = m.effect;
+        std::set<std::string> items;
+        for (int machine : m.machines)
+            if (auto it = machineItems_.find(machine); it != machineItems_.end()) items.insert(it->second);
+        for (const std::string& item : items) d.mc += (d.mc.empty() ? "" : ", ") + item;
         x.moves.push_back(std::move(d));
     }
     for (const auto* list : {&nationalSpecies_, &regionalSpecies_})
@@ -643,12 +850,26 @@ std::string Build::extrasJson() {
     for (const auto& [id, t] : types_) typeNames[t.name] = t.englishName;
     const EnglishNames names{&speciesNames, &moveNames, &typeNames};
 
-    std::map<int, int> chainIndex;
+    // Each chain of the service as its forms take it: one chain per tree of pokemon.
+    std::map<int, VarietiesOf> varietiesOf;
+    for (const auto* list : {&nationalSpecies_, &regionalSpecies_})
+        for (const auto& sp : *list) varietiesOf[sp.id] = {sp.defaultVariety, sp.varieties};
+    std::map<int, int> chainIndex;    // the service's chain -> its first chain
+    std::map<int, int> chainOfPokemon;  // pokemon id -> the chain it stands in
     for (const auto& [id, nodes] : chains_) {
         chainIndex[id] = static_cast<int>(x.chains.size());
-        app::EvolutionChain chain;
-        for (const ChainNode& n : nodes) chain.m.push_back({n.speciesId, n.from, evolutionMethod(n.ways, names)});
-        x.chains.push_back(std::move(chain));
+        for (std::vector<FormMember>& tree : formChains(nodes, varietiesOf, names)) {
+            app::EvolutionChain chain;
+            for (FormMember& m : tree) {
+                const auto v = varietiesOf.find(m.species);
+                const int pokemon = m.pokemon ? m.pokemon : v == varietiesOf.end() ? m.species : v->second.defaultVariety;
+                chainOfPokemon.try_emplace(pokemon, static_cast<int>(x.chains.size()));
+                // The words of a first member are said of the chain.
+                if (m.from < 0) chain.n = std::move(m.method);
+                chain.m.push_back({m.species, m.pokemon, m.from, m.from < 0 ? std::string() : std::move(m.method)});
+            }
+            x.chains.push_back(std::move(chain));
+        }
     }
 
     // Level-up moves by level, the others by name, as the page lists them.
@@ -692,8 +913,17 @@ std::string Build::extrasJson() {
                 if (auto it = galarNumbers_[d].find(s.id); it != galarNumbers_[d].end()) *numbers[d] = it->second;
             const Monster* m = defaultOf[s.id];
             e.sw = m && !m->learnset.empty();
-            if (auto it = chainIndex.find(s.evolutionChain); it != chainIndex.end()) e.ch = it->second;
+            if (auto it = chainOfPokemon.find(s.defaultVariety); it != chainOfPokemon.end())
+                e.ch = it->second;
+            else if (auto first = chainIndex.find(s.evolutionChain); first != chainIndex.end())
+                e.ch = first->second;
             if (list == &regionalSpecies_) e.v = s.varieties;
+            e.eg = s.eggGroups;
+            e.gr = s.growthRate;
+            e.hc = s.hatchCounter;
+            e.bh = s.baseHappiness;
+            e.cr = s.captureRate;
+            e.gd = s.genderRate;
             x.species.push_back(std::move(e));
         }
 
@@ -707,6 +937,43 @@ std::string Build::extrasJson() {
         for (const auto& t : m.types) v.T.push_back({t.name});
         x.varieties.push_back(std::move(v));
     }
+    // Every pokemon's own data: size, EV yield, whether it is in Sword/Shield, its chain
+    // (a form's own; -1 leaves it to its species) and where it is met.
+    std::map<int, bool> speciesInGames;
+    for (const auto& e : x.species) speciesInGames[e.id] = e.sw;
+    std::map<std::string, int> pokemonByName;
+    for (const auto* list : {&nationalMonsters_, &formMonsters_, &regionalMonsters_, &laterMonsters_})
+        for (const Monster& m : *list) pokemonByName.try_emplace(m.name, m.id);
+    for (const auto* list : {&nationalMonsters_, &regionalMonsters_, &formMonsters_, &laterMonsters_})
+        for (const Monster& m : *list) {
+            app::PokemonExtra p;
+            p.id = m.id;
+            p.h = m.height;
+            p.w = m.weight;
+            p.ev.assign(m.effort.begin(), m.effort.end());
+            // A form without a learnset of its own is of these games when it came with them
+            // (a Gigantamax form) and its species is.
+            p.sw = !m.learnset.empty();
+            if (!p.sw && m.id >= firstForm)
+                if (auto f = forms_.find(m.formId); f != forms_.end())
+                    p.sw = f->second.versionGroup == "sword-shield" && speciesInGames[m.speciesId];
+            const bool isDefault = varietiesOf.count(m.speciesId) && varietiesOf[m.speciesId].defaultVariety == m.id;
+            if (!isDefault) {
+                auto like = pokemonByName.find(std::string(chainFormOf(m.name)));
+                const int shows = like == pokemonByName.end() ? m.id : like->second;
+                if (auto c = chainOfPokemon.find(shows); c != chainOfPokemon.end()) p.ch = c->second;
+            }
+            if (auto e = encounters_.find(m.id); e != encounters_.end()) p.en = writeEncounters(mergeEncounters(e->second, conditions_));
+            x.pokemon.push_back(std::move(p));
+        }
+    const auto namesOf = [](const std::map<int, NamedPart>& parts, std::vector<app::NamedId>& out) {
+        for (const auto& [id, part] : parts) out.push_back({id, part.names.englishName});
+    };
+    namesOf(eggGroups_, x.eggGroups);
+    namesOf(growthRates_, x.growthRates);
+    namesOf(areas_, x.areas);
+    namesOf(methods_, x.methods);
+    namesOf(conditions_, x.conditions);
     extrasLearnsets_ = x.learnsets.size();
 
     // One line per entry keeps the file easy to search and to compare between runs.
@@ -725,6 +992,12 @@ std::string Build::extrasJson() {
     list("learnsets", x.learnsets);
     list("abilities", x.abilities);
     list("varieties", x.varieties);
+    list("pokemon", x.pokemon);
+    list("eggGroups", x.eggGroups);
+    list("growthRates", x.growthRates);
+    list("areas", x.areas);
+    list("methods", x.methods);
+    list("conditions", x.conditions);
     w.endObject();
     return w.take();
 }
@@ -902,7 +1175,7 @@ int Build::run() {
         source_ = makeFolderSource(opt_.source);
     }
 
-    if (!lists() || !species() || !monsters() || !names() || !extras()) return 1;
+    if (!lists() || !species() || !monsters() || !names() || !extras() || !places()) return 1;
     collectSpriteNames();
     if (!pictures()) return 1;
 

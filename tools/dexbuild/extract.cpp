@@ -55,6 +55,10 @@ engine::Status needRef(const Value& v, std::string_view what, int& id, std::stri
 
 bool isEnglish(const Value& entry) { return entry["language"]["name"].asString() == "en"; }
 
+bool isSwordShieldGroup(std::string_view group) {
+    return group == "sword-shield" || group == "the-isle-of-armor" || group == "the-crown-tundra";
+}
+
 std::string englishOf(const Value& list, std::string_view key) {
     for (Value e : list.items())
         if (isEnglish(e) && e[key].isString()) return std::string(e[key].asString());
@@ -117,6 +121,7 @@ engine::Status extractMonster(const Value& root, Monster& out) {
             if (!s["base_stat"].isInteger())
                 return engine::Error("stat " + inQuotes(name) + " has no integer \"base_stat\"");
             out.stats[i] = s["base_stat"].asInt();
+            out.effort[i] = s["effort"].asInt();
             seen[i] = true;
         }
     }
@@ -133,6 +138,13 @@ engine::Status extractMonster(const Value& root, Monster& out) {
     if (types.empty()) return engine::Error("no types");
     std::stable_sort(types.begin(), types.end(), [](auto& x, auto& y) { return x.first < y.first; });
     for (auto& [slot, t] : types) out.types.push_back(std::move(t));
+
+    out.height = root["height"].asInt();
+    out.weight = root["weight"].asInt();
+    for (Value f : root["forms"].items()) {
+        out.formId = idFromUrl(f["url"].asString()).value_or(0);
+        break;
+    }
 
     // The learnset of the three Sword/Shield version groups; an answer without "moves" has none.
     static constexpr std::string_view groups[] = {"sword-shield", "the-isle-of-armor", "the-crown-tundra"};
@@ -186,6 +198,19 @@ engine::Status extractSpecies(const Value& root, Species& out) {
     if (out.varieties.empty()) return engine::Error("no varieties");
     if (out.defaultVariety == 0) out.defaultVariety = out.varieties.front().id;
     out.evolutionChain = idFromUrl(root["evolution_chain"]["url"].asString()).value_or(0);
+
+    for (Value g : root["egg_groups"].items())
+        if (auto id = idFromUrl(g["url"].asString())) out.eggGroups.push_back(*id);
+    out.growthRate = idFromUrl(root["growth_rate"]["url"].asString()).value_or(0);
+    const auto intOr = [&root](std::string_view key, int none) {
+        const Value v = root[key];
+        return v.isInteger() ? v.asInt() : none;
+    };
+    out.hatchCounter = intOr("hatch_counter", -1);
+    out.baseHappiness = intOr("base_happiness", -1);
+    out.captureRate = intOr("capture_rate", -1);
+    out.genderRate = intOr("gender_rate", -2);
+    if (out.genderRate < -1 || out.genderRate > 8) out.genderRate = -2;
     return {};
 }
 
@@ -229,6 +254,89 @@ engine::Status extractMove(const Value& root, Move& out) {
     out.power = root["power"].asInt();
     out.accuracy = root["accuracy"].asInt();
     out.pp = root["pp"].asInt();
+    out.priority = root["priority"].asInt();
+    out.effectChance = root["effect_chance"].asInt();
+    out.target.assign(root["target"]["name"].asString());
+    out.effect = englishOf(root["effect_entries"], "short_effect");
+    const std::string chance = "$effect_chance";
+    for (std::size_t at; (at = out.effect.find(chance)) != std::string::npos;)
+        out.effect.replace(at, chance.size(), std::to_string(out.effectChance));
+    for (Value m : root["machines"].items()) {
+        if (!isSwordShieldGroup(m["version_group"]["name"].asString())) continue;
+        if (auto id = idFromUrl(m["machine"]["url"].asString())) out.machines.push_back(*id);
+    }
+    return {};
+}
+
+engine::Status extractForm(const Value& root, Form& out) {
+    if (!root.isObject()) return engine::Error("not an object");
+    if (engine::Status p = needInt(root, "id", out.id); !p.ok()) return p;
+    out.versionGroup.assign(root["version_group"]["name"].asString());
+    return {};
+}
+
+engine::Status extractMachine(const Value& root, Machine& out) {
+    if (!root.isObject()) return engine::Error("not an object");
+    if (engine::Status p = needInt(root, "id", out.id); !p.ok()) return p;
+    std::string item;
+    if (!needString(root["item"], "name", item).ok()) return engine::Error("its item has no name");
+    for (char& c : item) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    out.item = std::move(item);
+    out.versionGroup.assign(root["version_group"]["name"].asString());
+    return {};
+}
+
+int versionBit(std::string_view name) {
+    static constexpr std::pair<std::string_view, int> bits[] = {
+        {"sword", sword},
+        {"shield", shield},
+        {"the-isle-of-armor-sword", isleOfArmorSword},
+        {"the-isle-of-armor-shield", isleOfArmorShield},
+        {"the-crown-tundra-sword", crownTundraSword},
+        {"the-crown-tundra-shield", crownTundraShield}};
+    for (auto [n, bit] : bits)
+        if (n == name) return bit;
+    return 0;
+}
+
+engine::Status extractEncounters(const Value& root, std::vector<EncounterDetail>& out) {
+    if (!root.isArray()) return engine::Error("not a list");
+    for (Value place : root.items()) {
+        int area = 0;
+        if (engine::Status p = needRef(place["location_area"], "location_area", area); !p.ok()) return p;
+        for (Value v : place["version_details"].items()) {
+            const int bit = versionBit(v["version"]["name"].asString());
+            if (bit == 0) continue;
+            for (Value d : v["encounter_details"].items()) {
+                EncounterDetail e;
+                e.area = area;
+                e.version = bit;
+                if (engine::Status p = needRef(d["method"], "method", e.method); !p.ok()) return p;
+                e.minLevel = d["min_level"].asInt();
+                e.maxLevel = d["max_level"].asInt();
+                e.chance = d["chance"].asInt();
+                for (Value c : d["condition_values"].items()) {
+                    int id = 0;
+                    if (engine::Status p = needRef(c, "condition_values entry", id); !p.ok()) return p;
+                    e.conditions.push_back(id);
+                }
+                std::sort(e.conditions.begin(), e.conditions.end());
+                out.push_back(std::move(e));
+            }
+        }
+    }
+    return {};
+}
+
+engine::Status extractNamedPart(const Value& root, NamedPart& out) {
+    if (engine::Status p = extractNamed(root, out.names); !p.ok()) return p;
+    // A growth rate has descriptions instead of names.
+    if (out.names.englishName == out.names.name) {
+        const std::string described = englishOf(root["descriptions"], "description");
+        if (!described.empty()) out.names.englishName = described;
+    }
+    for (const char* key : {"location", "condition"})
+        if (root[key].isObject()) out.of = idFromUrl(root[key]["url"].asString()).value_or(0);
     return {};
 }
 

@@ -33,6 +33,7 @@ Fetched readFile(const fs::path& file) {
     engine::Result<std::string> r = engine::files::readRegular(
         file.string(), picture ? engine::files::kPictureFileCap : engine::files::kDataFileCap);
     if (!r.ok()) {
+        f.missing = r.error().missing;
         f.error = r.message();
         return f;
     }
@@ -123,6 +124,7 @@ public:
                 if (r.transportFailed) {
                     f.error = "request failed: " + (r.error.empty() ? std::string("no answer") : r.error);
                 } else if (r.status != 200) {
+                    f.missing = r.status == 404;
                     f.error = "answered HTTP status " + std::to_string(r.status);
                 } else {
                     f.ok = true;

@@ -18,6 +18,7 @@ struct Fetched {
     bool ok = false;
     std::string body;
     std::string error;  // what went wrong, for the error line
+    bool missing = false;  // the source has no such answer (no file, HTTP 404)
 };
 
 class Source {

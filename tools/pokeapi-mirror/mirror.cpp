@@ -296,9 +296,11 @@ Answer Catalog::answer(const std::string& path, const std::multimap<std::string,
         return json(w.take());
     }
     auto it = resources_.find(parts[2]);
-    if (it == resources_.end() || parts.size() > 4) return notFound();
+    // The one answer below a record, as the service has it: where a pokemon is met.
+    const bool encounters = parts.size() == 5 && parts[2] == "pokemon" && parts[4] == "encounters";
+    if (it == resources_.end() || (parts.size() > 4 && !encounters)) return notFound();
     if (parts.size() == 3) return list(it->first, it->second, query, base);
-    return record(it->first, it->second, parts[3], base);
+    return record(it->first, it->second, parts[3], base, encounters ? "encounters" : "");
 }
 
 Answer Catalog::list(const std::string& name, const Resource& r,
@@ -350,8 +352,8 @@ std::optional<std::string> Catalog::readInside(const fs::path& file, std::size_t
     return std::move(r).value();
 }
 
-Answer Catalog::record(const std::string& name, const Resource& r, const std::string& key,
-                       const std::string& base) const {
+Answer Catalog::record(const std::string& name, const Resource& r, const std::string& key, const std::string& base,
+                       const std::string& below) const {
     long id = -1;
     if (auto number = parseCount(key)) {
         id = *number;
@@ -360,7 +362,9 @@ Answer Catalog::record(const std::string& name, const Resource& r, const std::st
         if (found == r.idByName.end()) return notFound();
         id = found->second;
     }
-    auto text = readInside(root_ / "api" / "v2" / name / std::to_string(id) / "index.json", kRecordCap);
+    fs::path dir = root_ / "api" / "v2" / name / std::to_string(id);
+    if (!below.empty()) dir /= below;
+    auto text = readInside(dir / "index.json", kRecordCap);
     if (!text) return notFound();
     return json(absolutizeUrls(*text, base));
 }

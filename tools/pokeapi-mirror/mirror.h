@@ -65,8 +65,9 @@ private:
 
     Answer list(const std::string& name, const Resource& r,
                 const std::multimap<std::string, std::string>& query, const std::string& base) const;
-    Answer record(const std::string& name, const Resource& r, const std::string& key,
-                  const std::string& base) const;
+    // A record by id or name; `below`, a fixed name, is an answer under it ("encounters").
+    Answer record(const std::string& name, const Resource& r, const std::string& key, const std::string& base,
+                  const std::string& below = "") const;
     Answer sprite(const std::string& relative) const;
     // Every file an answer is made of passes here: it must resolve (symlinks followed) to a
     // regular file inside the root, under a size cap.
