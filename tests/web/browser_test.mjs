@@ -286,7 +286,11 @@ try {
   await page.setViewportSize({ width: 360, height: 640 });
   await page.waitForTimeout(500);
 
-  // The back key on the list quits: the page leaves for the one before it.
+  // The back key on the list first closes the search field the search above left open, then
+  // quits: the page leaves for the one before it.
+  await page.evaluate(() => history.back());
+  await page.waitForTimeout(800);
+  check(page.url() !== 'about:blank', 'the back key closes the open search before it leaves the list', page.url());
   await page.evaluate(() => history.back());
   await page.waitForURL('about:blank', { timeout: 10000 }).catch(() => {});
   check(page.url() === 'about:blank', 'the back key on the list leaves the page for the one before', page.url());
