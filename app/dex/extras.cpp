@@ -48,8 +48,7 @@ engine::Status DexExtras::assign(DexExtrasFile file) {
     }
     for (std::size_t k = 0; k < file.pokemon.size(); ++k)
         if (file.pokemon[k].ch < -1 || file.pokemon[k].ch >= static_cast<int>(file.chains.size())) {
-            problem = "\"pokemon\"[" + std::to_string(k) + "] has a chain outside \"chains\"";
-            return false;
+            return engine::Error("\"pokemon\"[" + std::to_string(k) + "] has a chain outside \"chains\"");
         }
     std::vector<int> speciesAt;
     for (std::size_t k = 0; k < file.species.size(); ++k) {
