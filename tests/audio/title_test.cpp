@@ -32,7 +32,7 @@ TEST_F(AudioTest, TitleThemeLoopsThroughTheOfflineDeviceWithoutClipping) {
     EXPECT_TRUE(s->isPlaying());
     EXPECT_NEAR(s->timeSamples(), std::fmod(total * 44100.0 / 48000, title->lengthSamples), 2);
 
-    double sum = 0, peak = 0, worstJump = 0, typicalJump = 0;
+    double sum = 0, peak = 0, worstJump = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
         ASSERT_TRUE(std::isfinite(out[i]));
         sum += out[i] * out[i];
@@ -43,7 +43,6 @@ TEST_F(AudioTest, TitleThemeLoopsThroughTheOfflineDeviceWithoutClipping) {
     for (std::size_t f = loopFrame - 4800; f < loopFrame + 4800; ++f) {
         const double jump = std::abs(out[2 * (f + 1)] - out[2 * f]);
         worstJump = std::max(worstJump, jump);
-        typicalJump += jump / 9600;
     }
     EXPECT_LT(peak, 0.99) << "no clipping";
     const double rmsDb = 10 * std::log10(sum / out.size());

@@ -107,7 +107,7 @@ protected:
         SetUp();
     }
     // Waits until the running change has hidden the click mask again.
-    void settle() { ASSERT_TRUE(runUntil([this] { return !store().ClickMask->activeSelf(); })); }
+    void settle() { ASSERT_TRUE(runUntil([] { return !store().ClickMask->activeSelf(); })); }
 
     void chooseOrder(app::Filter f) {
         query->sortDrop->setValue(query->optionOf(f));
