@@ -92,7 +92,7 @@ web-deps: deps
 # The page in $(WEB_DIR): the resources and the icon come from the desktop build, the
 # libraries are built once into $(WEB_DIR)/deps.
 web: web-deps configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target resources_dex resources_music app-icon
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target resources_dex resources_music resources_locale app-icon
 	@test -x $(WEB_VENDOR)/build-deps.sh || { echo "$(WEB_VENDOR) holds no build-deps.sh: the libraries' sources belong beside the repository (WEB_VENDOR names another place)"; exit 1; }
 	$(WEB_ENV) $(WEB_VENDOR)/build-deps.sh $(WEB_DIR)/deps $(JOBS)
 	@if [ ! -f $(WEB_DIR)/cmake/CMakeCache.txt ]; then \

@@ -2,6 +2,7 @@
 #include "app/entry/ability_info.h"
 #include "app/entry/dex_handler.h"
 #include "app/entry/page_drawer.h"
+#include "app/language/messages.h"
 #include "engine/core/description.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
@@ -47,7 +48,7 @@ void AbilityInfo::GetAbilityInfo() {
     if (!page) return;
     if (page->AbName) page->AbName->text = abilityDisplayName(abinfo.n);
     const AbEffectInfo* found = d->records().findEffect(abinfo);
-    const char* missing = "No official data revealed...";
+    const std::string& missing = language::tr("No official data revealed...");
     if (page->AbShort) page->AbShort->text = found ? found->effect_entries.short_effect : missing;
     if (page->AbDetail) page->AbDetail->text = found ? found->effect_entries.effect : missing;
     if (page->abPanel) page->abPanel->object().setActive(true);

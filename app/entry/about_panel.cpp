@@ -40,9 +40,11 @@ struct StatRow {
     const char* name;
     Color color;
 };
-constexpr StatRow kStatRows[] = {{"HP", hex(0xE8534A)},      {"Attack", hex(0xF08C3C)},  {"Defense", hex(0xE6B729)},
-                                 {"Sp. Atk", hex(0x4F86E8)}, {"Sp. Def", hex(0x49B26B)}, {"Speed", hex(0xE5609B)}};
-constexpr const char* kViews[] = {"Base", "Min", "Max"};
+constexpr StatRow kStatRows[] = {
+    {language::marked("HP"), hex(0xE8534A)},      {language::marked("Attack"), hex(0xF08C3C)},
+    {language::marked("Defense"), hex(0xE6B729)}, {language::marked("Sp. Atk"), hex(0x4F86E8)},
+    {language::marked("Sp. Def"), hex(0x49B26B)}, {language::marked("Speed"), hex(0xE5609B)}};
+constexpr const char* kViews[] = {language::marked("Base"), language::marked("Min"), language::marked("Max")};
 
 }  // namespace
 
@@ -56,7 +58,7 @@ PagePanel* AboutPanel::build(const PageBuild& b) {
     Object* flavor = card(scene, "Flavor", about, kPanelTop, 206);
     label(scene, {.name = "FlavorTitle",
                   .parent = flavor,
-                  .text = "Pokédex entry",
+                  .text = msg("Pokédex entry"),
                   .at = {24, 14},
                   .size = {300, 48},
                   .font = 28,
@@ -80,7 +82,7 @@ PagePanel* AboutPanel::build(const PageBuild& b) {
     Object* stats = card(scene, "Stats", about, kPanelTop + 218, 262);
     label(scene, {.name = "StatsTitle",
                   .parent = stats,
-                  .text = "Stats",
+                  .text = msg("Stats"),
                   .at = {24, 14},
                   .size = {200, 48},
                   .font = 28,
@@ -93,7 +95,7 @@ PagePanel* AboutPanel::build(const PageBuild& b) {
                                   .size = {96, 46},
                                   .color = k == 0 ? kInk : kSoft,
                                   .radius = 23,
-                                  .text = kViews[k],
+                                  .text = msg(kViews[k]),
                                   .font = 24,
                                   .textColor = k == 0 ? Color::white() : kInk});
     h.Base = views[0];
@@ -132,7 +134,7 @@ PagePanel* AboutPanel::build(const PageBuild& b) {
                       .bold = true});
         label(scene, {.name = "Label",
                       .parent = bar,
-                      .text = kStatRows[i].name,
+                      .text = msg(kStatRows[i].name),
                       .at = {24 - barX, -9},
                       .size = {150, 32},
                       .font = 24,
@@ -144,14 +146,14 @@ PagePanel* AboutPanel::build(const PageBuild& b) {
     Object* abilitiesBox = card(scene, "AbilitiesBox", about, kPanelTop + 492, 200, hex(0xE6EAF3));
     label(scene, {.name = "AbilitiesTitle",
                   .parent = abilitiesBox,
-                  .text = "Abilities",
+                  .text = msg("Abilities"),
                   .at = {24, 12},
                   .size = {300, 44},
                   .font = 28,
                   .bold = true});
     label(scene, {.name = "AbilitiesHint",
                   .parent = abilitiesBox,
-                  .text = "gray: hidden ability",
+                  .text = msg("gray: hidden ability"),
                   .at = {kWidth - 24 - 300, 12},
                   .size = {300, 44},
                   .font = 22,

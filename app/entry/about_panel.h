@@ -9,7 +9,7 @@ namespace app {
 // its build sets.
 class AboutPanel : public engine::ComponentOf<AboutPanel, PagePanel> {
 public:
-    static constexpr const char* kTab = "About";
+    static constexpr const char* kTab = language::marked("About");
     static PagePanel* build(const PageBuild& b);
 
     void draw(const ShownMonster&) override {}

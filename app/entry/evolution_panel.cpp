@@ -1,4 +1,5 @@
 #include "app/entry/evolution_panel.h"
+#include "app/language/messages.h"
 
 #include <algorithm>
 #include <string>
@@ -59,7 +60,7 @@ void shapeCard(Object* card, float w, float h, bool wide, bool withMethod) {
 
 PagePanel* EvolutionPanel::build(const PageBuild& b) {
     Scene& scene = b.scene;
-    Object* o = b.section("Evolution", "Evolution");
+    Object* o = b.section("Evolution", msg("Evolution"));
     auto* p = o->addComponent<EvolutionPanel>();
     const ScrollView view = scrollView(scene, {.name = "ChainView",
                                                .parent = o,
@@ -203,7 +204,8 @@ void EvolutionPanel::draw(const ShownMonster& monster) {
                 if (Object* picture = card->child(1))
                     showPicture(picture->getComponent<ui::Image>(),
                                 record ? resources::loadSprite("Sprites/" + record->N) : nullptr);
-                setText(labelOf(card, 2), record ? record->N : "No. " + std::to_string(member.s));
+                setText(labelOf(card, 2),
+                        record ? record->N : language::format(language::tr("No. %s"), std::to_string(member.s)));
                 setText(labelOf(card, 3), member.m);
                 // A member without a record is dimmed and takes no tap.
                 if (auto* group = card->getComponent<ui::CanvasGroup>()) group->setAlpha(tappable || marked ? 1 : 0.4f);
@@ -218,11 +220,11 @@ void EvolutionPanel::draw(const ShownMonster& monster) {
 
     std::string note;
     if (!records.extras.loaded())
-        note = "The evolution chains have not been read";
+        note = language::tr("The evolution chains have not been read");
     else if (chain && !chain->n.empty())
         note = chain->n + ".";
     else if (chainMembers.size() == 1)
-        note = "It does not evolve.";
+        note = language::tr("It does not evolve.");
     if (chainNote) {
         place(&chainNote->object(), 0, y + 12);
         setNote(chainNote, note);

@@ -16,7 +16,7 @@ namespace app {
 // page.
 class EvolutionPanel : public engine::ComponentOf<EvolutionPanel, PagePanel> {
 public:
-    static constexpr const char* kTab = "Evolution";
+    static constexpr const char* kTab = language::marked("Evolution");
     static PagePanel* build(const PageBuild& b);
 
     engine::ui::ScrollRect* chainScroll = nullptr;

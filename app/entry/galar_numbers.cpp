@@ -1,4 +1,5 @@
 #include "app/entry/galar_numbers.h"
+#include "app/language/messages.h"
 
 #include "app/entry/panel_drawing.h"
 #include "app/widgets/widgets.h"
@@ -14,10 +15,12 @@ using namespace app::widgets;
 
 std::vector<std::string> galarNumberTexts(const SpeciesExtra& s) {
     std::vector<std::string> out;
-    if (s.g > 0) out.push_back("Galar No. " + std::to_string(s.g));
-    if (s.ia > 0) out.push_back("Isle of Armor No. " + std::to_string(s.ia));
-    if (s.ct > 0) out.push_back("Crown Tundra No. " + std::to_string(s.ct));
-    if (out.empty()) out.push_back(s.sw ? "In Sword/Shield, in no Galar dex" : "Not in Sword/Shield");
+    using language::format;
+    using language::tr;
+    if (s.g > 0) out.push_back(format(tr("Galar No. %s"), std::to_string(s.g)));
+    if (s.ia > 0) out.push_back(format(tr("Isle of Armor No. %s"), std::to_string(s.ia)));
+    if (s.ct > 0) out.push_back(format(tr("Crown Tundra No. %s"), std::to_string(s.ct)));
+    if (out.empty()) out.push_back(s.sw ? tr("In Sword/Shield, in no Galar dex") : tr("Not in Sword/Shield"));
     return out;
 }
 

@@ -23,10 +23,10 @@ struct Look {
     Color on;  // the control's colour once set
 };
 const std::array<Look, MarkControls::kControls> kLooks = {{
-    {"\u2713", "Caught", kRed},
-    {"\u2605", "Shiny", hex(0xE0A100)},
-    {"\u2665", "Favourite", hex(0xD6336C)},
-    {"\u270E", "Note", kInk},
+    {"\u2713", language::marked("Caught"), kRed},
+    {"\u2605", language::marked("Shiny"), hex(0xE0A100)},
+    {"\u2665", language::marked("Favourite"), hex(0xD6336C)},
+    {"\u270E", language::marked("Note"), kInk},
 }};
 
 }  // namespace
@@ -56,7 +56,7 @@ MarkControls* MarkControls::build(Scene& scene, Object* hero) {
                       .bold = true});
         label(scene, {.name = "MarkCaption",
                       .parent = &b->object(),
-                      .text = kLooks[c].caption,
+                      .text = msg(kLooks[c].caption),
                       .at = {2, size[c].y - 22},
                       .size = {size[c].x - 4, 18},
                       .font = 14,
@@ -105,7 +105,7 @@ void MarkControls::buildEditor(Scene& scene, Object* page) {
     auto* field = fieldBox->addComponent<ui::InputField>();
     field->placeholder = label(scene, {.name = "NotePlaceholder",
                                        .parent = fieldBox,
-                                       .text = "Where, when, how…",
+                                       .text = msg("Where, when, how…"),
                                        .at = {20, 16},
                                        .size = {cardW - 104, 40},
                                        .font = 28,
@@ -125,7 +125,7 @@ void MarkControls::buildEditor(Scene& scene, Object* page) {
                                   .size = {(cardW - 88) / 2, 72},
                                   .color = kSoft,
                                   .radius = 36,
-                                  .text = "Cancel",
+                                  .text = msg("Cancel"),
                                   .font = 28,
                                   .textColor = kInk});
     cancel->onClick.addListener([marks] { marks->closeEditor(); });
@@ -135,7 +135,7 @@ void MarkControls::buildEditor(Scene& scene, Object* page) {
                                 .size = {(cardW - 88) / 2, 72},
                                 .color = kInk,
                                 .radius = 36,
-                                .text = "Save",
+                                .text = msg("Save"),
                                 .font = 28});
     save->onClick.addListener([marks] { marks->saveNote(); });
     marks->editor = &shade->object();
@@ -192,7 +192,7 @@ bool MarkControls::editorOpen() const { return editor && editor->activeSelf(); }
 void MarkControls::openEditor() {
     if (!editor || !noteField || !store_) return;
     const collection::Mark* m = store_->markOf(shownId_);
-    if (editorTitle) editorTitle->text = "Note on " + shownName_;
+    if (editorTitle) editorTitle->text = language::format(language::tr("Note on %s"), shownName_);
     editor->setActive(true);
     noteField->setText(m ? m->note : std::string());
     noteField->activateInputField();

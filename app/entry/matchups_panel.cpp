@@ -1,4 +1,5 @@
 #include "app/entry/matchups_panel.h"
+#include "app/language/messages.h"
 
 #include <algorithm>
 
@@ -37,42 +38,42 @@ std::vector<std::string> abilityMatchupNotes(const PokemonData& poke) {
     // Every ability that changes the damage its attackers' moves do to it in Sword/Shield:
     // by the move's type, its effectiveness or its kind, or by blocking hits.
     static constexpr Change kChanges[] = {
-        {"levitate", "no damage from Ground"},
-        {"flash-fire", "no damage from Fire"},
-        {"water-absorb", "no damage from Water"},
-        {"storm-drain", "no damage from Water"},
-        {"dry-skin", "no damage from Water, \u00D71.25 from Fire"},
-        {"volt-absorb", "no damage from Electric"},
-        {"lightning-rod", "no damage from Electric"},
-        {"motor-drive", "no damage from Electric"},
-        {"sap-sipper", "no damage from Grass"},
-        {"thick-fat", "half damage from Fire and Ice"},
-        {"heatproof", "half damage from Fire"},
-        {"water-bubble", "half damage from Fire"},
-        {"fluffy", "twice the damage from Fire, half from contact moves"},
-        {"wonder-guard", "hurt only by the types of \u00D72 and \u00D74"},
-        {"filter", "\u00D73/4 from super-effective hits"},
-        {"solid-rock", "\u00D73/4 from super-effective hits"},
-        {"prism-armor", "\u00D73/4 from super-effective hits"},
-        {"multiscale", "half damage while at full HP"},
-        {"shadow-shield", "half damage while at full HP"},
-        {"fur-coat", "half damage from physical moves"},
-        {"ice-scales", "half damage from special moves"},
-        {"punk-rock", "half damage from sound moves"},
-        {"soundproof", "no damage from sound moves"},
-        {"bulletproof", "no damage from ball and bomb moves"},
-        {"telepathy", "no damage from its allies' moves"},
-        {"marvel-scale", "Defense \u00D71.5 with a status condition"},
-        {"grass-pelt", "Defense \u00D71.5 on Grassy Terrain"},
-        {"flower-gift", "Sp. Def \u00D71.5 in harsh sunlight"},
-        {"desolate-land", "no damage from Water"},
-        {"primordial-sea", "no damage from Fire"},
-        {"delta-stream", "the weaknesses of its Flying type do not count"},
-        {"disguise", "the first hit is blocked"},
-        {"ice-face", "the first physical hit is blocked"},
-        {"sturdy", "a hit at full HP leaves it 1 HP; no one-hit knockouts"},
-        {"battle-armor", "no critical hits"},
-        {"shell-armor", "no critical hits"},
+        {"levitate", language::marked("no damage from Ground")},
+        {"flash-fire", language::marked("no damage from Fire")},
+        {"water-absorb", language::marked("no damage from Water")},
+        {"storm-drain", language::marked("no damage from Water")},
+        {"dry-skin", language::marked("no damage from Water, \u00D71.25 from Fire")},
+        {"volt-absorb", language::marked("no damage from Electric")},
+        {"lightning-rod", language::marked("no damage from Electric")},
+        {"motor-drive", language::marked("no damage from Electric")},
+        {"sap-sipper", language::marked("no damage from Grass")},
+        {"thick-fat", language::marked("half damage from Fire and Ice")},
+        {"heatproof", language::marked("half damage from Fire")},
+        {"water-bubble", language::marked("half damage from Fire")},
+        {"fluffy", language::marked("twice the damage from Fire, half from contact moves")},
+        {"wonder-guard", language::marked("hurt only by the types of \u00D72 and \u00D74")},
+        {"filter", language::marked("\u00D73/4 from super-effective hits")},
+        {"solid-rock", language::marked("\u00D73/4 from super-effective hits")},
+        {"prism-armor", language::marked("\u00D73/4 from super-effective hits")},
+        {"multiscale", language::marked("half damage while at full HP")},
+        {"shadow-shield", language::marked("half damage while at full HP")},
+        {"fur-coat", language::marked("half damage from physical moves")},
+        {"ice-scales", language::marked("half damage from special moves")},
+        {"punk-rock", language::marked("half damage from sound moves")},
+        {"soundproof", language::marked("no damage from sound moves")},
+        {"bulletproof", language::marked("no damage from ball and bomb moves")},
+        {"telepathy", language::marked("no damage from its allies' moves")},
+        {"marvel-scale", language::marked("Defense \u00D71.5 with a status condition")},
+        {"grass-pelt", language::marked("Defense \u00D71.5 on Grassy Terrain")},
+        {"flower-gift", language::marked("Sp. Def \u00D71.5 in harsh sunlight")},
+        {"desolate-land", language::marked("no damage from Water")},
+        {"primordial-sea", language::marked("no damage from Fire")},
+        {"delta-stream", language::marked("the weaknesses of its Flying type do not count")},
+        {"disguise", language::marked("the first hit is blocked")},
+        {"ice-face", language::marked("the first physical hit is blocked")},
+        {"sturdy", language::marked("a hit at full HP leaves it 1 HP; no one-hit knockouts")},
+        {"battle-armor", language::marked("no critical hits")},
+        {"shell-armor", language::marked("no critical hits")},
     };
     std::vector<std::string> notes;
     for (const AbilityData& a : poke.Ab) {
@@ -83,7 +84,7 @@ std::vector<std::string> abilityMatchupNotes(const PokemonData& poke) {
             if (key == change.ability) {
                 std::string name = a.n;
                 std::replace(name.begin(), name.end(), '-', ' ');
-                notes.push_back("With " + name + ": " + change.what + ".");
+                notes.push_back(language::format(language::tr("With %s: %s."), name, language::tr(change.what)));
             }
     }
     return notes;
@@ -105,11 +106,11 @@ Color onColour(Color c) {
 
 PagePanel* MatchupsPanel::build(const PageBuild& b) {
     Scene& scene = b.scene;
-    Object* o = b.section("Matchups", "Damage taken");
+    Object* o = b.section("Matchups", msg("Damage taken"));
     auto* p = o->addComponent<MatchupsPanel>();
     label(scene, {.name = "MatchupsHint",
                   .parent = o,
-                  .text = "from each attacking type",
+                  .text = msg("from each attacking type"),
                   .at = {kWidth - kSide - 300, 18},
                   .size = {300, 44},
                   .font = 20,
@@ -221,7 +222,8 @@ void MatchupsPanel::draw(const ShownMonster& monster) {
         const Transform& t = matchupNote->object().transform();
         const float x = t.localPosition.x - t.pivot.x * t.sizeDelta.x;
         place(&matchupNote->object(), x, y == top ? top : y + 4);
-        setNote(matchupNote, have ? "Every other type: \u00D71" : "The type chart has not been read");
+        setNote(matchupNote,
+                have ? language::tr("Every other type: \u00D71") : language::tr("The type chart has not been read"));
         if (abilityNote) {
             std::string text;
             if (have)

@@ -25,7 +25,7 @@ std::vector<std::string> abilityMatchupNotes(const PokemonData& poke);
 // into the rows they fall in; below them what the abilities change.
 class MatchupsPanel : public engine::ComponentOf<MatchupsPanel, PagePanel> {
 public:
-    static constexpr const char* kTab = "Matchups";
+    static constexpr const char* kTab = language::marked("Matchups");
     static PagePanel* build(const PageBuild& b);
 
     std::array<engine::Object*, 5> matchupRows{};

@@ -1,4 +1,5 @@
 #include "app/entry/moves_panel.h"
+#include "app/language/messages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,8 @@ using namespace app::drawing;
 
 namespace {
 
-const char* const kCategoryNames[] = {"Physical", "Special", "Status"};
+const char* const kCategoryNames[] = {language::marked("Physical"), language::marked("Special"),
+                                      language::marked("Status")};
 constexpr engine::Color kCategoryColors[] = {
     {0.85f, 0.33f, 0.17f, 1}, {0.27f, 0.45f, 0.85f, 1}, {0.42f, 0.44f, 0.52f, 1}};
 
@@ -51,11 +53,12 @@ std::vector<MoveRow> moveRows(const DexExtras& extras, const Learnset& learnset,
 
 MoveRowTexts moveRowTexts(const MoveRow& row) {
     MoveRowTexts t;
-    t.level = row.level < 0 ? "" : row.level == 0 ? "Evo" : std::to_string(row.level);
+    // The level a move is learnt at, or "Evo": on evolving.
+    t.level = row.level < 0 ? "" : row.level == 0 ? language::tr("Evo") : std::to_string(row.level);
     if (!row.move) return t;
     const MoveData& m = *row.move;
     t.name = m.n;
-    t.category = kCategoryNames[static_cast<int>(m.c)];
+    t.category = language::tr(kCategoryNames[static_cast<int>(m.c)]);
     t.power = m.p > 0 ? std::to_string(m.p) : kDash;
     t.accuracy = m.a > 0 ? std::to_string(m.a) : kDash;
     t.pp = m.pp > 0 ? std::to_string(m.pp) : kDash;
@@ -162,12 +165,12 @@ struct Column {
     bool bold;
 };
 constexpr Column kColumns[] = {
-    {"Lv", 6, 50, TextAlign::Left, 21, widgets::kMuted, false},
-    {"Move", 60, 212, TextAlign::Left, 21, widgets::kInk, true},
-    {"Category", 330, 96, TextAlign::Left, 19, widgets::kInk, false},
-    {"Power", 428, 62, TextAlign::Center, 21, widgets::kInk, false},
-    {"Acc.", 494, 62, TextAlign::Center, 21, widgets::kInk, false},
-    {"PP", 558, 46, TextAlign::Center, 21, widgets::kInk, false},
+    {language::marked("Lv"), 6, 50, TextAlign::Left, 21, widgets::kMuted, false},
+    {language::marked("Move"), 60, 212, TextAlign::Left, 21, widgets::kInk, true},
+    {language::marked("Category"), 330, 96, TextAlign::Left, 19, widgets::kInk, false},
+    {language::marked("Power"), 428, 62, TextAlign::Center, 21, widgets::kInk, false},
+    {language::marked("Acc."), 494, 62, TextAlign::Center, 21, widgets::kInk, false},
+    {language::marked("PP"), 558, 46, TextAlign::Center, 21, widgets::kInk, false},
 };
 constexpr float kTypeX = 272, kTypeW = 54;
 
@@ -177,7 +180,7 @@ PagePanel* MovesPanel::build(const PageBuild& b) {
     using namespace engine;
     using namespace app::widgets;
     Scene& scene = b.scene;
-    Object* o = b.section("Moves", "Moves");
+    Object* o = b.section("Moves", msg("Moves"));
     auto* p = o->addComponent<MovesPanel>();
     const float tabW = (kInner - 3 * 8) / 4;
     for (int g = 0; g < kMoveGroupCount; ++g) {
@@ -187,7 +190,7 @@ PagePanel* MovesPanel::build(const PageBuild& b) {
                                    .size = {tabW, 52},
                                    .color = kSoft,
                                    .radius = 26,
-                                   .text = kGroupNames[g],
+                                   .text = msg(kGroupNames[g]),
                                    .font = 19,
                                    .textColor = kInk});
         tab->onClick.addListener([p, g] { p->showGroup(static_cast<MoveGroup>(g)); });
@@ -203,7 +206,7 @@ PagePanel* MovesPanel::build(const PageBuild& b) {
         const Column& c = kColumns[k];
         auto* t = label(scene, {.name = std::string("MoveHeader") + c.header,
                                 .parent = header,
-                                .text = c.header,
+                                .text = msg(c.header),
                                 .at = {c.x, 0},
                                 .size = {c.w, 32},
                                 .font = 17,
@@ -215,7 +218,7 @@ PagePanel* MovesPanel::build(const PageBuild& b) {
     }
     label(scene, {.name = "MoveHeaderType",
                   .parent = header,
-                  .text = "Type",
+                  .text = msg("Type"),
                   .at = {kTypeX, 0},
                   .size = {kTypeW, 32},
                   .font = 17,
@@ -264,7 +267,7 @@ PagePanel* MovesPanel::build(const PageBuild& b) {
     p->moveList = list;
     p->emptyGroup = label(scene, {.name = "EmptyGroup",
                                   .parent = o,
-                                  .text = "It learns no moves this way.",
+                                  .text = msg("It learns no moves this way."),
                                   .at = {kSide, listY + 20},
                                   .size = {kInner, 40},
                                   .font = 22,
@@ -297,19 +300,20 @@ void MovesPanel::draw(const ShownMonster& monster) {
         if (groupTabs[g]) {
             groupTabs[g]->object().setActive(learnset != nullptr);
             setText(labelOf(&groupTabs[g]->object()),
-                    std::string(kGroupNames[g]) + " (" + std::to_string(groups_[g].size()) + ")");
+                    language::tr(kGroupNames[g]) + " (" + std::to_string(groups_[g].size()) + ")");
         }
     if (moveHeader) moveHeader->setActive(learnset != nullptr);
     if (moveList) moveList->object().setActive(learnset != nullptr);
     std::string note;
     if (!records.extras.loaded())
-        note = "The learnsets have not been read";
+        note = language::tr("The learnsets have not been read");
     else if (!learnset)
-        note = "Not in Sword/Shield: it learns no moves there.";
+        note = language::tr("Not in Sword/Shield: it learns no moves there.");
     else if (borrowed)
-        note = "As " + monster.species.N + " learns them: this form has no list of its own.";
+        note =
+            language::format(language::tr("As %s learns them: this form has no list of its own."), monster.species.N);
     else
-        note = "As it learns them in Sword/Shield.";
+        note = language::tr("As it learns them in Sword/Shield.");
     setNote(movesNote, note);
     // Without lists the note takes the place of the group tabs.
     if (movesNote) place(&movesNote->object(), notePlace.x, learnset ? notePlace.y : notePlace.y - 56);

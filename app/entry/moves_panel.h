@@ -82,9 +82,10 @@ private:
 // tutor) chosen by the group tabs, over a column header; a note says whose list it is.
 class MovesPanel : public engine::ComponentOf<MovesPanel, PagePanel> {
 public:
-    static constexpr const char* kTab = "Moves";
+    static constexpr const char* kTab = language::marked("Moves");
     // The group tabs' captions, in MoveGroup order.
-    static constexpr std::array<const char*, kMoveGroupCount> kGroupNames{"Level up", "TM/TR", "Egg", "Tutor"};
+    static constexpr std::array<const char*, kMoveGroupCount> kGroupNames{
+        language::marked("Level up"), language::marked("TM/TR"), language::marked("Egg"), language::marked("Tutor")};
     static PagePanel* build(const PageBuild& b);
 
     std::array<engine::ui::Button*, kMoveGroupCount> groupTabs{};

@@ -18,7 +18,7 @@ constexpr float kSide = 24;
 constexpr float kWidth = ui::kCanvasWidth - 2 * kSide;
 }  // namespace
 
-Object* PageBuild::section(const std::string& name, const std::string& title) const {
+Object* PageBuild::section(const std::string& name, language::Message title) const {
     Object* o = &panel(scene, {.name = name,
                                .parent = page,
                                .at = {kSide, kPanelTop},

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/dex/dex_records.h"
+#include "app/language/messages.h"
 #include "engine/core/object.h"
 
 namespace app {
@@ -34,7 +35,7 @@ struct PageBuild {
 
     // A panel's root: the white card in the panel area with its title, hidden until its
     // tab is chosen.
-    engine::Object* section(const std::string& name, const std::string& title) const;
+    engine::Object* section(const std::string& name, language::Message title) const;
 };
 
 // A part of the entry page that draws the monster shown; the page drawer calls it whenever
@@ -47,7 +48,7 @@ public:
 };
 
 // A panel under the hero, shown by its tab in the top bar. Each panel class has
-//   static constexpr const char* kTab = "...";              its tab's caption
+//   static constexpr const char* kTab = marked(CAPTION);    its tab's caption, a message
 //   static PagePanel* build(const PageBuild& b);            makes its objects, returns itself
 // and joins the page by an entry in pagePanels().
 class PagePanel : public PagePart {};

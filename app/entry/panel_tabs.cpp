@@ -34,7 +34,7 @@ PanelTabs* PanelTabs::build(const PageBuild& b) {
                                      .size = {tabWidth, 56},
                                      .color = kSoft,
                                      .radius = 28,
-                                     .text = entries[k].tab,
+                                     .text = msg(entries[k].tab),
                                      .font = 20,
                                      .textColor = kInk});
         // More tabs share the bar: their captions shrink, to the floor the chain's names have.

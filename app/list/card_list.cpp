@@ -1,5 +1,7 @@
 #include "app/list/card_list.h"
 
+#include "app/language/messages.h"
+
 #include <algorithm>
 #include <array>
 #include <numeric>
@@ -289,12 +291,13 @@ CardList::DexProgress CardList::progress(Filter by) const {
             });
             return p;
         };
-        out.main = dex("Galar", &SpeciesExtra::g);
-        out.more.push_back(dex("Isle of Armor", &SpeciesExtra::ia));
-        out.more.push_back(dex("Crown Tundra", &SpeciesExtra::ct));
+        out.main = dex(language::marked("Galar"), &SpeciesExtra::g);
+        out.more.push_back(dex(language::marked("Isle of Armor"), &SpeciesExtra::ia));
+        out.more.push_back(dex(language::marked("Crown Tundra"), &SpeciesExtra::ct));
         return out;
     }
-    out.main = {"National", caughtIn([](int id) { return id >= 1 && id <= kNationalCount; }), kNationalCount};
+    out.main = {language::marked("National"), caughtIn([](int id) { return id >= 1 && id <= kNationalCount; }),
+                kNationalCount};
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/collection/marks.h"
+#include "app/language/messages.h"
 
 namespace app {
 
@@ -12,16 +13,16 @@ namespace app {
 enum class MarkFilter { All, Caught, NotCaught, Favourites };
 
 struct MarkFilterRow {
-    std::string_view label;  // what the drop-down shows
+    std::string_view label;  // what the drop-down shows (a message)
     MarkFilter filter;
 };
 
 // The drop-down's options, in order.
 inline constexpr std::array markFilters{
-    MarkFilterRow{"All marks", MarkFilter::All},
-    MarkFilterRow{"Caught", MarkFilter::Caught},
-    MarkFilterRow{"Not caught", MarkFilter::NotCaught},
-    MarkFilterRow{"Favourites", MarkFilter::Favourites},
+    MarkFilterRow{language::marked("All marks"), MarkFilter::All},
+    MarkFilterRow{language::marked("Caught"), MarkFilter::Caught},
+    MarkFilterRow{language::marked("Not caught"), MarkFilter::NotCaught},
+    MarkFilterRow{language::marked("Favourites"), MarkFilter::Favourites},
 };
 
 // Whether a record with this mark (null: none) is kept.

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "app/language/messages.h"
+
 namespace app {
 
 // What puts the records in order.
@@ -19,7 +21,7 @@ enum class OrderNeeds {
 };
 
 struct Order {
-    std::string_view label;  // what the order drop-down shows
+    std::string_view label;  // what the order drop-down shows (a message)
     OrderKey key;
     bool descending = false;  // equal keys keep their order either way
     OrderNeeds needs = OrderNeeds::Nothing;
@@ -27,11 +29,11 @@ struct Order {
 
 // The list's orders, in the order the drop-down offers them.
 inline constexpr std::array orders{
-    Order{.label = "No. ascending", .key = OrderKey::Number},
-    Order{.label = "No. descending", .key = OrderKey::Number, .descending = true},
-    Order{.label = "A to Z", .key = OrderKey::Name},
-    Order{.label = "Z to A", .key = OrderKey::Name, .descending = true},
-    Order{.label = "Galar dex", .key = OrderKey::Galar, .needs = OrderNeeds::Extras},
+    Order{.label = language::marked("No. ascending"), .key = OrderKey::Number},
+    Order{.label = language::marked("No. descending"), .key = OrderKey::Number, .descending = true},
+    Order{.label = language::marked("A to Z"), .key = OrderKey::Name},
+    Order{.label = language::marked("Z to A"), .key = OrderKey::Name, .descending = true},
+    Order{.label = language::marked("Galar dex"), .key = OrderKey::Galar, .needs = OrderNeeds::Extras},
 };
 
 // A row of `orders`, by its position; the rows that code picks by name have one here.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/common/fade.h"
+#include "app/language/messages.h"
 #include "app/list/card_list.h"
 #include "app/list/galar_order.h"
 #include "app/list/search_handler.h"
@@ -59,7 +60,7 @@ void queryDex::offerOrders() {
     for (std::size_t k = 0; k < orders.size(); ++k) {
         if (!offers(orders[k])) continue;
         offered_.push_back(static_cast<Filter>(k));
-        labels.emplace_back(orders[k].label);
+        labels.emplace_back(language::tr(orders[k].label));
     }
     if (!sortDrop || sortDrop->options == labels) return;
     sortDrop->options = std::move(labels);

@@ -1,5 +1,6 @@
 #include "app/list/search_handler.h"
 
+#include "app/language/messages.h"
 #include "app/list/card_list.h"
 #include "app/list/query_dex.h"
 #include "engine/core/scene.h"
@@ -29,23 +30,27 @@ std::string firstCharacters(const std::string& text, std::size_t count) {
 
 std::string SearchHandler::noMatchLine(const std::string& text, const std::string& type, bool swordShield,
                                        MarkFilter marks) {
-    const std::string within = swordShield ? " in Sword/Shield" : "";
-    const char* kind = marks == MarkFilter::Caught       ? "caught "
-                       : marks == MarkFilter::NotCaught  ? "uncaught "
-                       : marks == MarkFilter::Favourites ? "favourite "
-                                                         : "";
+    using language::format;
+    using language::tr;
+    // The sentences take their parts as phrases of the language shown.
+    const std::string within = swordShield ? tr(" in Sword/Shield") : std::string();
+    const std::string kind = marks == MarkFilter::Caught       ? tr("caught ")
+                             : marks == MarkFilter::NotCaught  ? tr("uncaught ")
+                             : marks == MarkFilter::Favourites ? tr("favourite ")
+                                                               : std::string();
     if (text.empty()) {
-        if (!type.empty()) return std::string("No ") + kind + "monster" + within + " has the type " + type;
+        if (!type.empty()) return format(tr("No %1$smonster%2$s has the type %3$s"), {kind, within, type});
         switch (marks) {
-            case MarkFilter::Caught: return "No monster" + within + " is marked caught";
-            case MarkFilter::NotCaught: return "Every monster" + within + " is caught";
-            case MarkFilter::Favourites: return "No monster" + within + " is a favourite";
+            case MarkFilter::Caught: return format(tr("No monster%s is marked caught"), within);
+            case MarkFilter::NotCaught: return format(tr("Every monster%s is caught"), within);
+            case MarkFilter::Favourites: return format(tr("No monster%s is a favourite"), within);
             case MarkFilter::All: break;
         }
-        return swordShield ? "No monster is in Sword/Shield" : std::string();
+        return swordShield ? tr("No monster is in Sword/Shield") : std::string();
     }
     const std::string quoted = "\u201C" + firstCharacters(text, kQuotedCharacters) + "\u201D";
-    return std::string("No ") + kind + (type.empty() ? "" : type + " ") + "monster" + within + " matches " + quoted;
+    if (type.empty()) return format(tr("No %1$smonster%2$s matches %3$s"), {kind, within, quoted});
+    return format(tr("No %1$s%2$s monster%3$s matches %4$s"), {kind, type, within, quoted});
 }
 
 void SearchHandler::Search() {

@@ -104,21 +104,26 @@ public:
         f.fresh(drawnRevision_);
         f.fresh(drawnOrder_);
         f.fresh(drawnExtras_);
+        f.fresh(drawnLanguage_, ~std::uint64_t(0));
     }
     void update() override {
         if (!store || !query || !sortDrop || !label || !fill || !store->userStore()) return;
         const std::uint64_t revision = store->userStore()->revision();
         const int order = static_cast<int>(query->orderAt(sortDrop->value()));
         const bool extras = store->extras.loaded();
-        if (revision == drawnRevision_ && order == drawnOrder_ && extras == drawnExtras_) return;
+        if (revision == drawnRevision_ && order == drawnOrder_ && extras == drawnExtras_ &&
+            drawnLanguage_ == language::revision())
+            return;
+        drawnLanguage_ = language::revision();
         drawnRevision_ = revision;
         drawnOrder_ = order;
         drawnExtras_ = extras;
         const CardList::DexProgress p = store->progress(static_cast<Filter>(order));
         auto counts = [](const CardList::Progress& d) {
-            return std::string(d.dex) + " " + std::to_string(d.caught) + "/" + std::to_string(d.total);
+            return language::tr(d.dex) + " " + std::to_string(d.caught) + "/" + std::to_string(d.total);
         };
-        std::string text = p.more.empty() ? "Caught: " + counts(p.main) : counts(p.main);
+        std::string text =
+            p.more.empty() ? language::format(language::tr("Caught: %s"), counts(p.main)) : counts(p.main);
         for (const CardList::Progress& more : p.more) text += " \u00B7 " + counts(more);
         label->text = text;
         const float share = p.main.total > 0 ? static_cast<float>(p.main.caught) / static_cast<float>(p.main.total) : 0;
@@ -130,12 +135,50 @@ public:
 
 private:
     std::uint64_t drawnRevision_ = ~std::uint64_t(0);
+    std::uint64_t drawnLanguage_ = ~std::uint64_t(0);
     int drawnOrder_ = -1;
     bool drawnExtras_ = false;
 };
 
 // The banner over the header's progress line: the marks are not saved (and why; they are
 // tried again), or the file was moved aside and a fresh one started (until tapped away).
+// The list's drop-downs in the language shown: the orders, the marks filter and the type
+// filter's first option, told again after the player changes the language.
+class ListLanguage : public ComponentOf<ListLanguage> {
+public:
+    queryDex* query = nullptr;
+    ui::Dropdown* sortDrop = nullptr;
+    ui::Dropdown* markDrop = nullptr;
+    ui::Dropdown* filterDrop = nullptr;
+    ui::Text* orderLabel = nullptr;
+    const char* typeName() const override { return "ListLanguage"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("query", query);
+        f.ref("sortDrop", sortDrop);
+        f.ref("markDrop", markDrop);
+        f.ref("filterDrop", filterDrop);
+        f.ref("orderLabel", orderLabel);
+        f.fresh(seen_, language::revision());
+    }
+    void update() override {
+        if (seen_ == language::revision()) return;
+        seen_ = language::revision();
+        if (query) query->offerOrders();
+        if (sortDrop && orderLabel && sortDrop->value() < static_cast<int>(sortDrop->options.size()))
+            orderLabel->text = sortDrop->options[sortDrop->value()];
+        if (markDrop)
+            for (std::size_t k = 0; k < markFilters.size() && k < markDrop->options.size(); ++k)
+                markDrop->options[k] = language::tr(markFilters[k].label);
+        if (filterDrop && !filterDrop->options.empty()) filterDrop->options[0] = language::tr("All types");
+        for (ui::Dropdown* d : {sortDrop, markDrop, filterDrop})
+            if (d) d->refreshShownValue();
+    }
+
+private:
+    std::uint64_t seen_ = language::revision();
+};
+
 class SaveBanner : public ComponentOf<SaveBanner> {
 public:
     PokeDataFromJSON* store = nullptr;
@@ -150,6 +193,7 @@ public:
         f.ref("face", face);
         f.ref("text", text);
         f.fresh(drawn_);
+        f.fresh(drawnLanguage_, ~std::uint64_t(0));
         f.fresh(dismissed_);
     }
     // A tap on the banner puts a notice away; a fault stays while it lasts.
@@ -160,15 +204,18 @@ public:
     void update() override {
         collection::Store* user = store ? store->userStore() : nullptr;
         if (!user || !banner || !text || !face) return;
-        if (user->statusRevision() == drawn_) return;
+        if (user->statusRevision() == drawn_ && drawnLanguage_ == language::revision()) return;
         drawn_ = user->statusRevision();
+        drawnLanguage_ = language::revision();
         const collection::Store::Status& s = user->status();
         if (!s.fault.empty()) {
-            text->text = "Not saved yet (" + s.fault + "). Your marks are kept; saving is tried again.";
+            text->text = language::format(
+                language::tr("Not saved yet (%s). Your marks are kept; saving is tried again."), s.fault);
             face->color = kInk;
         } else if (!s.notice.empty() && !dismissed_) {
-            text->text = "Your collection file could not be read: a fresh one was started, the old one kept beside "
-                         "it. Tap to close.";
+            text->text = language::tr(
+                "Your collection file could not be read: a fresh one was started, the old one kept beside it. Tap to "
+                "close.");
             face->color = kRedDark;
         } else {
             banner->setActive(false);
@@ -179,6 +226,7 @@ public:
 
 private:
     std::uint64_t drawn_ = ~std::uint64_t(0);
+    std::uint64_t drawnLanguage_ = ~std::uint64_t(0);
     bool dismissed_ = false;
 };
 
@@ -312,7 +360,7 @@ void buildDex(Scene& scene) {
                   .color = kRedDark});
     label(scene, {.name = "Title",
                   .parent = header,
-                  .text = "Galar Dex",
+                  .text = msg("Galar Dex"),
                   .at = {32, 24},
                   .size = {420, 72},
                   .font = 56,
@@ -334,7 +382,7 @@ void buildDex(Scene& scene) {
                                         .at = {24, rowY},
                                         .size = {330, rowH},
                                         .itemHeight = 52,  // all nineteen options fit under the header
-                                        .options = {"All types"}});
+                                        .options = {language::tr("All types")}});
     constexpr float sortW = 326;
     auto* sortButton = button(scene, {.name = "SortButton",
                                       .parent = header,
@@ -344,7 +392,7 @@ void buildDex(Scene& scene) {
                                       .radius = rowH / 2});
     auto* orderLabel = label(scene, {.name = "OrderLabel",
                                      .parent = &sortButton->object(),
-                                     .text = std::string(orders[0].label),
+                                     .text = language::tr(orders[0].label),
                                      .at = {26, 0},
                                      .size = {230, rowH},
                                      .font = 26,
@@ -371,7 +419,7 @@ void buildDex(Scene& scene) {
         scene, {.name = "SwitchKnob", .parent = &trackImage->object(), .at = {3, 3}, .size = {28, 28}, .radius = 14});
     label(scene, {.name = "SwitchCaption",
                   .parent = &swordShield->object(),
-                  .text = "In Sword/Shield",
+                  .text = msg("In Sword/Shield"),
                   .at = {78, 0},
                   .size = {252, 46},
                   .font = 26,
@@ -380,7 +428,7 @@ void buildDex(Scene& scene) {
 
     // Beside the switch, which marks the list keeps.
     std::vector<std::string> markOptions;
-    for (const MarkFilterRow& row : markFilters) markOptions.emplace_back(row.label);
+    for (const MarkFilterRow& row : markFilters) markOptions.emplace_back(language::tr(row.label));
     auto* markDrop = dropdown(scene, {.name = "markDrop",
                                       .parent = header,
                                       .at = {370, 186},
@@ -448,7 +496,7 @@ void buildDex(Scene& scene) {
     constexpr float closeSide = 64, closeX = boxW - 12 - closeSide, textX = 34, textW = closeX - 10 - textX;
     field->placeholder = label(scene, {.name = "SearchPlaceholder",
                                        .parent = searchBox,
-                                       .text = "Name or number",
+                                       .text = msg("Name or number"),
                                        .at = {textX, 0},
                                        .size = {textW, boxH},
                                        .font = 32,
@@ -475,7 +523,7 @@ void buildDex(Scene& scene) {
                            ->object();
     label(scene, {.name = "SortTitle",
                   .parent = sortbox,
-                  .text = "Order by",
+                  .text = msg("Order by"),
                   .at = {24, 8},
                   .size = {288, 36},
                   .font = 24,
@@ -544,6 +592,12 @@ void buildDex(Scene& scene) {
     saveBanner->face = bannerButton->object().getComponent<ui::Image>();
     saveBanner->text = bannerText;
     bannerButton->onClick.addListener([saveBanner] { saveBanner->dismiss(); });
+    auto* relabel = canvas->addComponent<ListLanguage>();
+    relabel->query = query;
+    relabel->sortDrop = sortDrop;
+    relabel->markDrop = markDrop;
+    relabel->filterDrop = filterDrop;
+    relabel->orderLabel = orderLabel;
     sortDrop->onValueChanged.addListener([query, sortDrop, orderLabel](int) {
         orderLabel->text = sortDrop->options[sortDrop->value()];
         query->OrderBy();

@@ -81,7 +81,7 @@ void buildHero(Scene& scene, Object* page, DexHandler& h) {
                                   .size = {120, 56},
                                   .color = kInk,
                                   .radius = 28,
-                                  .text = "Form",
+                                  .text = msg("Form"),
                                   .font = 24});
     // The carousel of the varieties, an item per variety made from the template.
     constexpr Vec2 formSize{120, 90};
@@ -111,7 +111,7 @@ void buildHero(Scene& scene, Object* page, DexHandler& h) {
                         ->object();
     label(scene, {.name = "FormNoteLabel",
                   .parent = note,
-                  .text = "No data yet",
+                  .text = msg("No data yet"),
                   .font = 15,
                   .color = Color::white(),
                   .align = TextAlign::Center});
@@ -227,7 +227,7 @@ void buildAbilityPanel(Scene& scene, Object* page, DexHandler& h) {
                                  .size = {220, 68},
                                  .color = kInk,
                                  .radius = 34,
-                                 .text = "Close",
+                                 .text = msg("Close"),
                                  .font = 28});
     close->onClick.addListener([&h] { h.AbPanelExit(); });
     shadeObj->setActive(false);
@@ -250,7 +250,7 @@ void buildPage(Scene& scene, DexHandler& h) {
                                       .at = {kSide, 22},
                                       .size = {172, 64},
                                       .radius = 32,
-                                      .text = "\u2039  List",
+                                      .text = msg("\u2039  List"),
                                       .font = 30,
                                       .textColor = kInk});
     backToList->onClick.addListener([&h] { h.ReturnToDexList(); });

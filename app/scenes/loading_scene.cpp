@@ -34,7 +34,7 @@ void buildLoading(Scene& scene) {
 
     label(scene, {.name = "LoadingTitle",
                   .parent = canvasObj,
-                  .text = "Loading the Galar Dex",
+                  .text = msg("Loading the Galar Dex"),
                   .at = {0, 760},
                   .size = {ui::kCanvasWidth, 50},
                   .font = 36,

@@ -29,6 +29,8 @@ namespace app {
 
 namespace {
 
+const std::string kNothing;
+
 using namespace engine;
 using namespace app::widgets;
 
@@ -46,7 +48,9 @@ constexpr int kMaxBeatDots = 8;
 // The room hears of events this far ahead and flashes their lamp when they sound.
 constexpr double kEventLookahead = 0.1;
 constexpr double kLampSeconds = 0.15;
-constexpr const char* kLampNames[] = {"Left", "Entered", "Loop", "Bar", "Beat", "Marker", "Stinger"};
+constexpr const char* kLampNames[] = {
+    language::marked("Left"), language::marked("Entered"), language::marked("Loop"),   language::marked("Bar"),
+    language::marked("Beat"), language::marked("Marker"),  language::marked("Stinger")};
 constexpr int kLamps = 7;
 
 Color withAlpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
@@ -59,7 +63,7 @@ std::string trackName(const MusicSectionPlayer& p, int track) {
         const auto cut = n.find_last_of('_');
         return cut == std::string::npos ? n : n.substr(cut + 1);
     }
-    return "track " + std::to_string(track + 1);
+    return language::format(language::tr("track %s"), std::to_string(track + 1));
 }
 
 // Keeps the room's widgets in step with the player, once per frame.
@@ -94,7 +98,7 @@ public:
                 titleMusic_ = bgm->handle();
             }
         if (!player || player->State() == Music::PlayState::Invalid) {
-            if (stateText) stateText->text = "The demo piece could not be read";
+            if (stateText) stateText->text = language::tr("The demo piece could not be read");
             return;
         }
         buildButtons();
@@ -181,7 +185,7 @@ private:
                                          .size = {width, rowHeight},
                                          .color = kIdle,
                                          .radius = 16,
-                                         .text = name,
+                                         .text = msg(name),
                                          .font = shown > columns ? 22.0f : 26.0f,
                                          .textColor = kText});
                 b->onClick.addListener([pick, i] { pick(i); });
@@ -238,21 +242,22 @@ private:
             mode += "  \u2192  " + p.NextMode().Name;
         set(modeText, mode);
         const bool sectionWaits = p.RequestedTransition().has_value();
-        set(horizontalText,
-            std::string("Sections: ") + toString(p.TransitionState()) + (sectionWaits ? ", waiting" : ""));
-        set(verticalText, std::string("Modes: ") + toString(p.ModeTransitionState()) +
-                              (p.RequestedModeIndex() >= 0 ? ", waiting" : ""));
+        const std::string& waiting = language::tr(", waiting");
+        set(horizontalText, language::format(language::tr("Sections: %s"), toString(p.TransitionState())) +
+                                (sectionWaits ? waiting : kNothing));
+        set(verticalText, language::format(language::tr("Modes: %s"), toString(p.ModeTransitionState())) +
+                              (p.RequestedModeIndex() >= 0 ? waiting : kNothing));
         if (const MusicMeter* m = p.CurrentMeter()) {
-            char buf[128];
             const int sets = p.CurrentSection().ClipSetCount();
+            const std::string pass = std::to_string(p.NumRepeat() + 1);
             if (sets > 1)
-                std::snprintf(buf, sizeof buf, "%s  pass %d  set %d/%d", m->ToString().c_str(), p.NumRepeat() + 1,
-                              p.CurrentClipSet() + 1, sets);
+                set(meterText, language::format(language::tr("%1$s  pass %2$s  set %3$s"),
+                                                {m->ToString(), pass,
+                                                 std::to_string(p.CurrentClipSet() + 1) + "/" + std::to_string(sets)}));
             else
-                std::snprintf(buf, sizeof buf, "%s  pass %d", m->ToString().c_str(), p.NumRepeat() + 1);
-            set(meterText, buf);
+                set(meterText, language::format(language::tr("%1$s  pass %2$s"), {m->ToString(), pass}));
         } else {
-            set(meterText, p.IsPlaying() ? "lead-in" : "");
+            set(meterText, p.IsPlaying() ? language::tr("lead-in") : kNothing);
         }
         set(stateText, toString(p.State()));
         const MusicSection& s = p.CurrentSection();
@@ -304,14 +309,14 @@ private:
             const int kind = static_cast<int>(e.kind);
             litUntil_[kind] = now + kLampSeconds;
             if (e.kind != MusicEvent::Kind::Beat && e.kind != MusicEvent::Kind::Bar) {
-                std::string text = std::string(kLampNames[kind]) + "  ";
+                std::string text = language::tr(kLampNames[kind]) + "  ";
                 if (e.kind == MusicEvent::Kind::Stinger)
                     text += player->Stingers[static_cast<std::size_t>(e.index)].Name;
                 else if (e.kind == MusicEvent::Kind::Marker)
-                    text += "Marker " + std::to_string(e.index);
+                    text += language::format(language::tr("Marker %s"), std::to_string(e.index));
                 else
                     text += player->Sections[static_cast<std::size_t>(e.section)].Name;
-                set(eventText, text + "  at " + e.position.ToString());
+                set(eventText, language::format(language::tr("%1$s  at %2$s"), {text, e.position.ToString()}));
             }
             e.section = -1;  // shown
         }
@@ -366,17 +371,17 @@ struct Shelf {
     Object* MusicRoomController::*place;
 };
 constexpr Shelf kShelves[] = {
-    {"Layers", 474, 136, &MusicRoomController::layerPanel},
-    {"Sections", 650, 72, &MusicRoomController::sectionGrid},
-    {"Modes", 764, 72, &MusicRoomController::modeGrid},
-    {"Stingers", 878, 72, &MusicRoomController::stingerGrid},
+    {language::marked("Layers"), 474, 136, &MusicRoomController::layerPanel},
+    {language::marked("Sections"), 650, 72, &MusicRoomController::sectionGrid},
+    {language::marked("Modes"), 764, 72, &MusicRoomController::modeGrid},
+    {language::marked("Stingers"), 878, 72, &MusicRoomController::stingerGrid},
 };
 constexpr float kTitleHeight = 36;  // a shelf's title above its place
 
 ui::Text* shelfTitle(Scene& scene, Object* canvas, const std::string& name, float y) {
     return label(scene, {.name = name + "Title",
                          .parent = canvas,
-                         .text = name,
+                         .text = msg(name),
                          .at = {kMargin, y},
                          .size = {300, 34},
                          .font = 24,
@@ -396,7 +401,7 @@ void buildMusicRoom(Scene& scene) {
 
     label(scene, {.name = "Title",
                   .parent = canvas,
-                  .text = "Music Room",
+                  .text = msg("Music Room"),
                   .at = {0, 36},
                   .size = {ui::kCanvasWidth, 70},
                   .font = 50,
@@ -409,7 +414,7 @@ void buildMusicRoom(Scene& scene) {
                                 .size = {130, 62},
                                 .color = kCard,
                                 .radius = 16,
-                                .text = "Title",
+                                .text = msg("Title"),
                                 .font = 28,
                                 .textColor = kText});
     back->onClick.addListener([] { scenes::loadAsync(kFirstScene); });
@@ -460,7 +465,7 @@ void buildMusicRoom(Scene& scene) {
         player->PieceFile = (resources::root() / "Music/demo/demo.json").string();
     auto* debug = playerObj->addComponent<MusicDebugText>();
     debug->TextUI = [h = Handle<Component>(position)](const std::string& s) {
-        if (auto* t = static_cast<ui::Text*>(h.get())) t->text = "Bar " + s;
+        if (auto* t = static_cast<ui::Text*>(h.get())) t->text = language::format(language::tr("Bar %s"), s);
     };
     controller->player = player;
 
@@ -473,7 +478,7 @@ void buildMusicRoom(Scene& scene) {
 
     // A lamp per kind of timed event, lit as each one sounds, and what the last one was.
     constexpr float eventsY = 992, lampGap = 8;
-    shelfTitle(scene, canvas, "Events", eventsY);
+    shelfTitle(scene, canvas, language::marked("Events"), eventsY);
     const float lampW = std::floor((inner - (kLamps - 1) * lampGap) / kLamps);
     for (int k = 0; k < kLamps; ++k) {
         controller->lamps[k] = panel(scene, {.name = std::string("Lamp") + kLampNames[k],
@@ -484,7 +489,7 @@ void buildMusicRoom(Scene& scene) {
                                              .radius = 12});
         label(scene, {.name = "LampName",
                       .parent = &controller->lamps[k]->object(),
-                      .text = kLampNames[k],
+                      .text = msg(kLampNames[k]),
                       .font = 18,
                       .color = kText,
                       .align = TextAlign::Center});
@@ -498,10 +503,10 @@ void buildMusicRoom(Scene& scene) {
         const char* name;
         void (MusicSectionPlayer::*act)();
     };
-    constexpr Transport transport[] = {{"Play", &MusicSectionPlayer::Play},
-                                       {"Suspend", &MusicSectionPlayer::Suspend},
-                                       {"Resume", &MusicSectionPlayer::Resume},
-                                       {"Stop", &MusicSectionPlayer::Stop}};
+    constexpr Transport transport[] = {{language::marked("Play"), &MusicSectionPlayer::Play},
+                                       {language::marked("Suspend"), &MusicSectionPlayer::Suspend},
+                                       {language::marked("Resume"), &MusicSectionPlayer::Resume},
+                                       {language::marked("Stop"), &MusicSectionPlayer::Stop}};
     constexpr float w = 150, gap = (inner - 4 * w) / 3;
     for (int i = 0; i < 4; ++i) {
         auto* b = button(scene, {.name = std::string(transport[i].name) + "Button",
@@ -510,7 +515,7 @@ void buildMusicRoom(Scene& scene) {
                                  .size = {w, 76},
                                  .color = kCard,
                                  .radius = 18,
-                                 .text = transport[i].name,
+                                 .text = msg(transport[i].name),
                                  .font = 27,
                                  .textColor = kText});
         b->onClick.addListener([player, act = transport[i].act] { (player->*act)(); });

@@ -19,13 +19,17 @@
 namespace app {
 namespace {
 
+const std::string kNothing;
+
 using namespace engine;
 using namespace app::widgets;
 
 constexpr float kSide = 24;
 constexpr float kWidth = ui::kCanvasWidth - 2 * kSide;
 constexpr float kHeaderHeight = 112;
-constexpr std::array<const char*, 6> kStatNames = {"HP", "Attack", "Defense", "Sp. Atk", "Sp. Def", "Speed"};
+constexpr std::array<const char*, 6> kStatNames = {language::marked("HP"),      language::marked("Attack"),
+                                                   language::marked("Defense"), language::marked("Sp. Atk"),
+                                                   language::marked("Sp. Def"), language::marked("Speed")};
 constexpr std::array<Color, 6> kStatColors = {hex(0xE8534A), hex(0xF08C3C), hex(0xE6B729),
                                               hex(0x4F86E8), hex(0x49B26B), hex(0xE5609B)};
 
@@ -54,7 +58,7 @@ public:
         }
         if (status) {
             const bool empty = api->pokemon.empty() && !api->loading();
-            const char* shown = empty ? "Cannot reach PokeAPI" : "";
+            const std::string& shown = empty ? language::tr("Cannot reach PokeAPI") : kNothing;
             if (status->text != shown) status->text = shown;
         }
     }
@@ -92,7 +96,7 @@ void setupOnlineScene(Scene& scene) {
                   .color = kRedDark});
     label(scene, {.name = "Title",
                   .parent = header,
-                  .text = "Online Dex",
+                  .text = msg("Online Dex"),
                   .at = {180, 0},
                   .size = {360, 104},
                   .font = 44,
@@ -105,7 +109,7 @@ void setupOnlineScene(Scene& scene) {
                                 .size = {150, 62},
                                 .color = kRedDark,
                                 .radius = 31,
-                                .text = "\u2039 Title",
+                                .text = msg("\u2039 Title"),
                                 .font = 28});
     auto* quit = button(scene, {.name = "QuitButton",
                                 .parent = header,
@@ -113,7 +117,7 @@ void setupOnlineScene(Scene& scene) {
                                 .size = {150, 62},
                                 .color = kRedDark,
                                 .radius = 31,
-                                .text = "Quit",
+                                .text = msg("Quit"),
                                 .font = 28});
 
     Object* manager = scene.createObject("PokeApi", canvas);
@@ -156,7 +160,7 @@ void setupOnlineScene(Scene& scene) {
           {.name = "SideBox", .parent = hero, .at = {340, 130}, .size = {308, 272}, .color = kSoft, .radius = 24});
     label(scene, {.name = "AbilitiesTitle",
                   .parent = hero,
-                  .text = "Abilities",
+                  .text = msg("Abilities"),
                   .at = {360, 138},
                   .size = {268, 36},
                   .font = 24,
@@ -210,12 +214,12 @@ void setupOnlineScene(Scene& scene) {
     Object* statsBox = card(scene, "StatsBox", content, 320);
     label(scene, {.name = "StatsTitle",
                   .parent = statsBox,
-                  .text = "Stats",
+                  .text = msg("Stats"),
                   .at = {28, 16},
                   .size = {200, 48},
                   .font = 28,
                   .bold = true});
-    const char* views[] = {"Base", "Min", "Max"};
+    const char* views[] = {language::marked("Base"), language::marked("Min"), language::marked("Max")};
     ui::Button* viewButtons[3];
     for (int k = 0; k < 3; ++k)
         viewButtons[k] = button(scene, {.name = std::string(views[k]) + "Button",
@@ -224,7 +228,7 @@ void setupOnlineScene(Scene& scene) {
                                         .size = {96, 48},
                                         .color = kSoft,
                                         .radius = 24,
-                                        .text = views[k],
+                                        .text = msg(views[k]),
                                         .font = 24,
                                         .textColor = kInk});
     for (int k = 0; k < 3; ++k) tabs->views[k] = viewButtons[k];
@@ -238,7 +242,7 @@ void setupOnlineScene(Scene& scene) {
                 {.name = "StatRow" + std::to_string(k), .parent = stats, .at = {0, k * 38.0f}, .size = {kWidth, 32}});
         label(scene, {.name = "StatName",
                       .parent = row,
-                      .text = kStatNames[k],
+                      .text = msg(kStatNames[k]),
                       .at = {28, 0},
                       .size = {140, 32},
                       .font = 24,
@@ -270,7 +274,7 @@ void setupOnlineScene(Scene& scene) {
                                     .size = {moveW, 100},
                                     .color = kInk,
                                     .radius = 50,
-                                    .text = "\u2039  Back",
+                                    .text = msg("\u2039  Back"),
                                     .font = 36});
     auto* next = button(scene, {.name = "NextPokemon",
                                 .parent = moves,
@@ -278,7 +282,7 @@ void setupOnlineScene(Scene& scene) {
                                 .size = {moveW, 100},
                                 .color = kRed,
                                 .radius = 50,
-                                .text = "Next  \u203A",
+                                .text = msg("Next  \u203A"),
                                 .font = 36});
     api->moveButtons = {previous, next};
 

@@ -158,7 +158,7 @@ ui::Button* addShowAdControl(Scene& scene, Object* canvas) {
                                          .radius = 26});
     label(scene, {.name = "ShowAdLabel",
                   .parent = &control->object(),
-                  .text = "Sponsored",
+                  .text = msg("Sponsored"),
                   .at = {58, 0},
                   .size = {160, 52},
                   .font = 22,

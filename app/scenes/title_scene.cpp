@@ -41,7 +41,7 @@ void buildTitle(Scene& scene) {
     dissolve->duration = 1.5f;
     label(scene, {.name = "Tagline",
                   .parent = canvas,
-                  .text = "The Sword & Shield Pokédex",
+                  .text = msg("The Sword & Shield Pokédex"),
                   .at = {0, 540},
                   .size = {ui::kCanvasWidth, 48},
                   .font = 32,
@@ -61,21 +61,21 @@ void buildTitle(Scene& scene) {
                                  .size = {420, 104},
                                  .color = kRed,
                                  .radius = 52,
-                                 .text = "Start",
+                                 .text = msg("Start"),
                                  .font = 46});
     auto* online = button(scene, {.name = "OnlineButton",
                                   .parent = canvas,
                                   .at = {60, 950},
                                   .size = {290, 80},
                                   .radius = 42,
-                                  .text = "Online dex",
+                                  .text = msg("Online dex"),
                                   .textColor = kInk});
     auto* musicRoom = button(scene, {.name = "MusicButton",
                                      .parent = canvas,
                                      .at = {370, 950},
                                      .size = {290, 80},
                                      .radius = 42,
-                                     .text = "Music room",
+                                     .text = msg("Music room"),
                                      .textColor = kInk});
     auto* credits = button(scene, {.name = "Credits",
                                    .parent = canvas,
@@ -83,7 +83,7 @@ void buildTitle(Scene& scene) {
                                    .size = {226, 52},
                                    .color = hex(0xFFFFFF, 0.35f),
                                    .radius = 26,
-                                   .text = "Data: PokeAPI",
+                                   .text = msg("Data: PokeAPI"),
                                    .font = 22,
                                    .textColor = hex(0x16264A)});
 

@@ -67,6 +67,11 @@ ui::Image* picture(Scene& scene, const PictureSpec& spec) {
     return image;
 }
 
+void Translated::relabel() {
+    seen_ = language::revision();
+    if (auto* t = object().getComponent<ui::Text>()) t->text = language::tr(message);
+}
+
 ui::Text* label(Scene& scene, const LabelSpec& spec) {
     Object* o = nullptr;
     if (spec.size == Vec2{}) {
@@ -76,7 +81,8 @@ ui::Text* label(Scene& scene, const LabelSpec& spec) {
         o = box(scene, {.name = spec.name, .parent = spec.parent, .at = spec.at, .size = spec.size});
     }
     auto* t = o->addComponent<ui::Text>();
-    t->text = spec.text;
+    t->text = spec.text.message ? language::tr(spec.text.text) : spec.text.text;
+    if (spec.text.message) o->addComponent<Translated>()->message = spec.text.text;
     t->fontSize = spec.font;
     if (spec.minFont) t->minFontSize = *spec.minFont;
     t->color = spec.color;

@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "app/language/language.h"
+#include "app/language/messages.h"
+#include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/core/sprite.h"
 #include "engine/ui/canvas.h"
@@ -101,12 +104,45 @@ struct PictureSpec {
 };
 engine::ui::Image* picture(engine::Scene& scene, const PictureSpec& spec);
 
+// What a label says: a text shown as it is (a name, a number), or a message of the
+// catalogues (`.text = msg("Start")`), shown in the language shown and again after a change.
+struct Caption {
+    std::string text{};
+    bool message = false;
+    Caption() = default;
+    Caption(std::string t) : text(std::move(t)) {}
+    Caption(const char* t) : text(t) {}
+    Caption(language::Message m) : text(m.id), message(true) {}
+    bool empty() const { return text.empty(); }
+};
+using language::msg;
+
+// Keeps its object's text the translation of a message in the language shown.
+class Translated : public engine::ComponentOf<Translated> {
+public:
+    std::string message;
+    void start() override { relabel(); }
+    void update() override {
+        if (seen_ != language::revision()) relabel();
+    }
+    const char* typeName() const override { return "Translated"; }
+    template <class F>
+    void fields(F& f) {
+        f.show("message", message);
+        f.fresh(seen_, ~std::uint64_t{0});
+    }
+    void relabel();
+
+private:
+    std::uint64_t seen_ = ~std::uint64_t{0};
+};
+
 // A one-line text (unless it wraps). Without a size the label fills its parent, `inset` in
 // from the left and the right.
 struct LabelSpec {
     std::string name{};
     engine::Object* parent = nullptr;
-    std::string text{};
+    Caption text{};
     engine::Vec2 at{};
     engine::Vec2 size{};
     float inset = 0;
@@ -128,7 +164,7 @@ struct ButtonSpec {
     engine::Vec2 size{};
     engine::Color color = engine::Color::white();
     float radius = 0;
-    std::string text{};
+    Caption text{};
     float font = 30;
     engine::Color textColor = engine::Color::white();
 };
