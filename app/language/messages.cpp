@@ -45,8 +45,8 @@ void load(Catalogue& c, Language language) {
         return;
     }
     engine::json::Document doc;
-    if (auto e = engine::json::parse(*text, doc)) {
-        engine::log::warning("The catalogue " + path + ".json is not JSON (" + e->message +
+    if (const engine::Status parsed = engine::json::parse(*text, doc); !parsed.ok()) {
+        engine::log::warning("The catalogue " + path + ".json is not JSON (" + parsed.message() +
                              "): the app's texts show in English");
         return;
     }
