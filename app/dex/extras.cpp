@@ -130,6 +130,13 @@ const EvolutionChain* DexExtras::chain(int index) const {
     return index >= 0 && index < static_cast<int>(file_.chains.size()) ? &file_.chains[index] : nullptr;
 }
 
+bool DexExtras::inGames(int pokemonId, int speciesId) const {
+    if (pokemonId != speciesId)
+        if (const PokemonExtra* p = pokemon(pokemonId)) return p->sw;
+    const SpeciesExtra* s = species(speciesId);
+    return s && s->sw;
+}
+
 const EvolutionChain* DexExtras::chainFor(int pokemonId, int speciesId) const {
     if (const PokemonExtra* p = pokemon(pokemonId); p && p->ch >= 0) return chain(p->ch);
     return chainOf(speciesId);

@@ -208,6 +208,9 @@ public:
     // A pokemon's own data, null when the file has none.
     const PokemonExtra* pokemon(int pokemonId) const;
     const EvolutionChain* chain(int index) const;
+    // Whether a pokemon is in Sword/Shield: a form by its own data (a Mega or a Hisuian form
+    // is not, a Gigantamax form is), anything else as its species.
+    bool inGames(int pokemonId, int speciesId) const;
     // The chain a pokemon's page shows: its own (a regional form's), else its species'.
     const EvolutionChain* chainFor(int pokemonId, int speciesId) const;
     // Names by id; "" for an id the file does not name.

@@ -50,9 +50,13 @@ GalarNumbers* GalarNumbers::build(Scene& scene, Object* hero) {
 
 void GalarNumbers::draw(const ShownMonster& m) {
     Object* row = &object();
-    const SpeciesExtra* s = m.records.galarInfo(m.species.id);
-    row->setActive(s != nullptr);
-    if (!s) return;
+    const SpeciesExtra* found = m.records.galarInfo(m.species.id);
+    row->setActive(found != nullptr);
+    if (!found) return;
+    // A form of another game (a Mega, a Hisuian form) has none of its species' numbers.
+    SpeciesExtra absent;
+    const bool formAbsent = !m.records.extras.inGames(m.shown.id, m.species.id) && found->sw;
+    const SpeciesExtra* s = formAbsent ? &absent : found;
     const std::vector<std::string> texts = galarNumberTexts(*s);
     const bool none = s->g == 0 && s->ia == 0 && s->ct == 0;
     std::vector<float> widths;

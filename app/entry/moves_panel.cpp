@@ -69,7 +69,8 @@ const Learnset* learnsetFor(const DexRecords& records, const PokemonData& shown,
                             bool& borrowed) {
     borrowed = false;
     if (const Learnset* own = records.extras.learnset(shown.id)) return own;
-    if (shown.id == species.id) return nullptr;
+    // Only a form of these games (a Gigantamax one) learns as its species does.
+    if (shown.id == species.id || !records.extras.inGames(shown.id, species.id)) return nullptr;
     borrowed = true;
     if (const Learnset* theirs = records.extras.learnset(species.id)) return theirs;
     borrowed = false;

@@ -28,8 +28,9 @@ struct MoveRowTexts {
 };
 MoveRowTexts moveRowTexts(const MoveRow& row);
 
-// The learnset a page shows for a record: its own, else its species' default variety's
-// (a Gigantamax form's); null when neither has one. `borrowed` tells which.
+// The learnset a page shows for a record: its own, else, for a form of Sword/Shield (a
+// Gigantamax one), its species' default variety's; null when neither has one or the form is
+// not in those games (a Mega). `borrowed` tells which.
 const Learnset* learnsetFor(const DexRecords& records, const PokemonData& shown, const PokemonData& species,
                             bool& borrowed);
 

@@ -599,6 +599,72 @@ TEST_F(PanelsTest, AFormWithoutALearnsetShowsItsSpeciesAndAMonsterAbsentFromTheG
     EXPECT_FALSE(moves().groupTabs[0]->object().activeSelf());
 }
 
+// A form of another game says so, in the hero and on Moves, instead of borrowing its
+// species' numbers and learnset; a form of these games keeps them.
+TEST_F(PanelsTest, AFormNotInSwordShieldSaysSo) {
+    struct Case {
+        const char* species;
+        const char* form;
+        std::vector<std::string> pills;
+        std::string movesNote;
+    };
+    const std::string absent = "Not in Sword/Shield: it learns no moves there.";
+    const Case cases[] = {
+        {"charizard", "charizard-mega-x", {"Not in Sword/Shield"}, absent},
+        {"charizard", "charizard-gmax", {"Galar No. 380"}, "As charizard learns them: this form has no list of its own."},
+        {"pikachu", "pikachu-cosplay", {"Not in Sword/Shield"}, absent},
+        {"pikachu", "pikachu-starter", {"Not in Sword/Shield"}, absent},
+        {"eevee", "eevee-starter", {"Not in Sword/Shield"}, absent},
+        {"growlithe", "growlithe-hisui", {"Not in Sword/Shield"}, absent},
+        {"rattata", "rattata-alola", {"Not in Sword/Shield"}, absent},
+        {"meowth", "meowth-galar", {"Galar No. 182"}, "As it learns them in Sword/Shield."},
+        // Cap Pikachu came to Sword/Shield with a learnset of its own.
+        {"pikachu", "pikachu-original-cap", {"Galar No. 194", "Isle of Armor No. 85"}, "As it learns them in Sword/Shield."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        openMonster(c.species);
+        panels().show<app::MovesPanel>();
+        showForm(c.form);
+        std::vector<std::string> pills;
+        for (Object* pill : page()->galarNumbers->pills)
+            if (pill->activeInHierarchy()) pills.push_back(pill->child(0)->getComponent<ui::Text>()->text);
+        EXPECT_EQ(pills, c.pills);
+        EXPECT_EQ(text("MovesNote"), c.movesNote);
+        EXPECT_EQ(moves().moveList->object().activeSelf(), c.movesNote != absent);
+    }
+}
+
+// Whatever panel is open, the whole hero follows the record shown: from a monster with one
+// form to one with several the form button lights up and the carousel shows them.
+TEST_F(PanelsTest, TheHeroFollowsEveryRecordChangeWhateverThePanel) {
+    for (const char* tab : {app::MatchupsPanel::kTab, app::EvolutionPanel::kTab, app::MovesPanel::kTab}) {
+        SCOPED_TRACE(tab);
+        openMonster("venomoth");
+        tap(std::string("Tab") + tab);
+        auto* forms = findComponent<app::FormsHandler>();
+        EXPECT_FALSE(forms->changeForm->interactable);
+        tap("Next");
+        EXPECT_EQ(text("Name"), "diglett");
+        EXPECT_EQ(text("Number"), "050");
+        EXPECT_TRUE(forms->changeForm->interactable);
+        EXPECT_TRUE(forms->scroll->activeSelf());
+        EXPECT_EQ(forms->content->childCount(), 2);  // diglett, diglett-alola
+        EXPECT_EQ(page()->sprite->sprite->name, "Sprites/diglett");
+        std::vector<std::string> pills;
+        for (Object* pill : page()->galarNumbers->pills)
+            if (pill->activeInHierarchy()) pills.push_back(pill->child(0)->getComponent<ui::Text>()->text);
+        EXPECT_EQ(pills, std::vector<std::string>{"Galar No. 164"});
+        tap("ChangeForm");
+        EXPECT_EQ(text("Name"), "diglett-alola");
+        tap("Back");
+        EXPECT_EQ(text("Name"), "venomoth");
+        EXPECT_FALSE(forms->changeForm->interactable);
+        EXPECT_FALSE(forms->scroll->activeSelf());
+        EXPECT_STREQ(panels().shownTab(), tab);
+    }
+}
+
 TEST_F(PanelsTest, TheHeroShowsTheGalarNumbersOfTheDexesThatListIt) {
     struct Case {
         const char* monster;

@@ -334,7 +334,7 @@ TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAbilityPanelsAndP
     EXPECT_EQ(laterSeen, 137) << "and so is every later variety";
     EXPECT_EQ(withoutRecord, 0) << "every variety in a carousel opens";
     EXPECT_GT(panelViews, 10000);
-    EXPECT_GT(moveRows, 50000);
+    EXPECT_GT(moveRows, 45000);  // the forms of other games show no learnset
     EXPECT_GT(panels, 2000);
     EXPECT_GT(versions, 14000);
 }
