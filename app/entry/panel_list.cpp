@@ -4,6 +4,7 @@
 #include "app/entry/matchups_panel.h"
 #include "app/entry/moves_panel.h"
 #include "app/entry/page_panel.h"
+#include "app/entry/where_panel.h"
 
 namespace app {
 
@@ -13,6 +14,7 @@ constexpr PanelEntry kPanels[] = {
     panelEntry<MatchupsPanel>(),
     panelEntry<EvolutionPanel>(),
     panelEntry<MovesPanel>(),
+    panelEntry<WherePanel>(),
 };
 }  // namespace
 

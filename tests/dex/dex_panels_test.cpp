@@ -20,6 +20,7 @@
 #include "app/entry/matchups_panel.h"
 #include "app/entry/moves_panel.h"
 #include "app/entry/panel_tabs.h"
+#include "app/entry/where_panel.h"
 #include "app/list/card_index.h"
 #include "app/list/query_dex.h"
 #include "engine/core/scene.h"
@@ -59,6 +60,7 @@ protected:
     static app::MatchupsPanel& matchups() { return *panels().panel<app::MatchupsPanel>(); }
     static app::EvolutionPanel& evolution() { return *panels().panel<app::EvolutionPanel>(); }
     static app::MovesPanel& moves() { return *panels().panel<app::MovesPanel>(); }
+    static app::WherePanel& where() { return *panels().panel<app::WherePanel>(); }
 
     // Opens the page of the listed card with this id, as a tap on it would.
     void openMonster(int id) {
@@ -662,6 +664,84 @@ TEST_F(PanelsTest, TheHeroFollowsEveryRecordChangeWhateverThePanel) {
         EXPECT_FALSE(forms->changeForm->interactable);
         EXPECT_FALSE(forms->scroll->activeSelf());
         EXPECT_STREQ(panels().shownTab(), tab);
+    }
+}
+
+// Where to catch, from the data tree's encounters: one row per way, in the section of its
+// game, the versions it is only in marked; a note where there is no row.
+TEST_F(PanelsTest, WhereShowsEachWayToMeetItInItsGame) {
+    const std::string raid = "Catch a wild Dynamax or Gigantamax Pok\u00E9mon in a Max Raid battle";
+    const std::string purple = "Start max raid in a den with a strong, purple pillar of light";
+    struct Row {
+        int game;
+        std::string title, body;
+        bool operator==(const Row&) const = default;
+    };
+    struct Case {
+        const char* species;
+        const char* form;
+        std::vector<Row> rows;
+        std::string note = "";
+    };
+    const Case cases[] = {
+        {"bulbasaur", "",
+         {{1, "Receive as a gift \u00B7 Lv. 5 \u00B7 100%", "Master Dojo\nComplete the Master Dojo's first trial"}}},
+        {"ivysaur", "", {{2, "Capture during a Dynamax Adventure \u00B7 Lv. 65 \u00B7 100%", "Max Lair"}}},
+        {"charmander", "",
+         {{0, "Receive as a gift \u00B7 Lv. 5 \u00B7 100%", "Postwick (Leon's Room)\nEnter the Hall of Fame"},
+          {0, raid + " \u00B7 Lv. 15\u201320 \u00B7 10%",
+           "Lake of Outrage (Max Den C), Hammerlocke Hills (Max Den D)\n" + purple +
+               "; Start a max raid with a difficulty of 1 star"},
+          {0, raid + " \u00B7 Lv. 25\u201330 \u00B7 30%",
+           "Lake of Outrage (Max Den C), Hammerlocke Hills (Max Den D)\n" + purple +
+               "; Start a max raid with a difficulty of 2 stars"}}},
+        {"charizard", "",
+         {{0, raid + " \u00B7 Lv. 55\u201360 \u00B7 5%",
+           "Hammerlocke Hills (Max Den D)\n" + purple + "; Start a max raid with a difficulty of 5 stars"},
+          {1, raid + " \u00B7 Lv. 55\u201360 \u00B7 15%",
+           "Fields of Honor (Max Den I), Challenge Beach (Max Den B), Loop Lagoon (Max Den C), Potbottom Desert (Max "
+           "Den B)\n" +
+               purple + "; Start a max raid with a difficulty of 5 stars"}}},
+        {"charizard", "charizard-gmax",
+         {{0, raid + " \u00B7 Lv. 55\u201360 \u00B7 5%",
+           "Lake of Outrage (Max Den C)\n" + purple + "; Start a max raid with a difficulty of 5 stars"}}},
+        {"meowth", "",
+         {{0, "In-game trade \u00B7 Lv. 18 \u00B7 100%", "Turffield (Gym)\nGive Galarian Meowth in a Trade"},
+          {1, "In-game trade \u00B7 Lv. 15 \u00B7 100%",
+           "Random caves across the Isle of Armor\nGive Galarian Meowth in a Trade"}}},
+        {"mewtwo", "", {{2, "Capture during a Dynamax Adventure \u00B7 Lv. 70 \u00B7 100%", "Max Lair"}}},
+        {"zacian", "", {{0, "Static encounter \u00B7 Lv. 70 \u00B7 100%", "Energy Plant Tower Summit\nSword only"}}},
+        {"zamazenta", "", {{0, "Static encounter \u00B7 Lv. 70 \u00B7 100%", "Energy Plant Tower Summit\nShield only"}}},
+        {"regieleki", "",
+         {{2, "Static encounter \u00B7 Lv. 70 \u00B7 100%",
+           "Spit-Decision Ruins\nActivate the pattern for Regieleki in the Split-Decision Ruins"}}},
+        {"rillaboom", "", {}, "Not found in the wild: evolve it from grookey."},
+        {"zarude", "", {}, "Not found in the wild."},
+        {"growlithe", "growlithe-hisui", {}, "Not in Sword/Shield"},
+        {"wurmple", "", {}, "Not in Sword/Shield"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.species) + " " + c.form);
+        openMonster(c.species);
+        panels().show<app::WherePanel>();
+        if (*c.form) showForm(c.form);
+        frame();
+        std::vector<Row> rows;
+        for (const app::WhereRow& r : where().rows()) rows.push_back({r.game, r.title, r.body});
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(where().note->text, c.note);
+        EXPECT_EQ(where().note->object().activeSelf(), !c.note.empty());
+        // The cards on screen say the same, in their sections.
+        std::vector<Row> drawn;
+        for (int g = 0; g < 3; ++g) {
+            Object* section = where().sections[g];
+            EXPECT_EQ(section->activeSelf(), std::any_of(c.rows.begin(), c.rows.end(), [g](const Row& r) { return r.game == g; }));
+            for (int k = 1; k < section->childCount(); ++k)
+                if (Object* card = section->child(k); card->activeSelf() && section->activeSelf())
+                    drawn.push_back({g, card->child(0)->getComponent<ui::Text>()->text,
+                                     card->child(1)->getComponent<ui::Text>()->text});
+        }
+        EXPECT_EQ(drawn, c.rows);
     }
 }
 

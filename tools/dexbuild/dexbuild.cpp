@@ -966,14 +966,22 @@ std::string Build::extrasJson() {
             if (auto e = encounters_.find(m.id); e != encounters_.end()) p.en = writeEncounters(mergeEncounters(e->second, conditions_));
             x.pokemon.push_back(std::move(p));
         }
-    const auto namesOf = [](const std::map<int, NamedPart>& parts, std::vector<app::NamedId>& out) {
-        for (const auto& [id, part] : parts) out.push_back({id, part.names.englishName});
+    // The page writes methods and conditions as labels: without the sentence's full stop.
+    // A method the data gives no English name is named here.
+    const auto namesOf = [](const std::map<int, NamedPart>& parts, std::vector<app::NamedId>& out, bool label) {
+        static const std::map<std::string, std::string> unnamed = {{"npc-trade", "In-game trade"}};
+        for (const auto& [id, part] : parts) {
+            std::string name = part.names.englishName;
+            if (auto it = unnamed.find(part.names.name); it != unnamed.end() && name == part.names.name) name = it->second;
+            if (label && name.size() > 1 && name.back() == '.') name.pop_back();
+            out.push_back({id, std::move(name)});
+        }
     };
-    namesOf(eggGroups_, x.eggGroups);
-    namesOf(growthRates_, x.growthRates);
-    namesOf(areas_, x.areas);
-    namesOf(methods_, x.methods);
-    namesOf(conditions_, x.conditions);
+    namesOf(eggGroups_, x.eggGroups, false);
+    namesOf(growthRates_, x.growthRates, false);
+    namesOf(areas_, x.areas, false);
+    namesOf(methods_, x.methods, true);
+    namesOf(conditions_, x.conditions, true);
     extrasLearnsets_ = x.learnsets.size();
 
     // One line per entry keeps the file easy to search and to compare between runs.
