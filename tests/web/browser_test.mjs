@@ -76,7 +76,7 @@ console.log(`figure: data package galardex.data: ${kb(fs.statSync(path.join(site
 const { server, port } = await startServer({ root: site, host: '127.0.0.1', port: 0 });
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'galardex-chromium-'));
 const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
-const context = await chromium.launchPersistentContext(profile, {
+const launchOptions = {
   executablePath: chromiumPath,
   headless: true,
   chromiumSandbox: !isRoot,  // chromium runs as root only without its sandbox
@@ -85,11 +85,18 @@ const context = await chromium.launchPersistentContext(profile, {
   deviceScaleFactor: 2,
   isMobile: true,
   hasTouch: true,
-});
-const page = context.pages()[0] || (await context.newPage());
+};
 const consoleLines = [];
-page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
-page.on('pageerror', (e) => consoleLines.push(`pageerror: ${e.message}`));
+// The browser on the profile: launched once for the user's path, and again on the same
+// profile for what it kept.
+let context, page;
+async function launch() {
+  context = await chromium.launchPersistentContext(profile, launchOptions);
+  page = context.pages()[0] || (await context.newPage());
+  page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
+  page.on('pageerror', (e) => consoleLines.push(`pageerror: ${e.message}`));
+}
+await launch();
 const url = `http://127.0.0.1:${port}/`;
 
 // The online page reads the mirror of the data (when there is one), as it reads PokeAPI.
@@ -414,6 +421,52 @@ async function comparePictures({ a, b }) {
     }
   }
   return { sameSize: true, blocksOff: off / blocks, meanDiff: total / (w * h * 3) };
+}
+
+// The player's marks outlive the browser: two cards marked caught, the browser closed and
+// launched again on the same profile, and the list shows them marked.
+try {
+  const progress = 'Canvas/Header/ProgressLabel';
+  const openList = async () => {
+    await page.goto(`${url}?scene=Dex`);
+    await ready();
+    await waitScenes(['Dex'], 60000);
+    await page.waitForTimeout(800);
+  };
+  // Every card has the same path: a card's mark control is the first one after it in the dump.
+  const markOf = (d, id) => {
+    const at = d.objects.findIndex((o) => o.path.includes('/DexList/') && component(o, 'CardIndex') &&
+      component(o, 'CardIndex').id === id && o.activeInHierarchy);
+    if (at < 0) return null;
+    return d.objects.slice(at + 1).find((o) => o.path === `${d.objects[at].path}/CardMark`);
+  };
+  const shownCaught = (d, id) => {
+    const face = component(markOf(d, id), 'Image');
+    return Boolean(face && face.color && face.color[0] > 0.8 && face.color[1] < 0.2);
+  };
+  await openList();
+  let d = await dump();
+  for (const id of [1, 4]) {
+    const mark = markOf(d, id);
+    if (!mark) throw new Error(`no card ${id} to mark`);
+    await tap(centre(mark.rect));
+    await page.waitForTimeout(300);
+  }
+  await page.waitForTimeout(1500);  // written, then copied to IndexedDB
+  d = await dump();
+  check(textOf(d, progress) === 'Caught: National 2/898' && shownCaught(d, 1) && shownCaught(d, 4) && !shownCaught(d, 2),
+    'a tap on a card marks it caught at once', textOf(d, progress));
+  await context.close();
+  await launch();
+  await openList();
+  for (let i = 0; i < 50 && textOf(d = await dump(), progress) !== 'Caught: National 2/898'; ++i)
+    await page.waitForTimeout(200);
+  const marked = [1, 2, 3, 4, 5].filter((id) => shownCaught(d, id));
+  check(textOf(d, progress) === 'Caught: National 2/898' && JSON.stringify(marked) === '[1,4]',
+    'the marks are there when the browser is launched again', `${textOf(d, progress)}; cards ${marked.join(', ')}`);
+  await shot('web-marks.png');
+} catch (err) {
+  check(false, 'the marks across launches', err.stack || String(err));
 }
 
 await context.close();
