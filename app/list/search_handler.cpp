@@ -77,6 +77,7 @@ void SearchHandler::SearchOn() {
     if (auto* group = search->object().getComponent<engine::ui::CanvasGroup>()) {
         group->setAlpha(1);
         group->interactable = true;
+        group->blocksRaycasts = true;
     }
     search->activateInputField();
 }
@@ -86,6 +87,8 @@ void SearchHandler::SearchOff() {
     if (auto* group = search->object().getComponent<engine::ui::CanvasGroup>()) {
         group->setAlpha(0);
         group->interactable = false;
+        // Hidden, it lets taps through to the header under it (the language control).
+        group->blocksRaycasts = false;
     }
     // A hidden field keeps no focus, so the keyboard closes with it.
     search->deactivateInputField();

@@ -362,11 +362,13 @@ void buildDex(Scene& scene) {
                   .parent = header,
                   .text = msg("Galar Dex"),
                   .at = {32, 24},
-                  .size = {420, 72},
+                  .size = {400, 72},
                   .font = 56,
                   .color = Color::white(),
                   .bold = true});
 
+    languageControl(scene,
+                    {.name = "ListLanguageDrop", .parent = header, .at = {440, 32}, .size = {160, 56}, .font = 18});
     auto* searchButton = button(
         scene,
         {.name = "SearchButton", .parent = header, .at = {608, 16}, .size = {88, 88}, .color = kRedDark, .radius = 44});
@@ -486,6 +488,7 @@ void buildDex(Scene& scene) {
     auto* searchGroup = searchObj->addComponent<ui::CanvasGroup>();
     searchGroup->alpha = 0;
     searchGroup->interactable = false;
+    searchGroup->blocksRaycasts = false;
     auto* field = searchObj->addComponent<ui::InputField>();
     constexpr float boxW = 572, boxH = 88;
     Object* searchBox =

@@ -77,6 +77,12 @@ void buildTitle(Scene& scene) {
                                      .radius = 42,
                                      .text = msg("Music room"),
                                      .textColor = kInk});
+    // Between the advertisement's control and the credits.
+    languageControl(scene, {.name = "TitleLanguageDrop",
+                            .parent = canvas,
+                            .at = {262, 24},
+                            .size = {196, 52},
+                            .color = hex(0xFFFFFF, 0.6f)});
     auto* credits = button(scene, {.name = "Credits",
                                    .parent = canvas,
                                    .at = {470, 24},

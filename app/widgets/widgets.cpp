@@ -139,6 +139,41 @@ ui::Dropdown* dropdown(Scene& scene, const DropdownSpec& spec) {
     return d;
 }
 
+namespace {
+int languageIndex(language::Language l) {
+    for (std::size_t k = 0; k < language::kLanguages.size(); ++k)
+        if (language::kLanguages[k].language == l) return static_cast<int>(k);
+    return 0;
+}
+}  // namespace
+
+ui::Dropdown* languageControl(Scene& scene, const LanguageSpec& spec) {
+    std::vector<std::string> names;
+    for (const language::Info& i : language::kLanguages) names.emplace_back(i.nativeName);
+    ui::Dropdown* d = dropdown(scene, {.name = spec.name,
+                                       .parent = spec.parent,
+                                       .at = spec.at,
+                                       .size = spec.size,
+                                       .font = spec.font,
+                                       .color = spec.color,
+                                       .itemHeight = spec.itemHeight,
+                                       .options = names});
+    d->setValueWithoutNotify(languageIndex(language::current()));
+    d->onValueChanged.addListener([](int k) {
+        if (k >= 0 && k < static_cast<int>(language::kLanguages.size()))
+            language::choose(language::kLanguages[static_cast<std::size_t>(k)].language);
+    });
+    d->object().addComponent<LanguageShown>()->drop = d;
+    return d;
+}
+
+void LanguageShown::update() {
+    if (!drop || seen_ == language::revision()) return;
+    seen_ = language::revision();
+    const int k = languageIndex(language::current());
+    if (drop->value() != k) drop->setValueWithoutNotify(k);
+}
+
 ui::VerticalLayoutGroup* column(Object* obj, const ColumnSpec& spec) {
     auto* layout = obj->addComponent<ui::VerticalLayoutGroup>();
     layout->spacing = spec.spacing;

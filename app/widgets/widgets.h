@@ -184,6 +184,36 @@ struct DropdownSpec {
 };
 engine::ui::Dropdown* dropdown(engine::Scene& scene, const DropdownSpec& spec);
 
+// The language control: a drop-down of the nine languages, each named in its own language
+// ("日本語", "Deutsch"). A choice shows at once everywhere and is kept across runs
+// (app/language); the caption follows a change made elsewhere.
+struct LanguageSpec {
+    std::string name = "LanguageDrop";
+    engine::Object* parent = nullptr;
+    engine::Vec2 at{};
+    engine::Vec2 size{};
+    float font = 22;
+    engine::Color color = engine::Color::white();
+    float itemHeight = 56;
+};
+engine::ui::Dropdown* languageControl(engine::Scene& scene, const LanguageSpec& spec);
+
+// Keeps a language control's value the language shown.
+class LanguageShown : public engine::ComponentOf<LanguageShown> {
+public:
+    engine::ui::Dropdown* drop = nullptr;
+    void update() override;
+    const char* typeName() const override { return "LanguageShown"; }
+    template <class F>
+    void fields(F& f) {
+        f.ref("drop", drop);
+        f.fresh(seen_, ~std::uint64_t{0});
+    }
+
+private:
+    std::uint64_t seen_ = ~std::uint64_t{0};
+};
+
 // A vertical layout of an object's children, and with `fit` the object as tall as they need.
 struct ColumnSpec {
     float spacing = 0;

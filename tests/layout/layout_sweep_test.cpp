@@ -5,12 +5,17 @@
 // advertisement, the online page against the mirror and the music room: no text may
 // overflow its box, be drawn outside the canvas or be cut short (the real data shows whole),
 // overlap another text or run under a control drawn over it. Texts are laid out, not drawn.
+// Each test runs in every language of the app, and every text is also measured as a window
+// of 0.5, 0.75 and 1.33 times the canvas's size draws it: at its pixel size there, its
+// lines must fit the box as the layout found them (within a hair the renderer takes up).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,7 @@
 #include "app/entry/mark_controls.h"
 #include "app/entry/moves_panel.h"
 #include "app/entry/panel_tabs.h"
+#include "app/language/language.h"
 #include "app/list/query_dex.h"
 #include "app/online/poke_api.h"
 #include "app/scenes/scenes.h"
@@ -32,6 +38,7 @@
 #include "engine/core/user_data.h"
 #include "engine/core/world.h"
 #include "engine/net/http.h"
+#include "engine/render/font_metrics.h"
 #include "engine/render/render.h"
 #include "engine/runtime/script.h"
 #include "engine/ui/button.h"
@@ -48,6 +55,11 @@
 #include "tests/support/engine_test.h"
 #include "tests/support/files.h"
 #include "tools/pokeapi-mirror/mirror.h"
+
+namespace app::language {
+// The language in a test's name: "ja", not its byte.
+void PrintTo(Language language, std::ostream* out) { *out << code(language); }
+}  // namespace app::language
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -67,11 +79,19 @@ engine::EngineOptions sweepEngine() {
     return options;
 }
 
-class LayoutSweep : public testsupport::EngineTest {
+// The window scales the sweep measures at: 640, 960 and 1702 pixels high.
+constexpr float kScales[] = {0.5f, 0.75f, 1.33f};
+// How much smaller than its pixel size a window may draw a text that rasterises wider than
+// laid out (rounded sizes, hinted advances), before it counts as not fitting there.
+constexpr float kMostSqueeze = 0.85f;
+
+class LayoutSweep : public testsupport::EngineTest, public ::testing::WithParamInterface<app::language::Language> {
 protected:
     LayoutSweep() : EngineTest(sweepEngine()) {}
     void SetUp() override {
         EngineTest::SetUp();
+        app::language::reset();
+        app::language::choose(GetParam());
         if (!fs::exists(fs::path(GALARDEX_RESOURCES_DIR) / "Data/pokemonData.json"))
             GTEST_SKIP() << "the dex resources are not built";
         // Not drawn: the renderer is made for its fonts, which layout measures with.
@@ -85,15 +105,18 @@ protected:
     }
     void TearDown() override {
         EngineTest::TearDown();
+        app::language::reset();
         net::cancelAll();
         net::setFrameWaitMs(0);
         if (mirror_) mirror_->stop();
         settings::setApiBase("https://pokeapi.co/");
         renderer_.reset();
+        std::printf("figure: the most a window scale squeezes a text: %.3f\n", tightest_);
         if (problems_.empty()) return;
         std::string shown;
         for (std::size_t i = 0; i < problems_.size() && i < kProblemsShown; ++i) shown += "\n  " + problems_[i];
-        ADD_FAILURE() << problems_.size() << " texts do not fit (of " << checked_ << " checked):" << shown;
+        ADD_FAILURE() << problems_.size() << " texts do not fit (of " << checked_ << " checked, in "
+                      << app::language::code(GetParam()) << "):" << shown;
     }
 
     static void frame() {
@@ -192,6 +215,7 @@ protected:
                                     std::to_string(static_cast<int>(r.w)) + " x " + std::to_string(static_cast<int>(r.h)) + ")");
             if (l.ellipsis) problems_.push_back(where + ": " + what + " is cut short (\"" + excerpt(l.shown) + "\")");
             if (t->outsideCanvas()) problems_.push_back(where + ": " + what + " is drawn outside the canvas");
+            atWindowScales(*t, l, where + ": " + what);
             // A line's box holds room above and below its letters, which neighbours may share.
             Rect ink = t->drawnRect();
             const float leading = 0.15f * static_cast<float>(l.pixelSize);
@@ -202,6 +226,29 @@ protected:
         }
         if (o.getComponent<ui::Mask>()) clip = intersect(clip, o.worldRect());
         for (const Object* child : o.children()) collect(*child, where, hiddenToo, clip, texts, controls, panels);
+    }
+
+    // The lines as a window at each scale rasterises them, at its own pixel size.
+    void atWindowScales(const ui::Text& t, const ui::TextLayout& l, const std::string& what) {
+        if (l.shown.empty() || l.width <= 0) return;
+        render::FontMetrics& fonts = ui::fontMetrics();
+        for (float scale : kScales) {
+            const int px = static_cast<int>(std::lround(static_cast<float>(l.pixelSize) * scale));
+            int widest = 0;
+            for (std::size_t b = 0; b <= l.shown.size();) {
+                std::size_t e = l.shown.find('\n', b);
+                if (e == std::string::npos) e = l.shown.size();
+                widest = std::max(widest, fonts.width(std::string_view(l.shown).substr(b, e - b), px, t.bold));
+                b = e + 1;
+            }
+            const float room = static_cast<float>(l.width) * scale + 0.5f;
+            const float squeeze = widest > room ? room / static_cast<float>(widest) : 1.0f;
+            tightest_ = std::min(tightest_, squeeze);
+            if (squeeze < kMostSqueeze)
+                problems_.push_back(what + " at the window scale " + std::to_string(scale) + " is " +
+                                    std::to_string(widest) + " pixels wide at size " + std::to_string(px) +
+                                    ", laid out for " + std::to_string(static_cast<int>(room)));
+        }
     }
 
     void checkScene(const std::string& name, const std::string& where) {
@@ -221,9 +268,10 @@ protected:
     std::unique_ptr<mirror::Server> mirror_;
     std::vector<std::string> problems_;
     long long checked_ = 0;
+    float tightest_ = 1;  // the most a window scale squeezes a text, over the sweep
 };
 
-TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAbilityPanelsAndPanels) {
+TEST_P(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAbilityPanelsAndPanels) {
     openDex();
     auto& store = *app::PokeDataFromJSON::dex;
     const int records = static_cast<int>(store.currentList.size());
@@ -339,12 +387,12 @@ TEST_F(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAbilityPanelsAndP
     EXPECT_GT(versions, 14000);
 }
 
-TEST_F(LayoutSweep, TitleLoadingListMenusSearchAndTheAdvertisement) {
+TEST_P(LayoutSweep, TitleLoadingListMenusSearchAndTheAdvertisement) {
     settings::setAdGameId("1234567");
     scenes::load("Title");
     frames(90);
     checkScene("Title", "the title");
-    Object* sponsored = runtime::findTarget({runtime::Selector::Kind::Text, "Sponsored"});
+    Object* sponsored = findObject("ShowAd");
     ASSERT_NE(sponsored, nullptr);
     tapAt(*sponsored);
     ASSERT_TRUE(runUntil([] { return findObject("Interstitial") != nullptr; }, 600));
@@ -414,7 +462,7 @@ TEST_F(LayoutSweep, TitleLoadingListMenusSearchAndTheAdvertisement) {
 // longest note of wide letters: the list in every order with its progress line, the lines
 // that say nothing is left, a page with every mark set, the note editor, and the banner of a
 // disk that takes nothing more.
-TEST_F(LayoutSweep, ThePlayersMarksEmptyFullWithLongNotesAndTheirBanners) {
+TEST_P(LayoutSweep, ThePlayersMarksEmptyFullWithLongNotesAndTheirBanners) {
     testsupport::writeFile(fs::path(engine::userdata::dir()) / "collection.db", "not a database at all");
     openDex();
     auto& store = *app::PokeDataFromJSON::dex;
@@ -510,7 +558,7 @@ TEST_F(LayoutSweep, ThePlayersMarksEmptyFullWithLongNotesAndTheirBanners) {
     user.freezeFileSize(false);
 }
 
-TEST_F(LayoutSweep, TheOnlinePageOnTheMirrorForEveryMonster) {
+TEST_P(LayoutSweep, TheOnlinePageOnTheMirrorForEveryMonster) {
     if (!fs::is_directory(GALARDEX_DEX_SOURCE)) GTEST_SKIP() << "the data source is not a folder";
     mirror::Options options;
     options.root = GALARDEX_DEX_SOURCE;
@@ -542,7 +590,7 @@ TEST_F(LayoutSweep, TheOnlinePageOnTheMirrorForEveryMonster) {
     }
 }
 
-TEST_F(LayoutSweep, TheMusicRoomAsItPlays) {
+TEST_P(LayoutSweep, TheMusicRoomAsItPlays) {
     if (!fs::exists(fs::path(GALARDEX_RESOURCES_DIR) / "Music/demo/demo.json")) GTEST_SKIP() << "no demo piece";
     scenes::load("MusicRoom");
     frames(120);
@@ -556,5 +604,18 @@ TEST_F(LayoutSweep, TheMusicRoomAsItPlays) {
         checkScene("MusicRoom", std::string("the music room after ") + control);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, LayoutSweep,
+                         ::testing::Values(app::language::Language::En, app::language::Language::Ja,
+                                           app::language::Language::Ko, app::language::Language::ZhHant,
+                                           app::language::Language::ZhHans, app::language::Language::Fr,
+                                           app::language::Language::De, app::language::Language::Es,
+                                           app::language::Language::It),
+                         [](const ::testing::TestParamInfo<app::language::Language>& param) {
+                             std::string name;
+                             for (char c : app::language::code(param.param))
+                                 if (c != '-') name += c;
+                             return name;
+                         });
 
 }  // namespace
