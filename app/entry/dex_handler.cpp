@@ -5,6 +5,7 @@
 #include "app/common/advertising.h"
 #include "app/common/fade.h"
 #include "app/entry/page_drawer.h"
+#include "app/entry/panel_tabs.h"
 #include "engine/ads/ads.h"
 #include "engine/core/description.h"
 #include "engine/core/platform.h"
@@ -62,6 +63,7 @@ void DexHandler::closeTopMost() {
         AbPanelExit();
         return;
     }
+    if (panels && !leaving_ && panels->closeTopMost()) return;
     ReturnToDexList();
 }
 

@@ -57,7 +57,8 @@ public:
     void QuitApp();
     void AbPanelExit();
     void ShowInterstitialAd();
-    // The back key on the page: the ability panel closes first, then the page.
+    // The back key on the page: the mark editor, then the ability panel, then what the panel
+    // shown holds open (a move's detail), then the page.
     void closeTopMost();
     bool leaving() const { return leaving_; }
 

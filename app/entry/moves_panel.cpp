@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/entry/panel_drawing.h"
+#include "app/list/type_badges.h"
 #include "app/entry/stat_view_buttons.h"
 #include "app/list/card_list.h"
 #include "app/widgets/widgets.h"
@@ -47,7 +48,7 @@ std::vector<MoveRow> moveRows(const DexExtras& extras, const Learnset& learnset,
                                                                : learnset.T;
     rows.reserve(list.size());
     for (int index : list)
-        if (const MoveData* m = extras.move(index)) rows.push_back({-1, m});
+        if (const MoveData* m = extras.move(index)) rows.push_back({-1, m, group == MoveGroup::Machine});
     return rows;
 }
 
@@ -57,11 +58,58 @@ MoveRowTexts moveRowTexts(const MoveRow& row) {
     t.level = row.level < 0 ? "" : row.level == 0 ? language::tr("Evo") : std::to_string(row.level);
     if (!row.move) return t;
     const MoveData& m = *row.move;
+    // A move taught by a TM and a TR shows the first.
+    if (row.machine) t.level = m.mc.substr(0, m.mc.find(','));
     t.name = m.n;
     t.category = language::tr(kCategoryNames[static_cast<int>(m.c)]);
     t.power = m.p > 0 ? std::to_string(m.p) : kDash;
     t.accuracy = m.a > 0 ? std::to_string(m.a) : kDash;
     t.pp = m.pp > 0 ? std::to_string(m.pp) : kDash;
+    return t;
+}
+
+namespace {
+
+// A move's target as the service names it, and as the page writes it.
+constexpr std::pair<std::string_view, const char*> kTargets[] = {
+    {"selected-pokemon", language::marked("One other Pok\u00E9mon")},
+    {"user", language::marked("The user")},
+    {"all-opponents", language::marked("All opponents")},
+    {"all-other-pokemon", language::marked("All other Pok\u00E9mon")},
+    {"entire-field", language::marked("The whole field")},
+    {"users-field", language::marked("The user's side")},
+    {"user-and-allies", language::marked("The user and its allies")},
+    {"random-opponent", language::marked("A random opponent")},
+    {"specific-move", language::marked("Depends on the move")},
+    {"opponents-field", language::marked("The opponents' side")},
+    {"all-pokemon", language::marked("Every Pok\u00E9mon")},
+    {"ally", language::marked("An ally")},
+    {"user-or-ally", language::marked("The user or an ally")},
+    {"all-allies", language::marked("All allies")},
+    {"selected-pokemon-me-first", language::marked("One opponent")},
+    {"fainting-pokemon", language::marked("A fainted Pok\u00E9mon")},
+};
+
+}  // namespace
+
+MoveDetailTexts moveDetailTexts(const MoveData& m) {
+    using language::format;
+    using language::tr;
+    MoveDetailTexts t;
+    t.name = m.n;
+    const std::string dash = kDash;
+    t.facts = std::string(typeLabel(m.t)) + " \u00B7 " + tr(kCategoryNames[static_cast<int>(m.c)]) + " \u00B7 " +
+              format(tr("Power %s"), m.p > 0 ? std::to_string(m.p) : dash) + " \u00B7 " +
+              format(tr("Accuracy %s"), m.a > 0 ? std::to_string(m.a) : dash) + " \u00B7 " +
+              format(tr("PP %s"), m.pp > 0 ? std::to_string(m.pp) : dash);
+    std::string target = m.tg;
+    for (auto [name, label] : kTargets)
+        if (name == m.tg) target = tr(label);
+    const std::string priority = m.pr > 0 ? "+" + std::to_string(m.pr) : std::to_string(m.pr);
+    t.more = format(tr("Priority %s"), priority);
+    if (m.ec > 0) t.more += " \u00B7 " + format(tr("Effect chance %s"), std::to_string(m.ec) + "%");
+    if (!target.empty()) t.more += "\n" + format(tr("Target: %s"), target);
+    t.effect = m.e;
     return t;
 }
 
@@ -217,6 +265,16 @@ PagePanel* MovesPanel::build(const PageBuild& b) {
         if (k == 0) p->levelHeader = t;
         if (k == 1) p->nameHeader = t;
     }
+    p->machineHeader = label(scene, {.name = "MoveHeaderMachine",
+                                     .parent = header,
+                                     .text = msg(kGroupNames[1]),
+                                     .at = {kColumns[0].x, 0},
+                                     .size = {kColumns[0].w, 32},
+                                     .font = 17,
+                                     .color = kMuted,
+                                     .bold = true,
+                                     .minFont = 12});
+    p->machineHeader->object().setActive(false);
     label(scene, {.name = "MoveHeaderType",
                   .parent = header,
                   .text = msg("Type"),
@@ -262,6 +320,10 @@ PagePanel* MovesPanel::build(const PageBuild& b) {
                         .parent = row,
                         .at = {kTypeX + (kTypeW - 34) / 2, (list->rowHeight - 34) / 2},
                         .size = {34, 34}});
+        // A tap on a row opens its move's detail.
+        auto* tap = row->addComponent<ui::Button>();
+        tap->targetGraphic = row->getComponent<ui::Image>();
+        tap->onClick.addListener([p, list, r] { p->showMove(list->firstShown() + r); });
         row->setActive(false);
         list->rows.push_back(row);
     }
@@ -275,16 +337,100 @@ PagePanel* MovesPanel::build(const PageBuild& b) {
                                   .color = kMuted,
                                   .align = TextAlign::Center});
     p->emptyGroup->object().setActive(false);
+
+    // The detail of a move, over the list; a tap anywhere on it closes it.
+    auto* detailPanel = panel(scene, {.name = "MoveDetail",
+                                      .parent = o,
+                                      .at = {kSide - 8, 128},
+                                      .size = {kInner + 16, kPanelHeight - 128 - 14},
+                                      .color = hex(0xE6EAF3),
+                                      .radius = 22,
+                                      .catchesTaps = true});
+    Object* detail = &detailPanel->object();
+    auto* closeTap = detail->addComponent<ui::Button>();
+    closeTap->targetGraphic = detailPanel;
+    closeTap->onClick.addListener([p] { p->closeMove(); });
+    column(detail, {.spacing = 12,
+                    .paddingTop = 18,
+                    .paddingLeft = 24,
+                    .paddingRight = 24,
+                    .controlWidth = true,
+                    .alignCenter = false});
+    const float detailW = kInner + 16 - 48;
+    label(scene, {.name = "MoveDetailName", .parent = detail, .size = {detailW, 40}, .font = 30, .bold = true, .minFont = 18});
+    label(scene, {.name = "MoveDetailFacts",
+                  .parent = detail,
+                  .size = {detailW, 30},
+                  .font = 21,
+                  .align = TextAlign::TopLeft,
+                  .wrap = true,
+                  .fitHeight = true});
+    label(scene, {.name = "MoveDetailMore",
+                  .parent = detail,
+                  .size = {detailW, 30},
+                  .font = 21,
+                  .align = TextAlign::TopLeft,
+                  .wrap = true,
+                  .fitHeight = true});
+    label(scene, {.name = "MoveDetailEffect",
+                  .parent = detail,
+                  .size = {detailW, 30},
+                  .font = 22,
+                  .color = kMuted,
+                  .align = TextAlign::TopLeft,
+                  .wrap = true,
+                  .fitHeight = true});
+    label(scene, {.name = "MoveDetailHint",
+                  .parent = detail,
+                  .text = msg("Tap to close"),
+                  .size = {detailW, 30},
+                  .font = 18,
+                  .color = kMuted});
+    detail->setActive(false);
+    p->moveDetail = detail;
     return p;
+}
+
+bool MovesPanel::detailOpen() const { return moveDetail && moveDetail->activeSelf(); }
+
+void MovesPanel::showMove(int k) {
+    const auto& list = moveList ? moveList->list() : groups_[0];
+    if (k < 0 || k >= static_cast<int>(list.size()) || !list[k].move) return;
+    showMove(*list[k].move);
+}
+
+void MovesPanel::showMove(const MoveData& move) {
+    if (!moveDetail) return;
+    shownMove_ = &move;
+    const MoveDetailTexts t = moveDetailTexts(move);
+    setText(labelOf(moveDetail, 0), t.name);
+    setText(labelOf(moveDetail, 1), t.facts);
+    setText(labelOf(moveDetail, 2), t.more);
+    setText(labelOf(moveDetail, 3), t.effect);
+    moveDetail->setActive(true);
+}
+
+void MovesPanel::closeMove() {
+    if (moveDetail) moveDetail->setActive(false);
+    shownMove_ = nullptr;
+}
+
+bool MovesPanel::closeTopMost() {
+    if (!detailOpen()) return false;
+    closeMove();
+    return true;
 }
 
 void MovesPanel::showGroup(MoveGroup group) {
     group_ = group;
     const auto& rows = groups_[static_cast<int>(group)];
-    if (moveList) moveList->setRows(rows, group == MoveGroup::Level);
+    // The level column shows the level, or in the TM/TR group the machine.
+    const bool firstColumn = group == MoveGroup::Level || group == MoveGroup::Machine;
+    closeMove();
+    if (moveList) moveList->setRows(rows, firstColumn);
     if (levelHeader) levelHeader->object().setActive(group == MoveGroup::Level);
-    if (nameHeader && moveList)
-        place(&nameHeader->object(), group == MoveGroup::Level ? moveList->levelWidth : kRowInset, 0);
+    if (machineHeader) machineHeader->object().setActive(group == MoveGroup::Machine);
+    if (nameHeader && moveList) place(&nameHeader->object(), firstColumn ? moveList->levelWidth : kRowInset, 0);
     if (emptyGroup) emptyGroup->object().setActive(rows.empty() && moveHeader && moveHeader->activeSelf());
     for (int k = 0; k < kMoveGroupCount; ++k) paintTab(groupTabs[k], k == static_cast<int>(group_));
 }

@@ -19,14 +19,22 @@ inline constexpr int kMoveGroupCount = 4;
 struct MoveRow {
     int level = -1;
     const MoveData* move = nullptr;
+    bool machine = false;  // a row of the TM/TR group: its first column is the machine
 };
 std::vector<MoveRow> moveRows(const DexExtras& extras, const Learnset& learnset, MoveGroup group);
-// What a row shows in its columns: "Lv 12" ("Evo" for 0, "" without), the name, the
-// category, power, accuracy and PP, a dash where the move has none.
+// What a row shows in its columns: "Lv 12" ("Evo" for 0, "" without) or the machine
+// ("TM24"), the name, the category, power, accuracy and PP, a dash where the move has none.
 struct MoveRowTexts {
     std::string level, name, category, power, accuracy, pp;
 };
 MoveRowTexts moveRowTexts(const MoveRow& row);
+
+// What the detail of a move says: its facts (type, category, power, accuracy, PP), its
+// priority, added effect's chance and target, and its effect.
+struct MoveDetailTexts {
+    std::string name, facts, more, effect;
+};
+MoveDetailTexts moveDetailTexts(const MoveData& move);
 
 // The learnset a page shows for a record: its own, else, for a form of Sword/Shield (a
 // Gigantamax one), its species' default variety's; null when neither has one or the form is
@@ -97,9 +105,19 @@ public:
     engine::ui::Text* movesNote = nullptr;
     engine::Vec2 notePlace{24, 128};  // the note's top-left under the group tabs
     engine::ui::Text* emptyGroup = nullptr;
+    engine::ui::Text* machineHeader = nullptr;  // the first column's caption in the TM/TR group
+    // The detail of a tapped move over the list: a tap on it or the back key closes it.
+    engine::Object* moveDetail = nullptr;
 
     void showGroup(MoveGroup group);
     MoveGroup shownGroup() const { return group_; }
+    // Entry k of the list shown opens its detail.
+    void showMove(int k);
+    void showMove(const MoveData& move);
+    void closeMove();
+    const MoveData* shownMove() const { return detailOpen() ? shownMove_ : nullptr; }
+    bool detailOpen() const;
+    bool closeTopMost() override;
 
     void draw(const ShownMonster& monster) override;
     const char* typeName() const override { return "MovesPanel"; }
@@ -113,9 +131,13 @@ public:
         f.ref("moveList", moveList);
         f.ref("movesNote", movesNote);
         f.ref("emptyGroup", emptyGroup);
+        f.ref("machineHeader", machineHeader);
+        f.ref("moveDetail", moveDetail);
+        f.fresh(shownMove_);
     }
 
 private:
+    const MoveData* shownMove_ = nullptr;
     MoveGroup group_ = MoveGroup::Level;
     std::array<std::vector<MoveRow>, kMoveGroupCount> groups_;
 };

@@ -51,7 +51,11 @@ public:
 //   static constexpr const char* kTab = marked(CAPTION);    its tab's caption, a message
 //   static PagePanel* build(const PageBuild& b);            makes its objects, returns itself
 // and joins the page by an entry in pagePanels().
-class PagePanel : public PagePart {};
+class PagePanel : public PagePart {
+public:
+    // The back key: what the panel holds open over itself closes (true), else nothing.
+    virtual bool closeTopMost() { return false; }
+};
 
 struct PanelEntry {
     const char* tab;

@@ -49,6 +49,10 @@ PanelTabs* PanelTabs::build(const PageBuild& b) {
 
 void PanelTabs::start() { paint(); }
 
+bool PanelTabs::closeTopMost() {
+    return shown_ >= 0 && shown_ < static_cast<int>(panels.size()) && panels[shown_] && panels[shown_]->closeTopMost();
+}
+
 void PanelTabs::show(int panel) {
     if (panel < 0 || panel >= static_cast<int>(panels.size())) return;
     shown_ = panel;

@@ -34,6 +34,8 @@ public:
     }
 
     // Every panel draws the monster (or draws it again, the extras arrived).
+    // The back key: the panel shown closes what it holds open (true), if anything.
+    bool closeTopMost();
     void draw(const ShownMonster& monster);
     void extrasArrived(const ShownMonster& monster);
 

@@ -579,6 +579,67 @@ TEST_F(PanelsTest, MoveRowsShowEveryColumnWithADashWhereThereIsNone) {
     EXPECT_EQ(text("MovesNote"), "As it learns them in Sword/Shield.");
 }
 
+// The machines that teach moves in Sword/Shield, from the data tree's machine answers.
+TEST_F(PanelsTest, MovesCarryTheirSwordShieldMachines) {
+    const std::map<std::string, std::string> machines = {
+        {"Protect", "TM25"},     {"Hyper Voice", "TR42"}, {"Thunderbolt", "TR08"}, {"Rest", "TM21"},
+        {"Flamethrower", "TR02"}, {"Swords Dance", "TR00"}, {"Dig", "TM15"},        {"Earthquake", "TR10"},
+        {"Body Press", "TR99"},  {"Mega Punch", "TM00"},  {"Quick Attack", ""},    {"Nuzzle", ""}};
+    std::map<std::string, std::string> found;
+    for (const app::MoveData& m : store().extras.moves())
+        if (machines.count(m.n)) found[m.n] = m.mc;
+    EXPECT_EQ(found, machines);
+
+    // The TM/TR group lists them by machine, TM00 to TR99, the machine in the first column.
+    openMonster("pikachu");
+    panels().show<app::MovesPanel>();
+    moves().showGroup(app::MoveGroup::Machine);
+    const auto& list = moves().moveList->list();
+    ASSERT_GT(list.size(), 20u);
+    for (std::size_t k = 1; k < list.size(); ++k) EXPECT_LT(list[k - 1].move->mc, list[k].move->mc) << list[k].move->n;
+    EXPECT_EQ(list.front().move->mc, "TM00");
+    EXPECT_EQ(moves().moveList->rows[0]->child(0)->getComponent<ui::Text>()->text, "TM00");
+    EXPECT_EQ(moves().moveList->rows[0]->child(1)->getComponent<ui::Text>()->text, "Mega Punch");
+    EXPECT_TRUE(moves().machineHeader->object().activeSelf());
+    EXPECT_FALSE(moves().levelHeader->object().activeSelf());
+}
+
+// A tapped move row shows what the move does; a tap on the detail or the back key closes it.
+TEST_F(PanelsTest, ATappedMoveShowsItsEffectPriorityChanceAndTarget) {
+    const auto detailOf = [](const std::string& name) {
+        for (const app::MoveData& m : store().extras.moves())
+            if (m.n == name) return app::moveDetailTexts(m);
+        return app::MoveDetailTexts{};
+    };
+    const app::MoveDetailTexts bolt = detailOf("Thunderbolt");
+    EXPECT_EQ(bolt.facts, "Electric \u00B7 Special \u00B7 Power 90 \u00B7 Accuracy 100 \u00B7 PP 15");
+    EXPECT_EQ(bolt.more, "Priority 0 \u00B7 Effect chance 10%\nTarget: One other Pok\u00E9mon");
+    EXPECT_EQ(bolt.effect, "Has a chance to paralyze the target.");
+    EXPECT_EQ(detailOf("Quick Attack").more, "Priority +1\nTarget: One other Pok\u00E9mon");
+    EXPECT_EQ(detailOf("Earthquake").more, "Priority 0\nTarget: All other Pok\u00E9mon");
+    EXPECT_EQ(detailOf("Swords Dance").facts, "Normal \u00B7 Status \u00B7 Power \u2014 \u00B7 Accuracy \u2014 \u00B7 PP 20");
+    EXPECT_EQ(detailOf("Swords Dance").more, "Priority 0\nTarget: The user");
+
+    openMonster("pikachu");
+    tap(std::string("Tab") + app::MovesPanel::kTab);
+    moves().showGroup(app::MoveGroup::Machine);
+    tapObject(*moves().moveList->rows[1]);
+    ASSERT_TRUE(moves().detailOpen());
+    EXPECT_EQ(moves().shownMove()->n, moves().moveList->list()[1].move->n);
+    EXPECT_EQ(text("MoveDetailName"), moves().moveList->list()[1].move->n);
+    pressBack();
+    EXPECT_FALSE(moves().detailOpen());
+    EXPECT_NE(scenes::get("DexJSON"), nullptr);  // the page stays
+    tapObject(*moves().moveList->rows[0]);
+    ASSERT_TRUE(moves().detailOpen());
+    tap("MoveDetail");
+    EXPECT_FALSE(moves().detailOpen());
+    // Another record closes it too.
+    tapObject(*moves().moveList->rows[0]);
+    tap("Next");
+    EXPECT_FALSE(moves().detailOpen());
+}
+
 TEST_F(PanelsTest, AFormWithoutALearnsetShowsItsSpeciesAndAMonsterAbsentFromTheGamesSaysSo) {
     openMonster("charizard");
     panels().show<app::MovesPanel>();

@@ -376,6 +376,15 @@ TEST_P(LayoutSweep, EveryRecordsPageWithItsFlavourVersionsFormsAbilityPanelsAndP
         }
         if (varieties.size() > 1) store.showVariety(0);
     }
+    // The detail of every move, as a tapped row opens it.
+    tabs.show<app::MovesPanel>();
+    for (const app::MoveData& m : store.extras.moves()) {
+        movesPanel.showMove(m);
+        ui::layoutPass();
+        check(*movesPanel.moveDetail, "the detail of " + m.n);
+        ++panels;
+    }
+    movesPanel.closeMove();
     int formsSeen = 0;
     for (bool seen : formSeen) formsSeen += seen;
     EXPECT_EQ(formsSeen, 157) << "every form record is drawn as a variety of its species";

@@ -872,7 +872,7 @@ std::string Build::extrasJson() {
         }
     }
 
-    // Level-up moves by level, the others by name, as the page lists them.
+    // Level-up moves by level, machine moves by machine, the others by name, as the page lists them.
     const auto byName = [&](std::vector<int>& list) {
         std::stable_sort(list.begin(), list.end(), [&](int a, int b) { return x.moves[a].n < x.moves[b].n; });
     };
@@ -895,7 +895,12 @@ std::string Build::extrasJson() {
             return a.first != b.first ? a.first < b.first : x.moves[a.second].n < x.moves[b.second].n;
         });
         for (auto [level, move] : levels) l.L.insert(l.L.end(), {level, move});
-        for (auto* group : {&l.M, &l.E, &l.T}) byName(*group);
+        for (auto* group : {&l.E, &l.T}) byName(*group);
+        // The machine moves by machine, TM00 to TR99 (as the bag lists them), then by name.
+        std::stable_sort(l.M.begin(), l.M.end(), [&](int a, int b) {
+            const app::MoveData &ma = x.moves[a], &mb = x.moves[b];
+            return std::tuple(ma.mc.empty(), ma.mc, ma.n) < std::tuple(mb.mc.empty(), mb.mc, mb.n);
+        });
         x.learnsets.push_back(std::move(l));
     };
     for (const auto* list : {&nationalMonsters_, &regionalMonsters_, &formMonsters_, &laterMonsters_})
