@@ -14,7 +14,7 @@ class MusicSection;
 // A moment of the music, handed to listeners before it sounds.
 struct MusicEvent {
     // In the order in which events of the same instant are delivered.
-    enum class Kind : std::uint8_t { SectionLeft, SectionEntered, LoopPass, Bar, Beat, Marker, Stinger };
+    enum class Kind : std::uint8_t { SectionLeft, SectionEntered, LoopPass, Bar, Beat, Marker, Stinger, Cancelled };
     Kind kind = Kind::Beat;
     double dspTime = 0;            // when it sounds on the audio clock
     std::int64_t outputFrame = 0;  // the output frame of that instant
@@ -25,10 +25,13 @@ struct MusicEvent {
     // pass (1 for the first repeat); SectionEntered: the section left (-1 at the first);
     // SectionLeft: the section entered (-1 when nothing follows); Bar, Beat: the clip set.
     std::int32_t index = 0;
+    // Cancelled: the kind of the event given before that the plan no longer has (the other
+    // fields are that event's own).
+    Kind cancelled = Kind::Beat;
 };
 
 constexpr unsigned eventBit(MusicEvent::Kind kind) { return 1u << static_cast<unsigned>(kind); }
-inline constexpr unsigned kAllMusicEvents = 0x7fu;
+inline constexpr unsigned kAllMusicEvents = 0xffu;
 using MusicEventListener = std::function<void(const MusicEvent&)>;
 
 template <>
@@ -40,28 +43,28 @@ struct EnumNames<MusicEvent::Kind> {
                                                    {K::Bar, "Bar"},
                                                    {K::Beat, "Beat"},
                                                    {K::Marker, "Marker"},
-                                                   {K::Stinger, "Stinger"}});
+                                                   {K::Stinger, "Stinger"},
+                                                   {K::Cancelled, "Cancelled"}});
 };
 
-// The planned time line of a playing sectioned player as the events see it: the section
-// that plays, the part planned after it (a loop pass or a section change) and the one just
-// left, each anchored on the audio clock where its clip is at a known sample. Events are
-// made from it on demand, for each listener over the span its lookahead has newly reached,
-// so nothing is stored or allocated per event.
+// The planned time line of a playing sectioned player as the events see it: every pass of
+// the plan, each anchored on the audio clock where its clip is at a known sample, and the
+// passes already played whose events some listener has still to get. Events are made from
+// it on demand, for each listener over the span its lookahead has newly reached, so nothing
+// is stored or allocated per event.
 class EventTimeline {
 public:
     static constexpr int kMaxListeners = 32;
     static constexpr int kMaxOneOffs = 32;
+    static constexpr int kMaxSegments = 64;
 
     struct Segment {
-        bool active = false;
-        std::uint32_t serial = 0;     // segments in play order; events are keyed by it and a sample
+        std::uint32_t serial = 0;  // segments in play order; events are keyed by it and a sample
         std::int32_t section = -1;
-        double anchorTime = 0;        // the clip is at anchorSample at this clock time
+        double anchorTime = 0;         // the clip is at anchorSample at this clock time
         std::int64_t anchorFrame = 0;  // and at this output frame
-        std::int32_t rate = 44100;     // of its clip
         std::int32_t anchorSample = 0;
-        std::int32_t from = 0;        // where its music begins (entry point, loop start, carried position)
+        std::int32_t from = 0;  // where its music begins (entry point, loop start, carried position)
         MusicEvent::Kind startKind = MusicEvent::Kind::SectionEntered;
         std::int32_t startIndex = -1;  // see MusicEvent::index
         std::int32_t clipSet = 0;
@@ -72,9 +75,6 @@ public:
         std::int32_t leftTo = -1;
         // Nothing follows its natural end (an End section): the time line is complete there.
         bool final = false;
-        double timeOf(std::int32_t sample) const {
-            return anchorTime + static_cast<double>(std::int64_t{sample} - anchorSample) / rate;
-        }
     };
 
     // What the time line reads of the player: its sections and the rates.
@@ -86,37 +86,34 @@ public:
 
     // A listener gets the events of `kinds` lookaheadSeconds before they sound. Answers its
     // id, or -1 when every place is taken.
-    int addListener(unsigned kinds, double lookaheadSeconds, MusicEventListener listener, std::int64_t nowFrame,
-                    std::int32_t outputRate);
+    int addListener(unsigned kinds, double lookaheadSeconds, MusicEventListener listener, std::int64_t nowFrame);
     void removeListener(int id);
     bool hasListeners() const { return listenerCount_ > 0; }
 
-    void start(Segment first);
+    // Play begins: the plan follows with setPlan.
+    void start(const Source& source);
     void stop();
-    // A part planned after the current one, which now ends at currentEnd. Listeners that
-    // had been given events from there on get those of the new plan.
-    void planNext(Segment next, std::int32_t currentEnd, bool leftAtEnd, std::int32_t leftTo);
-    // The plan is called off: the current part runs to its natural end again.
-    void clearNext();
-    // Whether the current part's natural end is the end of the piece.
-    void setFinal(bool final) { current_.final = final; }
-    // At the entry point: the planned part becomes the current one.
-    void advance();
-    // Follows the plan: the part that plays now and the one planned after it (none: its
-    // natural end), each known by its serial.
-    void follow(const Segment& current, const std::optional<Segment>& next);
+    // The plan as it stands now, its segments in play order. Segments before the first are
+    // kept while a listener has events of them to come. Events given that the new plan no
+    // longer has (a pass called off, an end moved) are withdrawn at once: each listener that
+    // got one and listens to Cancelled gets a Cancelled event for it, and the events of the
+    // new plan from there on follow.
+    void setPlan(const Segment* segments, int count);
     // After a pause: everything to come sounds later by the pause.
-    void shift(double seconds, std::int32_t outputRate);
-    // A single event (a stinger), given to every listener once, whenever it was planned.
-    void addOneOff(const MusicEvent& e);
+    void shift(double seconds);
+    // A single event (a stinger) on the segment `serial`, given to every listener once,
+    // whenever it was planned. Answers its id (-1: no listener, or no room).
+    int addOneOff(const MusicEvent& e, std::uint32_t serial);
+    // Calls a single event off: the listeners that got it get a Cancelled event.
+    void withdrawOneOff(int id);
 
     // Gives each listener the events its lookahead has newly reached: those up to the output
-    // frame nowFrame + its lookahead in whole frames.
-    void deliver(std::int64_t nowFrame, const Source& source);
+    // frame nowFrame + its lookahead in whole frames, that frame included.
+    void deliver(std::int64_t nowFrame);
 
-    bool playing() const { return current_.active; }
-    const Segment& current() const { return current_; }
-    const Segment& next() const { return next_; }
+    bool playing() const { return playing_; }
+    int segmentCount() const { return segmentCount_; }
+    const Segment& segment(int i) const { return segments_[static_cast<std::size_t>(i)]; }
 
 private:
     struct Key {
@@ -137,29 +134,49 @@ private:
         double lookahead = 0;  // seconds
         MusicEventListener fn;
         Key cursor;  // the last event given, or the point up to which all were
+        // Events given from cancelFrom up to cancelTo that the plan no longer has.
+        bool cancelling = false;
+        Key cancelFrom, cancelTo;
     };
     struct OneOff {
         MusicEvent event;
         Key key;
         std::uint32_t pending = 0;  // a bit per listener not yet given it
+        std::uint32_t given = 0;    // a bit per listener given it
+        std::uint32_t cancel = 0;   // a bit per listener to tell it was called off
     };
     static constexpr int kBatch = 128;
 
-    void rewindTo(const Key& key);
-    // The segment's events after `after` up to sample upTo into the batch; scannedTo is how
-    // far every event of the segment is known.
-    void collectSegment(const Source& source, const Segment& g, unsigned kinds, const Key& after, std::int32_t upTo,
-                        std::int32_t& scannedTo);
+    std::int32_t sampleAt(const Segment& g, std::int64_t frame) const;
+    std::int64_t frameOf(const Segment& g, std::int32_t sample) const;
+    std::int32_t endOf(const Segment& g) const;
+    bool endKnown(const Segment& g) const { return g.endPlanned || g.final; }
+    // The events of `segments` after `after`, in a segment up to its sample upTo (the one of
+    // serial lastSerial up to lastSample), into the batch; scannedTo is how far every event
+    // of the segment is known.
+    void collect(const Segment* segments, int count, unsigned kinds, const Key& after, std::int64_t horizon,
+                 std::uint32_t lastSerial, std::int32_t lastSample);
+    void collectSegment(const Segment& g, unsigned kinds, const Key& after, std::int32_t upTo, std::int32_t& scannedTo);
     // False when the batch is full of earlier events.
-    bool offer(const Source& source, const Segment& g, MusicEvent::Kind kind, std::int32_t sample, const Timing& position,
-               std::int32_t index, std::int32_t keyIndex, const Key& after);
+    bool offer(const Segment& g, MusicEvent::Kind kind, std::int32_t sample, const Timing& position, std::int32_t index,
+               std::int32_t keyIndex, const Key& after);
     bool insert(const MusicEvent& e, const Key& key, int oneOff);
+    // Listener i gets a Cancelled event for each event of `segments` after `from` up to `to`.
+    void withdraw(int i, const Segment* segments, int count, const Key& from, const Key& to);
+    void dropPlayed();
 
     std::array<Listener, kMaxListeners> listeners_{};
     int listenerCount_ = 0;
     std::array<OneOff, kMaxOneOffs> oneOffs_{};
-    Segment previous_, current_, next_;
-    std::uint32_t serial_ = 0;
+    Source source_;
+    bool playing_ = false;
+    std::array<Segment, kMaxSegments> segments_{};
+    int segmentCount_ = 0;
+    std::uint32_t planFirst_ = 0;  // the first serial of the plan; those before are played
+    // The plan some listener was given events of that a change called off, kept until their
+    // Cancelled events are out.
+    std::array<Segment, kMaxSegments> withdrawnSegments_{};
+    int withdrawn_ = 0;
     unsigned version_ = 0;
     // The batch being gathered for one listener: events, their keys and their one-off slot.
     std::array<MusicEvent, kBatch> batch_{};
@@ -167,6 +184,7 @@ private:
     std::array<int, kBatch> batchOneOff_{};
     int batchSize_ = 0;
     bool batchFull_ = false;
+    Key scanned_;       // how far the last gathering knew every event
     int running_ = -1;  // the listener whose function runs
 };
 

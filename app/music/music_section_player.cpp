@@ -224,10 +224,15 @@ bool MusicSectionPlayer::PlayInternal() {
     first.entrySample = std::max(seekSample_, s.EntryPointSample());
     first.startFrame = nowFrame() + std::llround(SCHEDULE_DELAY * outRate());
     first.readyFrame = frameOf(first, first.entrySample);
+    first.plannedAt = nowFrame();
     passes_.push_back(first);
     loadPass(passes_.back());
     playedDSPTime_ = timeOf(first.startFrame);
-    timeline_.start(segmentOf(passes_.back()));
+    EventTimeline::Source source;
+    source.sections = Sections.data();
+    source.sampleRate = sampleRate_;
+    source.outputRate = outRate();
+    timeline_.start(source);
     extend();
     refreshQueries();
     return true;
@@ -246,6 +251,7 @@ bool MusicSectionPlayer::ResumeInternal() {
     for (Pass& p : passes_) {
         p.startFrame += d;
         p.readyFrame += d;
+        p.plannedAt += d;
         if (p.stopFrame != kNeverFrame) p.stopFrame += d;
         p.bridgeStartFrame += d;
         p.fadeIn.start += d;
@@ -258,7 +264,7 @@ bool MusicSectionPlayer::ResumeInternal() {
     for (TrackSet& set : sets_)
         for (int i = 0; i < set.size(); ++i) set[i]->delay(timeOf(d));
     resumeStingers(d);
-    timeline_.shift(timeOf(d), outRate());
+    timeline_.shift(timeOf(d));
     for (TrackSet& set : sets_) set.unPause();
     catchUp();
     if (modes_.hasPending()) planMode(modes_.requestedModeIndex(), -1);
@@ -267,17 +273,7 @@ bool MusicSectionPlayer::ResumeInternal() {
         requenstedTransition_.reset();
         planRequest(target);
     }
-    if (pendingStingerCount_) {
-        const int ci = currentPass();
-        const Pass& p = passes_[static_cast<std::size_t>(ci)];
-        std::int32_t waiting[kMaxPendingStingers];
-        const int n = pendingStingerCount_;
-        std::copy(pendingStingers_, pendingStingers_ + n, waiting);
-        pendingStingerCount_ = 0;
-        for (int i = 0; i < n; ++i)
-            if (!scheduleStinger(waiting[i], ci, sampleAt(p, nowFrame())) && pendingStingerCount_ < kMaxPendingStingers)
-                pendingStingers_[pendingStingerCount_++] = waiting[i];
-    }
+    ++planVersion_;  // the stingers asked for while suspended are placed
     refreshQueries();
     return true;
 }
@@ -286,7 +282,7 @@ bool MusicSectionPlayer::StopInternal() {
     for (TrackSet& set : sets_) set.stopAndUnload();
     stingerVoices_.stopAndUnload();
     for (StingerVoice& v : stingerState_) v = StingerVoice{};
-    pendingStingerCount_ = 0;
+    for (StingerPlay& s : stingerPlays_) s = StingerPlay{};
     passes_.clear();
     timeline_.stop();
     ResetSectionClips();
@@ -307,7 +303,7 @@ void MusicSectionPlayer::ResetParamsInternal() {
     transitionState_ = TState::Invalid;
     currentSampleMeter_ = nullptr;
     bridgeIndex_ = -1;
-    pendingStingerCount_ = 0;
+    for (StingerPlay& s : stingerPlays_) s = StingerPlay{};
     passes_.clear();
     // A play after a stop starts the section it reports, with that section's meters.
     if (!sets_.empty()) {
@@ -332,15 +328,11 @@ void MusicSectionPlayer::readPosition() { catchUp(); }
 
 void MusicSectionPlayer::UpdateInternal() {
     if (!timeline_.hasListeners()) return;
-    EventTimeline::Source source;
-    source.sections = Sections.data();
-    source.sampleRate = sampleRate_;
-    source.outputRate = engine::audio::outputSampleRate();
-    timeline_.deliver(nowFrame(), source);
+    timeline_.deliver(nowFrame());
 }
 
 int MusicSectionPlayer::AddEventListener(unsigned kinds, double lookaheadSeconds, MusicEventListener listener) {
-    return timeline_.addListener(kinds, lookaheadSeconds, std::move(listener), nowFrame(), outRate());
+    return timeline_.addListener(kinds, lookaheadSeconds, std::move(listener), nowFrame());
 }
 
 void MusicSectionPlayer::RemoveEventListener(int id) { timeline_.removeListener(id); }

@@ -218,6 +218,9 @@ private:
         // Requests made from the start of its clip up to here are planned here, from the
         // position it has then.
         std::int64_t readyFrame = 0;
+        // The output frame at which it was decided on: a request's, or the ready step's of the
+        // pass before. Made earlier when the frames are far apart, it counts from here.
+        std::int64_t plannedAt = 0;
         bool settled = false;  // nothing follows it
         bool fromPending = false;  // planned for the pending request at the last pass's ready step
         std::int32_t fromSection = -1;
@@ -282,11 +285,20 @@ private:
     void returnClipSet(std::int32_t section, std::int32_t set);
     std::uint32_t nextRandom();
     EventTimeline::Segment segmentOf(const Pass& p) const;
+    void syncTimeline();
     void planMode(std::int32_t index, int atPass);
 
-    // Stingers (stingers.cpp).
-    bool scheduleStinger(std::int32_t index, int passIndex, std::int32_t c);
-    void issuePendingStingers(int passIndex);
+    // Stingers (stingers.cpp): each request until it has begun to sound.
+    struct StingerPlay {
+        std::int32_t stinger = -1;   // -1: a free place
+        std::int64_t requested = 0;  // the output frame of the request (kNever: at the resume)
+        int voice = -1;              // -1 while it waits for a sync point
+        std::int64_t syncFrame = 0, startFrame = 0;
+        int event = -1;  // its event in the time line
+    };
+    bool findStinger(const StingerPlay& play, std::int64_t asOf, int& passIndex, std::int32_t& sync) const;
+    void placeStinger(StingerPlay& play, bool requested);
+    void replaceStingers();
     void suspendStingers();
     void resumeStingers(std::int64_t pauseFrames);
 
@@ -335,18 +347,18 @@ private:
     std::uint32_t random_ = 1;
     float planAhead_ = 0.5f;  // seconds of the clock the plan is scheduled ahead
 
-    // Stingers: voices, and the requests that wait for the next entry point.
+    // Stingers: voices, and the requests until they sound.
     struct StingerVoice {
         std::int32_t stinger = -1;
         std::int64_t startFrame = 0;
     };
     TrackSet stingerVoices_;
     std::vector<StingerVoice> stingerState_;
-    static constexpr int kMaxPendingStingers = 8;
-    std::int32_t pendingStingers_[kMaxPendingStingers] = {};
-    int pendingStingerCount_ = 0;
+    std::array<StingerPlay, kMaxStingerVoices + 8> stingerPlays_{};
+    unsigned planVersion_ = 0, stingersPlacedAt_ = 0;  // the plan changes; the stingers follow
 
     EventTimeline timeline_;
+    std::array<EventTimeline::Segment, kMaxPasses> planSegments_{};
     const MusicMeterBySample* currentSampleMeter_ = nullptr;
 };
 

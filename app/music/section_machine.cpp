@@ -357,6 +357,7 @@ void MusicSectionPlayer::applyFades(const Pass& p) {
 
 // The pass's clips on a free set, started on the clock; its fades and the mix in force.
 void MusicSectionPlayer::loadPass(Pass& q) {
+    ++planVersion_;
     q.set = freeSet();
     TrackSet& set = sets_[static_cast<std::size_t>(q.set)];
     set.observe(&scheduleObserver, passes_.size() == 1 ? ScheduleEvent::Set::Music : ScheduleEvent::Set::Transition);
@@ -374,7 +375,6 @@ EventTimeline::Segment MusicSectionPlayer::segmentOf(const Pass& p) const {
     g.section = p.section;
     g.anchorTime = timeOf(p.startFrame);
     g.anchorFrame = p.startFrame;
-    g.rate = sampleRate_;
     g.anchorSample = p.startSample;
     g.from = p.entrySample;
     g.startKind = p.loopNumber > 0 ? MusicEvent::Kind::LoopPass : MusicEvent::Kind::SectionEntered;
@@ -464,6 +464,7 @@ void MusicSectionPlayer::planLoop(int index) {
     q.startFrame = frameOf(l, s.LoopEndSample());
     q.startSample = q.entrySample = s.LoopStartSample();
     q.readyFrame = q.startFrame;
+    q.plannedAt = l.readyFrame;
     q.loopNumber = l.loopNumber + 1;
     q.fromSection = l.section;
     // A fade-in that outlasts the pass goes on over the next one.
@@ -502,6 +503,7 @@ bool MusicSectionPlayer::placeChange(int index, const SectionTransitionParam& pa
     q.serial = ++serial_;
     q.fromSection = l0.section;
     q.fromPending = fromPending;
+    q.plannedAt = at;
     q.change = param;
     if (static_cast<std::size_t>(q.section) < pickers_.size())
         saveUndo(q.undo, random_, pickers_[static_cast<std::size_t>(q.section)]);
@@ -589,7 +591,6 @@ bool MusicSectionPlayer::placeChange(int index, const SectionTransitionParam& pa
 // the stingers that found no sync point before it.
 void MusicSectionPlayer::resolveAtEntry(int index) {
     if (modes_.hasPending()) planMode(modes_.requestedModeIndex(), index);
-    issuePendingStingers(index);
 }
 
 void MusicSectionPlayer::releasePass(Pass& p, bool stopNow) {
@@ -608,6 +609,7 @@ void MusicSectionPlayer::releasePass(Pass& p, bool stopNow) {
 // Every pass after `index` is called off: their sources stop, their picks are given back,
 // and the pass at `index` runs to its natural end again.
 void MusicSectionPlayer::truncateAfter(int index) {
+    ++planVersion_;
     std::int64_t cutFrom = kNeverFrame;
     while (static_cast<int>(passes_.size()) > index + 1) {
         Pass& q = passes_.back();
@@ -827,8 +829,26 @@ void MusicSectionPlayer::refreshQueries() {
     currentSampleMeter_ = s.MeterAtSample(currentSample_);
     currentMeter_ = currentSampleMeter_;
     modes_.refresh(now, [&](std::int64_t frame) { return sampleAt(p, frame); });
-    // The time line of the events: the pass that plays and the one planned after it.
-    timeline_.follow(segmentOf(p), q ? std::optional(segmentOf(*q)) : std::nullopt);
+    syncTimeline();
+    if (stingersPlacedAt_ != planVersion_) {
+        stingersPlacedAt_ = planVersion_;
+        replaceStingers();
+    }
+}
+
+// The time line of the events follows the plan, every pass of it.
+void MusicSectionPlayer::syncTimeline() {
+    const int n = std::min(static_cast<int>(passes_.size()), kMaxPasses);
+    for (int i = 0; i < n; ++i) {
+        EventTimeline::Segment& g = planSegments_[static_cast<std::size_t>(i)];
+        g = segmentOf(passes_[static_cast<std::size_t>(i)]);
+        if (i + 1 < n && g.endPlanned) {
+            const Pass& next = passes_[static_cast<std::size_t>(i) + 1];
+            g.leftAtEnd = next.section != g.section || next.loopNumber == 0;
+            g.leftTo = g.leftAtEnd ? next.section : -1;
+        }
+    }
+    timeline_.setPlan(planSegments_.data(), n);
 }
 
 }  // namespace app

@@ -1,5 +1,8 @@
 // The sectioned player's stingers: short clips on voices of their own, started on the audio
-// clock at a sync point of the playing section.
+// clock at a sync point of the plan. A stinger lands where the plan as it stood at its
+// request puts its sync point; a later change of the plan that comes before it has begun
+// to sound moves it to where the new plan puts it, so it lands the same however far ahead
+// the frames have the plan made.
 #include <algorithm>
 
 #include "app/music/music_section_player.h"
@@ -7,7 +10,24 @@
 
 namespace app {
 
-using TState = MusicSectionPlayer::ETransitionState;
+namespace {
+// Whether a sample of a section is a point of a Unit, Beat or Bar grid: the entry point of a
+// pass is one of its own points, which a search from the sample before it does not see when
+// no meter applies there.
+bool onGrid(const MusicSection& s, Music::SyncType type, std::int32_t factor, std::int32_t sample) {
+    const MusicMeterBySample* m = s.MeterAtSample(sample);
+    if (!m) return false;
+    const Timing t = m->GetTimingFromSample(sample);
+    if (s.GetSampleFromTiming(t) != sample) return false;
+    const std::int32_t f = std::max<std::int32_t>(1, factor);
+    switch (type) {
+        case Music::SyncType::Unit: return t.Unit % f == 0;
+        case Music::SyncType::Beat: return t.Unit == 0 && t.Beat % f == 0;
+        case Music::SyncType::Bar: return t.Unit == 0 && t.Beat == 0 && (t.Bar - m->StartBar) % f == 0;
+        default: return false;
+    }
+}
+}  // namespace
 
 void MusicSectionPlayer::PlayStinger(const std::string& name) {
     for (std::size_t i = 0; i < Stingers.size(); ++i) {
@@ -21,83 +41,162 @@ void MusicSectionPlayer::PlayStinger(const std::string& name) {
 
 void MusicSectionPlayer::PlayStingerByIndex(std::int32_t index) {
     if (index < 0 || index >= static_cast<std::int32_t>(Stingers.size()) || stingerVoices_.empty()) return;
-    switch (State()) {
-        case Music::PlayState::Playing: {
-            // Planned from the state of the plan now.
-            catchUp();
-            const int ci = currentPass();
-            const Pass& p = passes_[static_cast<std::size_t>(ci)];
-            const std::int64_t now = nowFrame();
-            if (!scheduleStinger(index, ci, now < p.startFrame ? p.startSample : sampleAt(p, now)) &&
-                pendingStingerCount_ < kMaxPendingStingers)
-                pendingStingers_[pendingStingerCount_++] = index;
-            return;
-        }
-        case Music::PlayState::Suspended:
-            if (pendingStingerCount_ < kMaxPendingStingers) pendingStingers_[pendingStingerCount_++] = index;
-            return;
-        default: return;  // nothing plays that it could sound over
-    }
-}
-
-// The stinger's sync point in pass `passIndex` after its sample c; one at or after the
-// entry point of the pass planned next lies on that pass's grid, its entry point included.
-bool MusicSectionPlayer::scheduleStinger(std::int32_t index, int passIndex, std::int32_t c) {
-    const MusicStinger& st = Stingers[static_cast<std::size_t>(index)];
-    const std::int32_t lead = std::max(0, truncate32(static_cast<double>(st.LeadIn) * sampleRate_));
-    const Pass* pass = &passes_[static_cast<std::size_t>(passIndex)];
-    std::int32_t sync = 0;
-    bool found = findSync(pass->section, st.SyncType, st.SyncFactor, c, lead, sync, true);
-    if (pass->endPlanned && (!found || sync >= pass->endSample)) {
-        found = false;
-        if (passIndex + 1 < static_cast<int>(passes_.size())) {
-            pass = &passes_[static_cast<std::size_t>(passIndex) + 1];
-            found = findSync(pass->section, st.SyncType, st.SyncFactor, pass->entrySample - 1, lead, sync, true);
-        }
-    }
-    if (!found) {
-        findSync(pass->section, st.SyncType, st.SyncFactor, c, lead, sync);  // for its line about a missing marker
-        return false;
-    }
-    int voice = -1;
-    for (int v = 0; v < stingerVoices_.size(); ++v) {
-        if (!stingerVoices_[v]->isPlaying()) {
-            voice = v;
+    const Music::PlayState state = State();
+    // Nothing plays that it could sound over.
+    if (state != Music::PlayState::Playing && state != Music::PlayState::Suspended) return;
+    if (state == Music::PlayState::Playing) catchUp();  // the plan as it stands now
+    StingerPlay* play = nullptr;
+    for (StingerPlay& s : stingerPlays_) {
+        if (s.stinger < 0) {
+            play = &s;
             break;
         }
     }
-    if (voice < 0) {
-        engine::log::info("Stinger " + st.Name + ": every voice is playing");
-        return true;
+    if (!play) {
+        engine::log::info("Stinger " + Stingers[static_cast<std::size_t>(index)].Name + ": too many stingers wait");
+        return;
     }
-    const std::int64_t at = frameOf(*pass, sync);
-    const std::int64_t startFrame = at - framesOf(lead);
-    stingerVoices_.startOne(voice, st.Clip, Volume * st.Volume, timeOf(startFrame), index);
-    stingerState_[static_cast<std::size_t>(voice)] = {index, startFrame};
+    *play = StingerPlay{};
+    play->stinger = index;
+    // While suspended it is asked for at the resume.
+    if (state == Music::PlayState::Suspended) {
+        play->requested = kNeverFrame;
+        return;
+    }
+    play->requested = nowFrame();
+    placeStinger(*play, true);
+}
+
+// The stinger's sync point in the plan as it stood by `asOf`: in the pass that plays at its
+// request, after its lead-in from there, else in the passes after it, each from its entry
+// point on; one past where a pass is left belongs to the pass after it.
+bool MusicSectionPlayer::findStinger(const StingerPlay& play, std::int64_t asOf, int& passIndex,
+                                     std::int32_t& sync) const {
+    const MusicStinger& st = Stingers[static_cast<std::size_t>(play.stinger)];
+    const std::int32_t lead = std::max(0, truncate32(static_cast<double>(st.LeadIn) * sampleRate_));
+    const int count = static_cast<int>(passes_.size());
+    auto planned = [&](int i) { return i < count && passes_[static_cast<std::size_t>(i)].plannedAt <= asOf; };
+    int i = 0;
+    for (int k = 1; planned(k); ++k) {
+        const Pass& p = passes_[static_cast<std::size_t>(k)];
+        if (frameOf(p, p.entrySample) > play.requested) break;
+        i = k;
+    }
+    const Pass* first = &passes_[static_cast<std::size_t>(i)];
+    std::int32_t c = play.requested < first->startFrame ? first->startSample : sampleAt(*first, play.requested);
+    for (; planned(i); ++i) {
+        const Pass& p = passes_[static_cast<std::size_t>(i)];
+        if (&p != first) c = p.entrySample - 1;
+        const bool endPlanned = p.endPlanned && planned(i + 1);
+        bool found = false;
+        if (&p != first && lead == 0 &&
+            onGrid(Sections[static_cast<std::size_t>(p.section)], st.SyncType, st.SyncFactor, p.entrySample)) {
+            sync = p.entrySample;
+            found = true;
+        } else {
+            found = findSync(p.section, st.SyncType, st.SyncFactor, c, lead, sync, true);
+        }
+        if (found && !(endPlanned && sync > p.endSample)) {
+            passIndex = i;
+            return true;
+        }
+        if (!endPlanned) return false;
+    }
+    return false;
+}
+
+// Places (or moves) a stinger on the plan as it stands: a change planned after its request
+// and before it has begun to sound takes it along.
+void MusicSectionPlayer::placeStinger(StingerPlay& play, bool requested) {
+    const std::int64_t now = nowFrame();
+    if (play.voice >= 0 && play.startFrame <= now) return;  // it sounds: it stays
+    int passIndex = -1;
+    std::int32_t sync = 0;
+    std::int64_t asOf = play.requested;
+    bool found = false;
+    for (int guard = 0; guard <= kMaxPasses; ++guard) {
+        found = findStinger(play, asOf, passIndex, sync);
+        // The first step of the plan after asOf, if the stinger waits for it.
+        std::int64_t step = kNeverFrame;
+        for (const Pass& p : passes_)
+            if (p.plannedAt > asOf) step = std::min(step, p.plannedAt);
+        if (step == kNeverFrame) break;
+        if (found) {
+            const Pass& p = passes_[static_cast<std::size_t>(passIndex)];
+            const MusicStinger& st = Stingers[static_cast<std::size_t>(play.stinger)];
+            const std::int64_t begins =
+                frameOf(p, sync) - framesOf(std::max(0, truncate32(static_cast<double>(st.LeadIn) * sampleRate_)));
+            if (begins <= step) break;
+        }
+        asOf = step;
+    }
+    const MusicStinger& st = Stingers[static_cast<std::size_t>(play.stinger)];
+    if (!found) {
+        if (requested) {
+            // For its line about a missing marker.
+            const Pass& p = passes_[static_cast<std::size_t>(currentPass())];
+            std::int32_t ignored = 0;
+            findSync(p.section, st.SyncType, st.SyncFactor, sampleAt(p, now), 0, ignored);
+        }
+        if (play.voice >= 0) {  // it waits again
+            stingerVoices_[play.voice]->stop();
+            stingerState_[static_cast<std::size_t>(play.voice)] = StingerVoice{};
+            play.voice = -1;
+            timeline_.withdrawOneOff(play.event);
+            play.event = -1;
+        }
+        return;
+    }
+    const Pass& pass = passes_[static_cast<std::size_t>(passIndex)];
+    const std::int64_t at = frameOf(pass, sync);
+    const std::int64_t startFrame =
+        at - framesOf(std::max(0, truncate32(static_cast<double>(st.LeadIn) * sampleRate_)));
+    if (play.voice >= 0 && play.syncFrame == at) return;
+    if (play.voice < 0) {
+        for (int v = 0; v < stingerVoices_.size(); ++v) {
+            if (!stingerVoices_[v]->isPlaying()) {
+                play.voice = v;
+                break;
+            }
+        }
+        if (play.voice < 0) {
+            engine::log::info("Stinger " + st.Name + ": every voice is playing");
+            play.stinger = -1;
+            return;
+        }
+        stingerVoices_.startOne(play.voice, st.Clip, Volume * st.Volume, timeOf(startFrame), play.stinger);
+    } else {
+        stingerVoices_[play.voice]->setScheduledStartTime(timeOf(startFrame));
+        timeline_.withdrawOneOff(play.event);
+    }
+    stingerState_[static_cast<std::size_t>(play.voice)] = {play.stinger, startFrame};
+    play.syncFrame = at;
+    play.startFrame = startFrame;
 
     MusicEvent e;
     e.kind = MusicEvent::Kind::Stinger;
     e.dspTime = timeOf(at);
     e.outputFrame = at;
     e.sample = sync;
-    const MusicMeterBySample* m = Sections[static_cast<std::size_t>(pass->section)].MeterAtSample(sync);
+    const MusicMeterBySample* m = Sections[static_cast<std::size_t>(pass.section)].MeterAtSample(sync);
     e.position = m ? m->GetTimingFromSample(sync) : Timing(-1, 0, 0);
-    e.section = pass->section;
-    e.index = index;
-    timeline_.addOneOff(e);
-    return true;
+    e.section = pass.section;
+    e.index = play.stinger;
+    play.event = timeline_.addOneOff(e, pass.serial);
 }
 
-void MusicSectionPlayer::issuePendingStingers(int passIndex) {
-    if (!pendingStingerCount_) return;
-    std::int32_t waiting[kMaxPendingStingers];
-    const int n = pendingStingerCount_;
-    std::copy(pendingStingers_, pendingStingers_ + n, waiting);
-    pendingStingerCount_ = 0;
-    const std::int32_t c = passes_[static_cast<std::size_t>(passIndex)].entrySample - 1;
-    for (int i = 0; i < n; ++i)
-        if (!scheduleStinger(waiting[i], passIndex, c) && pendingStingerCount_ < kMaxPendingStingers)
-            pendingStingers_[pendingStingerCount_++] = waiting[i];
+// After every change of the plan: the stingers that have not begun to sound go where the
+// plan now puts them, those that waited included; those that have begun are done with.
+void MusicSectionPlayer::replaceStingers() {
+    const std::int64_t now = nowFrame();
+    for (StingerPlay& play : stingerPlays_) {
+        if (play.stinger < 0 || play.requested == kNeverFrame) continue;
+        if (play.voice >= 0 && play.startFrame <= now) {
+            play.stinger = -1;
+            continue;
+        }
+        placeStinger(play, false);
+    }
 }
 
 void MusicSectionPlayer::suspendStingers() { stingerVoices_.pause(); }
@@ -107,6 +206,18 @@ void MusicSectionPlayer::resumeStingers(std::int64_t pauseFrames) {
         StingerVoice& state = stingerState_[static_cast<std::size_t>(v)];
         if (state.stinger >= 0) state.startFrame += pauseFrames;
         stingerVoices_[v]->delay(timeOf(pauseFrames));
+    }
+    const std::int64_t now = nowFrame();
+    for (StingerPlay& play : stingerPlays_) {
+        if (play.stinger < 0) continue;
+        // Those asked for while suspended are asked for now.
+        if (play.requested == kNeverFrame) {
+            play.requested = now;
+            continue;
+        }
+        play.requested += pauseFrames;
+        play.syncFrame += pauseFrames;
+        play.startFrame += pauseFrames;
     }
     stingerVoices_.unPause();
 }

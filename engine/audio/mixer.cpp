@@ -231,10 +231,12 @@ std::int64_t nextChange(const GainEnvelope& e, std::int64_t frame) {
 
 // Frames between exact points of a moving envelope, a power of two on a grid of the output
 // frames: the straight line between them stays within 1e-5 of the curve (a quarter sine
-// bends by (pi/2)^2 over its length), and the same frames are exact whatever the buffers.
+// bends by (pi/2)^2 over its length, so a 256th of it is close enough), and the same frames
+// are exact whatever the buffers.
+constexpr std::int64_t kMaxStep = 1024;
 std::int64_t stepOf(const GainEnvelope& e) {
     std::int64_t h = 1;
-    while (h < 32 && (h * 2) << 8 <= e.length) h *= 2;
+    while (h < kMaxStep && (h * 2) << 8 <= e.length) h *= 2;
     return h;
 }
 std::int64_t lastChange(const GainEnvelope& e, std::int64_t frame) {
@@ -248,8 +250,8 @@ std::int64_t lastChange(const GainEnvelope& e, std::int64_t frame) {
 // at the span's first frame (g0), its slope per frame to the exact value after its last,
 // how far into the span `frame` is (into), and how many of the n frames from there lie in
 // it. False when they stay constant over those frames (slope 0, g0 their gain).
-bool envelopeSpan(const Voice& v, std::int64_t frame, int& n, int& into, double& g0, double& slope) {
-    std::int64_t until = INT64_MAX, from = INT64_MIN, step = 32;
+bool envelopeSpan(Voice& v, std::int64_t frame, int& n, int& into, double& g0, double& slope) {
+    std::int64_t until = INT64_MAX, from = INT64_MIN, step = kMaxStep;
     bool move = false;
     for (int k = 0; k < kEnvelopeSlots; ++k) {
         const std::int64_t sw = v.envelopeSwitch[static_cast<std::size_t>(k)];
@@ -263,10 +265,10 @@ bool envelopeSpan(const Voice& v, std::int64_t frame, int& n, int& into, double&
         until = std::min(until, nextChange(e, frame));
         from = std::max(from, lastChange(e, frame));
     }
-    g0 = envelopeGain(v, frame);
     slope = 0;
     into = 0;
     if (!move) {
+        g0 = envelopeGain(v, frame);
         n = static_cast<int>(std::min<std::int64_t>(n, until - frame));
         return false;
     }
@@ -275,8 +277,11 @@ bool envelopeSpan(const Voice& v, std::int64_t frame, int& n, int& into, double&
     const std::int64_t cell = frame - ((frame % step) + step) % step;
     const std::int64_t begin = std::max(cell, from), end = std::min(until, cell + step);
     into = static_cast<int>(frame - begin);
-    g0 = envelopeGain(v, begin);
-    slope = (envelopeGain(v, end) - g0) / static_cast<double>(end - begin);
+    // A span's end is the next one's beginning: its gain is kept rather than made again.
+    g0 = begin == v.gainAtFrame ? v.gainAt : envelopeGain(v, begin);
+    v.gainAtFrame = end;
+    v.gainAt = envelopeGain(v, end);
+    slope = (v.gainAt - g0) / static_cast<double>(end - begin);
     n = static_cast<int>(std::min<std::int64_t>(n, end - frame));
     return true;
 }
@@ -406,6 +411,7 @@ void Mixer::apply(const Command& c) {
         if (c.slot >= kEnvelopeSlots) break;
         v.envelope[c.slot] = {c.envelope, c.then};
         v.envelopeSwitch[c.slot] = c.frame;
+        v.gainAtFrame = kNever;
         v.enveloped = false;
         for (int k = 0; k < kEnvelopeSlots; ++k)
             for (const GainEnvelope& e : v.envelope[static_cast<std::size_t>(k)])
@@ -420,6 +426,7 @@ void Mixer::apply(const Command& c) {
             for (GainEnvelope& e : v.envelope[static_cast<std::size_t>(k)]) e.start += d;
             if (v.envelopeSwitch[static_cast<std::size_t>(k)] != kNever) v.envelopeSwitch[static_cast<std::size_t>(k)] += d;
         }
+        v.gainAtFrame = kNever;
         break;
     }
     }

@@ -56,6 +56,8 @@ struct Voice {
     std::array<std::array<GainEnvelope, 2>, kEnvelopeSlots> envelope{};
     std::array<std::int64_t, kEnvelopeSlots> envelopeSwitch{kNever, kNever, kNever};
     bool enveloped = false;  // some slot holds anything but a constant 1
+    std::int64_t gainAtFrame = kNever;  // the envelopes' gain last made, and its frame
+    double gainAt = 1;
 };
 
 struct Command {

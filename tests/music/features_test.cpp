@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <random>
 #include <set>
 
 #include "engine/core/log.h"
@@ -142,6 +143,68 @@ TEST_F(Features, StingersPauseWithTheMusicAndNeedAFreeVoice) {
     p->Resume();
     runTo(rendered() + 1000);
     EXPECT_EQ(right(rendered() - 1), (Tag{5, 1000 + 1000 - 1}));
+}
+
+// A stinger lands where the plan puts its sync point when it begins to sound: a change
+// planned after it and before it (a request, or a ready step) takes it to the entered
+// section's grid, whatever the frame rate, and its event given before is called off.
+TEST_F(Features, AStingerFollowsAChangePlannedBeforeItSounds) {
+    struct Case {
+        const char* what;
+        int leadInBeats;         // of A: a request in the lead-in waits for A's ready step
+        std::int64_t stingerAt;  // the requests, from the start
+        std::int64_t changeAt;
+        std::int64_t want;  // where the stinger sounds
+    };
+    const Case cases[] = {
+        // On (3, 0, 0) of A; the change at once at (2, 2, 0) enters B there, whose bar 0 it is.
+        {"a later request", 0, k213, k213 + kFrame, 2 * kBar + 2 * kBeat},
+        // In A's lead-in the change waits for A's entry point, the stinger on (1, 0, 0) of A
+        // (the entry point is no sync point: it lies within the request's unit): at the ready
+        // step B enters at once, and the stinger goes to its bar 0.
+        {"a ready step", 2, kBeat + 100, kBeat, 2 * kBeat},
+    };
+    for (const Case& c : cases) {
+        for (int frameSize : {kFrame, kRate}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(frameSize));
+            heard.clear();
+            auto* p = make([&](MusicSectionPlayer& m) {
+                m.Sections = {section("A", 1, 8, c.leadInBeats), section("B", 2, 4, 0)};
+                m.SectionTransitionOverrides = {rule(0, 1, Sync::Beat, 1)};
+                if (c.leadInBeats) m.SectionTransitionOverrides[0].SyncType = Sync::Immediate;
+                m.Stingers = {stinger("Hit", 5, kBeat, Sync::Bar)};
+            });
+            listen(p, app::eventBit(Kind::Stinger) | app::eventBit(Kind::Cancelled), 4.0);
+            play(p);
+            const std::int64_t first = std::min(c.stingerAt, c.changeAt), second = std::max(c.stingerAt, c.changeAt);
+            runTo(start + first, frameSize);
+            if (c.stingerAt <= c.changeAt)
+                p->PlayStinger("Hit");
+            else
+                p->SetHorizontalSequenceByIndex(1);
+            runTo(start + second, frameSize);
+            if (c.stingerAt <= c.changeAt)
+                p->SetHorizontalSequenceByIndex(1);
+            else
+                p->PlayStinger("Hit");
+            runTo(start + c.want + kBeat + kRate, frameSize);
+            const std::int64_t at = start + c.want;
+            // Just before: nothing, or the end of A's lead-in (on the right too).
+            EXPECT_EQ(right(at - 1), c.leadInBeats ? (Tag{1, 2 * kBeat - 1}) : Tag{});
+            EXPECT_EQ(right(at), (Tag{5, 0}));
+            EXPECT_EQ(right(at + kBeat - 1), (Tag{5, kBeat - 1}));
+            EXPECT_EQ(left(at), (Tag{2, 0})) << "on B's entry";
+            // Its last word is a stinger event at that frame; one given before on A is called off.
+            int live = 0;
+            for (const Heard& h : heard) live += h.event.kind == Kind::Stinger ? 1 : -1;
+            EXPECT_EQ(live, 1);
+            ASSERT_FALSE(heard.empty());
+            EXPECT_EQ(heard.back().event.kind, Kind::Stinger);
+            EXPECT_EQ(heard.back().event.outputFrame, at);
+            EXPECT_EQ(heard.back().event.section, 1);
+            p->Stop();
+        }
+    }
 }
 
 // ---- bridges ----------------------------------------------------------------------------
@@ -530,6 +593,114 @@ TEST_F(Features, EventsAfterAPauseComeLaterByThePauseAndAListenerCanLeave) {
     EXPECT_EQ(bars[1].outputFrame, start + kBar);
     EXPECT_EQ(bars[2].outputFrame, start + 2 * kBar + kRate);  // after the pause of one second
     for (const MusicEvent& e : bars) EXPECT_EQ(left(e.outputFrame), (Tag{1, e.sample}));
+}
+
+// With no lookahead, a listener gets each event in the first frame that reaches it, also
+// when a section change falls exactly on that frame (a change at once is planned at the
+// frame's own output frame): no SectionLeft is lost, and each comes right before the entry
+// of the same instant.
+TEST_F(Features, EverySectionLeftComesInTheFrameItSoundsAndBeforeTheEntry) {
+    for (Sync sync : {Sync::Immediate, Sync::Bar}) {
+        SCOPED_TRACE(static_cast<int>(sync));
+        heard.clear();
+        auto* p = make([&](MusicSectionPlayer& m) {
+            m.Sections = {section("A", 1, 8, 0), section("B", 2, 8, 1), section("C", 3, 8, 2)};
+            m.SectionTransitionOverrides = {rule(-1, -1, sync, 1)};
+        });
+        listen(p, app::eventBit(Kind::SectionLeft) | app::eventBit(Kind::SectionEntered), 0);
+        play(p);
+        std::mt19937 rng(5);
+        int requests = 0;
+        for (; requests < 40; ++requests) {
+            runTo(rendered() + kBar / 2 + static_cast<int>(rng() % kBar));
+            p->SetHorizontalSequenceByIndex((p->SectionIndex() + 1 + static_cast<int>(rng() % 2)) % 3);
+        }
+        runTo(rendered() + 2 * kBar);
+        const auto entered = of(Kind::SectionEntered);
+        ASSERT_GT(entered.size(), 30u);
+        EXPECT_EQ(of(Kind::SectionLeft).size(), entered.size() - 1) << "one for every entry but the first";
+        for (std::size_t k = 0; k < heard.size(); ++k) {
+            const Heard& h = heard[k];
+            EXPECT_LE(h.event.outputFrame, h.renderedBefore);
+            EXPECT_LT(h.renderedBefore - h.event.outputFrame, kFrame) << "in the first frame that reaches it";
+            if (h.event.kind != Kind::SectionLeft) continue;
+            ASSERT_LT(k + 1, heard.size());
+            const MusicEvent& next = heard[k + 1].event;
+            EXPECT_EQ(next.kind, Kind::SectionEntered) << "the entry right after";
+            EXPECT_EQ(next.outputFrame, h.event.outputFrame);
+            EXPECT_EQ(next.index, h.event.section);
+            EXPECT_EQ(h.event.index, next.section);
+        }
+        p->Stop();
+    }
+}
+
+// An event exactly a lookahead ahead of a frame comes in that frame: with frames of 735
+// and bars of 88200 samples (120 of them), every bar lies exactly three frames ahead of one.
+TEST_F(Features, AnEventExactlyALookaheadAheadComesInThatFrame) {
+    auto* p = make([&](MusicSectionPlayer& m) { m.Sections = {section("A", 1, 4, 0)}; });
+    listen(p, app::eventBit(Kind::Bar), 3.0 * kFrame / kRate);
+    play(p);
+    ASSERT_EQ(start % kFrame, 0);
+    runTo(start + 6 * kBar);
+    ASSERT_EQ(heard.size(), 7u);  // bars 0 to 6, the last given three frames before the end
+    for (const Heard& h : heard) EXPECT_EQ(h.renderedBefore, h.event.outputFrame - 3 * kFrame);
+}
+
+// A change planned inside a listener's lookahead calls off what it was given beyond the
+// change: one Cancelled event for each, naming it, before the events of the new plan.
+TEST_F(Features, AChangeCallsOffTheEventsAlreadyGivenBeyondIt) {
+    auto* p = make([&](MusicSectionPlayer& m) {
+        m.Sections = {section("A", 1, 8, 0), section("B", 2, 4, 0)};
+        m.SectionTransitionOverrides = {rule(0, 1, Sync::Bar, 1)};
+    });
+    listen(p, app::kAllMusicEvents, 2.0);
+    int onlyBars = 0;
+    p->AddEventListener(app::eventBit(Kind::Bar), 2.0, [&](const MusicEvent& e) { onlyBars += e.kind == Kind::Bar; });
+    play(p);
+    runTo(start + k213);  // given: every beat up to two seconds ahead, (3, 1, 0) the last
+    const std::size_t before = heard.size();
+    EXPECT_EQ(heard.back().event.kind, Kind::Beat);
+    EXPECT_EQ(heard.back().event.position, Timing(3, 1, 0));
+    p->SetHorizontalSequenceByIndex(1);  // at (3, 0, 0)
+    frame();
+    ASSERT_GE(heard.size(), before + 5);
+    struct Want {
+        Kind kind;
+        std::int32_t sample;
+        Timing position;
+    };
+    const Want cancelled[] = {{Kind::Bar, 3 * kBar, Timing(3, 0, 0)},
+                              {Kind::Beat, 3 * kBar, Timing(3, 0, 0)},
+                              {Kind::Beat, 3 * kBar + kBeat, Timing(3, 1, 0)}};
+    for (int k = 0; k < 3; ++k) {
+        const MusicEvent& e = heard[before + static_cast<std::size_t>(k)].event;
+        SCOPED_TRACE(k);
+        EXPECT_EQ(e.kind, Kind::Cancelled);
+        EXPECT_EQ(e.cancelled, cancelled[k].kind);
+        EXPECT_EQ(e.sample, cancelled[k].sample);
+        EXPECT_EQ(e.position, cancelled[k].position);
+        EXPECT_EQ(e.section, 0);
+        EXPECT_EQ(e.outputFrame, start + cancelled[k].sample);
+    }
+    const MusicEvent& leftA = heard[before + 3].event;
+    EXPECT_EQ(leftA.kind, Kind::SectionLeft);
+    EXPECT_EQ(leftA.outputFrame, start + 3 * kBar);
+    EXPECT_EQ(heard[before + 4].event.kind, Kind::SectionEntered);
+    EXPECT_EQ(heard[before + 4].event.section, 1);
+    runTo(start + 4 * kBar + kFrame);  // the last frame gave (2, 0, 0) of B, a bar ahead
+    // Once each: none of the new plan is called off, and B's bars follow A's.
+    int cancels = 0;
+    std::vector<std::int64_t> bars;
+    for (const Heard& h : heard) {
+        cancels += h.event.kind == Kind::Cancelled;
+        if (h.event.kind == Kind::Bar) bars.push_back(h.event.outputFrame);
+    }
+    EXPECT_EQ(cancels, 3);
+    const std::vector<std::int64_t> wantBars = {
+        start, start + kBar, start + 2 * kBar, start + 3 * kBar, start + 3 * kBar, start + 4 * kBar, start + 5 * kBar};
+    EXPECT_EQ(bars, wantBars) << "A's bar at (3, 0, 0) was given and called off, B's (0, 0, 0) given there";
+    EXPECT_EQ(onlyBars, 7) << "a listener that does not ask for Cancelled gets none";
 }
 
 }  // namespace

@@ -209,6 +209,7 @@ Result render(const Session& session) {
             w.beginObject();
             w.key("frame"), w.value(frameIndex);
             w.key("music"), w.value(app::toString(e.kind));
+            if (e.kind == app::MusicEvent::Kind::Cancelled) w.key("cancelled"), w.value(app::toString(e.cancelled));
             w.key("section"), w.value(e.section);
             w.key("position"), w.value(e.position.ToString());
             w.key("index"), w.value(e.index);
