@@ -6,6 +6,7 @@
 #include "app/list/mark_filter.h"
 #include "app/list/query_dex.h"
 #include "app/list/search_handler.h"
+#include "app/scenes/data_screen.h"
 #include "app/scenes/dex_art.h"
 #include "app/store/poke_data_from_json.h"
 #include "app/widgets/widgets.h"
@@ -443,11 +444,20 @@ void buildDex(Scene& scene) {
     auto* progressLabel = label(scene, {.name = "ProgressLabel",
                                         .parent = header,
                                         .at = {24, 248},
-                                        .size = {672, 32},
+                                        .size = {604, 32},
                                         .font = 22,
                                         .color = Color::white(),
                                         .bold = true,
-                                        .minFont = 17});
+                                        .minFont = 15});
+    // The player's data screen (the collections, export and import) opens from beside it.
+    auto* dataButton = button(scene, {.name = "DataButton",
+                                      .parent = header,
+                                      .at = {640, 238},
+                                      .size = {56, 44},
+                                      .color = kRedDark,
+                                      .radius = 22,
+                                      .text = "\u2630",
+                                      .font = 28});
     constexpr float barW = ui::kCanvasWidth - 48;
     Object* bar = &panel(scene, {.name = "ProgressBar",
                                  .parent = header,
@@ -595,6 +605,7 @@ void buildDex(Scene& scene) {
     saveBanner->face = bannerButton->object().getComponent<ui::Image>();
     saveBanner->text = bannerText;
     bannerButton->onClick.addListener([saveBanner] { saveBanner->dismiss(); });
+    buildDataScreen(scene, canvas, &dataButton->object(), store);
     auto* relabel = canvas->addComponent<ListLanguage>();
     relabel->query = query;
     relabel->sortDrop = sortDrop;

@@ -565,6 +565,28 @@ TEST_P(LayoutSweep, ThePlayersMarksEmptyFullWithLongNotesAndTheirBanners) {
     ASSERT_NE(findObject("SaveBanner"), nullptr) << "the banner of changes not saved";
     checkScene("Dex", "the list with the banner of changes not saved");
     user.freezeFileSize(false);
+    ASSERT_TRUE(user.settle(20));
+    frames(2);
+
+    // The data screen: five collections of the longest names of wide letters, an export,
+    // what an import of it would change, and the longest line it says.
+    for (char k = 'A'; k < 'E'; ++k) user.addCollection(std::string(app::collection::kNameBytes - 1, 'W') + k);
+    tapAt(*findObject("DataButton"));
+    frames(2);
+    ASSERT_NE(findObject("DataCard"), nullptr);
+    check(*findObject("DataScreen"), "the data screen with five collections of the longest names");
+    auto* path = findObject("PathField")->getComponent<ui::InputField>();
+    const fs::path exported = testsupport::scratchDir(".export") / "galardex-export.json";
+    path->setText(exported.string());
+    tapAt(*findObject("ExportJson"));
+    tapAt(*findObject("CheckImport"));
+    frames(2);
+    ASSERT_NE(findObject("ImportMerge"), nullptr) << findObject("DataSaid")->getComponent<ui::Text>()->text;
+    check(*findObject("DataScreen"), "the data screen with an import to confirm");
+    path->setText("/home/" + std::string(40, 'W') + "/Documents/" + std::string(60, 'W') + "/galardex-export.json");
+    tapAt(*findObject("CheckImport"));
+    frames(2);
+    check(*findObject("DataScreen"), "the data screen saying a long path cannot be read");
 }
 
 TEST_P(LayoutSweep, TheOnlinePageOnTheMirrorForEveryMonster) {
