@@ -806,6 +806,53 @@ TEST_F(PanelsTest, WhereShowsEachWayToMeetItInItsGame) {
     }
 }
 
+// About's total and profile, from the data tree's species and pokemon answers (an egg
+// cycle is 257 steps in Sword/Shield).
+TEST_F(PanelsTest, AboutShowsTheTotalAndTheProfile) {
+    struct Case {
+        const char* species;
+        const char* form;
+        std::string total;
+        app::ProfileTexts profile;
+    };
+    const std::string even = "50% male, 50% female", mostlyMale = "87.5% male, 12.5% female";
+    const Case cases[] = {
+        {"bulbasaur", "", "318",
+         {"0.7 m", "6.9 kg", mostlyMale, "45", "Monster, Grass", "20 (about 5140 steps)", "medium slow", "70", "1 Sp. Atk"}},
+        {"charizard", "", "534",
+         {"1.7 m", "90.5 kg", mostlyMale, "45", "Monster, Dragon", "20 (about 5140 steps)", "medium slow", "70",
+          "3 Sp. Atk"}},
+        {"pikachu", "", "320",
+         {"0.4 m", "6.0 kg", even, "190", "Field, Fairy", "10 (about 2570 steps)", "medium", "70", "2 Speed"}},
+        {"magikarp", "", "200",
+         {"0.9 m", "10.0 kg", even, "255", "Water 2, Dragon", "5 (about 1285 steps)", "slow", "70", "1 Speed"}},
+        {"ditto", "", "288",
+         {"0.3 m", "4.0 kg", "Genderless", "35", "Ditto", "20 (about 5140 steps)", "medium", "70", "1 HP"}},
+        {"eevee", "", "325",
+         {"0.3 m", "6.5 kg", mostlyMale, "45", "Field", "35 (about 8995 steps)", "medium", "70", "1 Sp. Def"}},
+        {"snorlax", "", "540",
+         {"2.1 m", "460.0 kg", mostlyMale, "25", "Monster", "40 (about 10280 steps)", "slow", "70", "2 HP"}},
+        {"mewtwo", "", "680",
+         {"2.0 m", "122.0 kg", "Genderless", "3", "Undiscovered", "120 (about 30840 steps)", "slow", "0", "3 Sp. Atk"}},
+        {"grookey", "", "310",
+         {"0.3 m", "5.0 kg", mostlyMale, "45", "Field, Grass", "20 (about 5140 steps)", "medium slow", "50", "1 Attack"}},
+        {"zarude", "", "600",
+         {"1.8 m", "70.0 kg", "Genderless", "3", "Undiscovered", "120 (about 30840 steps)", "slow", "0", "3 Attack"}},
+        {"meowth", "meowth-galar", "290",
+         {"0.4 m", "7.5 kg", even, "255", "Field", "20 (about 5140 steps)", "medium", "70", "1 Attack"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.species) + " " + c.form);
+        openMonster(c.species);
+        if (*c.form) showForm(c.form);
+        auto& about = *panels().panel<app::AboutPanel>();
+        EXPECT_EQ(about.total->text, c.total);
+        app::ProfileTexts shown;
+        for (std::size_t k = 0; k < shown.size(); ++k) shown[k] = about.profileValues[k]->text;
+        EXPECT_EQ(shown, c.profile);
+    }
+}
+
 TEST_F(PanelsTest, TheHeroShowsTheGalarNumbersOfTheDexesThatListIt) {
     struct Case {
         const char* monster;
